@@ -1,0 +1,27 @@
+#include "app/Config.h"
+
+#include "app/Locations.h"
+
+#include <QSettings>
+
+Config &Config::instance()
+{
+    static Config config;
+    return config;
+}
+
+QString Config::value(const QString &key, const QString &fallback) const
+{
+    const QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+    return settings.value(key, fallback).toString();
+}
+
+QString Config::hub_url() const { return value(QStringLiteral("hub/url"), QStringLiteral("https://hub.ovrin.com")); }
+QString Config::api_key() const { return value(QStringLiteral("hub/api_key"), QString()); }
+QString Config::ca_file() const { return value(QStringLiteral("hub/ca_file"), QString()); }
+int Config::timeout_ms() const { return value(QStringLiteral("hub/timeout_ms"), QStringLiteral("10000")).toInt(); }
+
+QString Config::website() const { return value(QStringLiteral("links/website"), QStringLiteral("https://www.ovrin.com")); }
+QString Config::donate() const { return value(QStringLiteral("links/donate"), QStringLiteral("https://www.ovrin.com/donate")); }
+QString Config::support_email() const { return value(QStringLiteral("links/support_email"), QStringLiteral("support@ovrin.com")); }
+QString Config::linkedin() const { return value(QStringLiteral("links/linkedin"), QStringLiteral("https://www.linkedin.com/company/ovrin")); }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// The program's identity, its build-time mode flags, and the settings kept in pindle.ini in
+// the program folder. Tests may change the mode flags on the instance.
+class Config
+{
+public:
+    static Config &instance();
+
+    const int program_id = 7;
+    const QString program_name = QStringLiteral("OVRIN:Pindle");
+    bool debug_mode = PINDLE_DEBUG_MODE;
+    bool production_mode = PINDLE_PRODUCTION_MODE;
+
+    // [hub]
+    QString hub_url() const;
+    QString api_key() const;  // never printed or logged
+    QString ca_file() const;
+    int timeout_ms() const;
+
+    // [links]
+    QString website() const;
+    QString donate() const;
+    QString support_email() const;
+    QString linkedin() const;
+
+private:
+    QString value(const QString &key, const QString &fallback) const;
+};

@@ -1,0 +1,159 @@
+#include "store/Database.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QThread>
+#include <QThreadStorage>
+#include <atomic>
+
+namespace Database {
+
+namespace {
+
+QMutex path_lock;
+QString database_file;
+std::atomic<int> connection_counter{0};
+
+const char *const schema[] = {
+    "CREATE TABLE IF NOT EXISTS \"sortingrule\" (\"id\" INTEGER NOT NULL PRIMARY KEY, "
+    "\"keyword\" VARCHAR(255) NOT NULL, \"file_type\" VARCHAR(255) NOT NULL, "
+    "\"destination\" VARCHAR(255) NOT NULL, \"enabled\" INTEGER NOT NULL, \"priority\" INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS \"log\" (\"id\" INTEGER NOT NULL PRIMARY KEY, "
+    "\"timestamp\" DATETIME NOT NULL, \"title\" VARCHAR(255) NOT NULL, \"message\" TEXT NOT NULL, "
+    "\"file_size\" INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS \"filetypes\" (\"id\" INTEGER NOT NULL PRIMARY KEY, "
+    "\"file_type\" VARCHAR(255) NOT NULL)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS \"filetypes_file_type\" ON \"filetypes\" (\"file_type\")",
+};
+
+// One thread's connection and its prepared statements; destroyed when the thread ends.
+struct Connection
+{
+    QString name;
+    QHash<QString, QSqlQuery> statements;
+    int data_version = -1;
+
+    explicit Connection(const QString &file)
+        : name(QStringLiteral("pindle-%1").arg(connection_counter.fetch_add(1)))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            throw DatabaseError(QStringLiteral("Cannot open the program database %1: %2")
+                                    .arg(file, db.lastError().text()));
+        // Write-ahead log with normal sync: a commit survives a crash of the program; after a
+        // power loss the database is intact but may lack its last commits.
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
+
+    ~Connection()
+    {
+        statements.clear();
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QSqlDatabase database() const { return QSqlDatabase::database(name, false); }
+};
+
+QThreadStorage<Connection *> connections;
+
+Connection &connection()
+{
+    if (!connections.hasLocalData())
+        connections.setLocalData(new Connection(path()));
+    return *connections.localData();
+}
+
+[[noreturn]] void fail(const QSqlError &error)
+{
+    throw DatabaseError(error.text());
+}
+
+}  // namespace
+
+void set_path(const QString &file)
+{
+    QMutexLocker locker(&path_lock);
+    database_file = file;
+}
+
+QString path()
+{
+    QMutexLocker locker(&path_lock);
+    return database_file;
+}
+
+void open_and_create_tables()
+{
+    for (const char *statement : schema)
+        run(QString::fromLatin1(statement));
+}
+
+QSqlQuery &run(const QString &sql, std::initializer_list<QVariant> values)
+{
+    Connection &c = connection();
+    auto found = c.statements.find(sql);
+    if (found == c.statements.end()) {
+        QSqlQuery query(c.database());
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            fail(query.lastError());
+        found = c.statements.insert(sql, query);
+    }
+    QSqlQuery &query = found.value();
+    query.finish();
+    int index = 0;
+    for (const QVariant &value : values)
+        query.bindValue(index++, value);
+    if (!query.exec())
+        fail(query.lastError());
+    return query;
+}
+
+QString last_error()
+{
+    return connection().database().lastError().text();
+}
+
+Transaction::Transaction()
+{
+    if (!connection().database().transaction())
+        fail(connection().database().lastError());
+}
+
+Transaction::~Transaction()
+{
+    if (open)
+        connection().database().rollback();
+}
+
+void Transaction::commit()
+{
+    if (!connection().database().commit())
+        fail(connection().database().lastError());
+    open = false;
+}
+
+bool changed_elsewhere()
+{
+    Connection &c = connection();
+    QSqlQuery &query = run(QStringLiteral("PRAGMA data_version"));
+    const int version = query.next() ? query.value(0).toInt() : -1;
+    query.finish();
+    const bool changed = version != c.data_version || version < 0;
+    c.data_version = version;
+    return changed;
+}
+
+bool is_unique_violation(const DatabaseError &error)
+{
+    return error.text().contains(QStringLiteral("UNIQUE constraint failed"));
+}
+
+}  // namespace Database

@@ -1,0 +1,84 @@
+#include "store/DateTime.h"
+
+#include <chrono>
+
+namespace {
+
+// Reads `count` decimal digits at `position`; -1 when any of them is not a digit.
+int digits(const QString &text, int position, int count)
+{
+    int value = 0;
+    for (int i = position; i < position + count; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+DateTime DateTime::now()
+{
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count();
+    DateTime result;
+    result.seconds = QDateTime::fromSecsSinceEpoch(micros / 1000000);
+    result.microsecond = int(micros % 1000000);
+    return result;
+}
+
+DateTime DateTime::from(const QDateTime &local)
+{
+    DateTime result;
+    result.seconds = local.addMSecs(-local.time().msec());
+    result.microsecond = local.time().msec() * 1000;
+    return result;
+}
+
+std::optional<DateTime> DateTime::parse(const QString &text)
+{
+    const int length = text.size();
+    if (length < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return std::nullopt;
+    const QDate date(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+    if (!date.isValid())
+        return std::nullopt;
+    DateTime result;
+    if (length == 10) {
+        result.seconds = QDateTime(date, QTime(0, 0));
+        return result;
+    }
+    if (length < 19 || text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':')
+        || text.at(16) != QLatin1Char(':'))
+        return std::nullopt;
+    const QTime time(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2));
+    if (!time.isValid())
+        return std::nullopt;
+    if (length > 19) {
+        const int fraction_digits = length - 20;
+        if (text.at(19) != QLatin1Char('.') || fraction_digits < 1 || fraction_digits > 6)
+            return std::nullopt;
+        const int fraction = digits(text, 20, fraction_digits);
+        if (fraction < 0)
+            return std::nullopt;
+        result.microsecond = fraction;
+        for (int i = fraction_digits; i < 6; ++i)
+            result.microsecond *= 10;
+    }
+    result.seconds = QDateTime(date, time);
+    return result;
+}
+
+QString DateTime::display() const
+{
+    return seconds.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString DateTime::text() const
+{
+    if (microsecond == 0)
+        return display();
+    return display() + QLatin1Char('.') + QString::number(microsecond).rightJustified(6, QLatin1Char('0'));
+}

@@ -1,0 +1,44 @@
+#include "store/DefaultPath.h"
+
+#include "app/DiagnosticLog.h"
+#include "app/Locations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace DefaultPath {
+
+QString load_default_path()
+{
+    const QString folder = Locations::directory_path();
+    if (!QDir().mkpath(folder))
+        throw FolderError(QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
+
+    const QString file_name = Locations::default_path_file();
+    if (!QFileInfo(file_name).isFile())
+        save_default_path(Locations::desktop_folder());
+
+    QFile file(file_name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        DiagnosticLog::print(QStringLiteral("Error loading default path: ") + file.errorString());
+        return Locations::desktop_folder();
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        DiagnosticLog::print(QStringLiteral("Error loading default path: ") + file.errorString());
+        return Locations::desktop_folder();
+    }
+    return QString::fromLocal8Bit(content).trimmed();
+}
+
+void save_default_path(const QString &path)
+{
+    QSaveFile file(Locations::default_path_file());
+    if (!file.open(QIODevice::WriteOnly) || file.write(path.toLocal8Bit()) < 0 || !file.commit()) {
+        DiagnosticLog::print(QStringLiteral("Error saving default path: ") + file.errorString());
+    }
+}
+
+}  // namespace DefaultPath

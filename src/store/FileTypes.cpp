@@ -1,0 +1,65 @@
+#include "store/FileTypes.h"
+
+#include "store/Database.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+QVector<FileTypes> select(const QString &where_and_order, std::initializer_list<QVariant> values = {})
+{
+    QSqlQuery &query = Database::run(
+        QStringLiteral("SELECT \"id\", \"file_type\" FROM \"filetypes\" %1").arg(where_and_order), values);
+    QVector<FileTypes> types;
+    while (query.next())
+        types.append(FileTypes{query.value(0).toLongLong(), query.value(1).toString()});
+    query.finish();
+    return types;
+}
+
+}  // namespace
+
+FileTypes FileTypes::create(const QString &file_type)
+{
+    QSqlQuery &query = Database::run(QStringLiteral("INSERT INTO \"filetypes\" (\"file_type\") VALUES (?)"), {file_type});
+    return FileTypes{query.lastInsertId().toLongLong(), file_type};
+}
+
+FileTypes FileTypes::get_by_text(const QString &file_type)
+{
+    const QVector<FileTypes> found = select(QStringLiteral("WHERE \"file_type\" = ?"), {file_type});
+    if (found.isEmpty())
+        throw DoesNotExist(QStringLiteral("FileTypes %1 does not exist").arg(file_type));
+    return found.first();
+}
+
+QVector<FileTypes> FileTypes::all()
+{
+    return select(QStringLiteral("ORDER BY \"id\""));
+}
+
+std::pair<FileTypes, bool> FileTypes::get_or_create(const QString &file_type)
+{
+    const QString where = QStringLiteral("WHERE \"file_type\" = ? ORDER BY \"id\" LIMIT 1");
+    QVector<FileTypes> found = select(where, {file_type});
+    if (!found.isEmpty())
+        return {found.first(), false};
+    try {
+        Database::Transaction transaction;
+        FileTypes created = create(file_type);
+        transaction.commit();
+        return {created, true};
+    } catch (const DatabaseError &error) {
+        if (!Database::is_unique_violation(error))
+            throw;
+        found = select(where, {file_type});
+        if (found.isEmpty())
+            throw;
+        return {found.first(), false};
+    }
+}
+
+void FileTypes::delete_instance() const
+{
+    Database::run(QStringLiteral("DELETE FROM \"filetypes\" WHERE \"id\" = ?"), {id});
+}

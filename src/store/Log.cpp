@@ -1,0 +1,50 @@
+#include "store/Log.h"
+
+#include "store/Database.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+QVector<Log> select(const QString &order)
+{
+    QSqlQuery &query = Database::run(
+        QStringLiteral("SELECT \"id\", \"timestamp\", \"title\", \"message\", \"file_size\" FROM \"log\" %1").arg(order));
+    QVector<Log> entries;
+    while (query.next())
+        entries.append(Log{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                           query.value(3).toString(), query.value(4).toLongLong()});
+    query.finish();
+    return entries;
+}
+
+}  // namespace
+
+QString Log::display_time() const
+{
+    // Stored texts share one fixed layout up to the seconds; a valid one is shown cut there.
+    if (timestamp_text.size() >= 19 && timestamp())
+        return timestamp_text.left(19);
+    if (const auto parsed = timestamp())
+        return parsed->display();
+    return timestamp_text;
+}
+
+Log Log::create(const QString &title, const QString &message, qint64 file_size, const DateTime &timestamp)
+{
+    const QString text = timestamp.text();
+    QSqlQuery &query = Database::run(
+        QStringLiteral("INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, ?, ?, ?)"),
+        {text, title, message, file_size});
+    return Log{query.lastInsertId().toLongLong(), text, title, message, file_size};
+}
+
+QVector<Log> Log::newest_first()
+{
+    return select(QStringLiteral("ORDER BY \"timestamp\" DESC"));
+}
+
+QVector<Log> Log::all()
+{
+    return select(QStringLiteral("ORDER BY \"id\""));
+}

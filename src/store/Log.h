@@ -1,0 +1,27 @@
+#pragma once
+
+#include "store/DateTime.h"
+
+#include <QString>
+#include <QVector>
+#include <optional>
+
+// An activity-log entry, table "log".
+struct Log
+{
+    qint64 id = 0;
+    QString timestamp_text;  // exactly as stored
+    QString title;
+    QString message;
+    qint64 file_size = 0;
+
+    // The stored time; empty when the text is in none of the accepted forms.
+    std::optional<DateTime> timestamp() const { return DateTime::parse(timestamp_text); }
+    // "YYYY-MM-DD HH:MM:SS", or the stored text when it is not a date-time.
+    QString display_time() const;
+
+    static Log create(const QString &title, const QString &message, qint64 file_size = 0,
+                      const DateTime &timestamp = DateTime::now());
+    static QVector<Log> newest_first();  // by timestamp text, descending
+    static QVector<Log> all();           // ascending id
+};

@@ -1,0 +1,116 @@
+#include "store/SortingRule.h"
+
+#include "store/Database.h"
+
+#include <QSqlQuery>
+#include <optional>
+
+namespace {
+
+const QString columns = QStringLiteral("\"id\", \"keyword\", \"file_type\", \"destination\", \"enabled\", \"priority\"");
+
+QVector<SortingRule> read_rules(QSqlQuery &query)
+{
+    QVector<SortingRule> rules;
+    while (query.next()) {
+        SortingRule rule;
+        rule.id = query.value(0).toLongLong();
+        rule.keyword = query.value(1).toString();
+        rule.file_type = query.value(2).toString();
+        rule.destination = query.value(3).toString();
+        rule.enabled = query.value(4).toLongLong() != 0;
+        rule.priority = query.value(5).toInt();
+        rules.append(rule);
+    }
+    query.finish();
+    return rules;
+}
+
+QVector<SortingRule> select(const QString &where_and_order, std::initializer_list<QVariant> values = {})
+{
+    return read_rules(Database::run(QStringLiteral("SELECT %1 FROM \"sortingrule\" %2").arg(columns, where_and_order), values));
+}
+
+std::optional<SortingRule> find(const QString &keyword, const QString &file_type, const QString &destination, bool enabled)
+{
+    const QVector<SortingRule> found = select(
+        QStringLiteral("WHERE \"keyword\" = ? AND \"file_type\" = ? AND \"destination\" = ? AND \"enabled\" = ? "
+                       "ORDER BY \"id\" LIMIT 1"),
+        {keyword, file_type, destination, enabled ? 1 : 0});
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+}  // namespace
+
+SortingRule SortingRule::create(const QString &keyword, const QString &file_type, const QString &destination,
+                                int priority, bool enabled)
+{
+    SortingRule rule;
+    rule.keyword = keyword;
+    rule.file_type = file_type;
+    rule.destination = destination;
+    rule.enabled = enabled;
+    rule.priority = priority;
+    QSqlQuery &query = Database::run(
+        QStringLiteral("INSERT INTO \"sortingrule\" (\"keyword\", \"file_type\", \"destination\", \"enabled\", \"priority\") "
+                       "VALUES (?, ?, ?, ?, ?)"),
+        {keyword, file_type, destination, enabled ? 1 : 0, priority});
+    rule.id = query.lastInsertId().toLongLong();
+    return rule;
+}
+
+SortingRule SortingRule::get_by_id(qint64 id)
+{
+    const QVector<SortingRule> found = select(QStringLiteral("WHERE \"id\" = ?"), {id});
+    if (found.isEmpty())
+        throw DoesNotExist(QStringLiteral("SortingRule with id %1 does not exist").arg(id));
+    return found.first();
+}
+
+QVector<SortingRule> SortingRule::by_priority()
+{
+    return select(QStringLiteral("ORDER BY \"priority\", \"id\""));
+}
+
+QVector<SortingRule> SortingRule::enabled_by_priority()
+{
+    return select(QStringLiteral("WHERE \"enabled\" != 0 ORDER BY \"priority\", \"id\""));
+}
+
+QVector<SortingRule> SortingRule::all()
+{
+    return select(QStringLiteral("ORDER BY \"id\""));
+}
+
+std::pair<SortingRule, bool> SortingRule::get_or_create(const QString &keyword, const QString &file_type,
+                                                        const QString &destination, bool enabled)
+{
+    if (const auto existing = find(keyword, file_type, destination, enabled))
+        return {*existing, false};
+    try {
+        Database::Transaction transaction;
+        SortingRule created = create(keyword, file_type, destination, 0, enabled);
+        transaction.commit();
+        return {created, true};
+    } catch (const DatabaseError &error) {
+        if (!Database::is_unique_violation(error))
+            throw;
+        if (const auto existing = find(keyword, file_type, destination, enabled))
+            return {*existing, false};
+        throw;
+    }
+}
+
+void SortingRule::save() const
+{
+    Database::run(QStringLiteral("UPDATE \"sortingrule\" SET \"keyword\" = ?, \"file_type\" = ?, \"destination\" = ?, "
+                                 "\"enabled\" = ?, \"priority\" = ? WHERE \"id\" = ?"),
+                  {keyword, file_type, destination, enabled ? 1 : 0, priority, id});
+}
+
+void SortingRule::delete_instance() const
+{
+    Database::run(QStringLiteral("DELETE FROM \"sortingrule\" WHERE \"id\" = ?"), {id});
+}

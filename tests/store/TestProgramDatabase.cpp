@@ -1,0 +1,207 @@
+#include "TestEnvironment.h"
+
+#include "app/Locations.h"
+#include "store/Database.h"
+#include "store/DateTime.h"
+#include "store/FileTypes.h"
+#include "store/Log.h"
+#include "store/SortingRule.h"
+
+#include <QProcess>
+#include <QThread>
+#include <QtTest>
+
+class TestProgramDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TestEnvironment::clear_database(); }
+
+    void schemaAsAnotherProgramSeesIt()
+    {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {Locations::program_database_file(), QStringLiteral(".schema")});
+        QVERIFY(sqlite.waitForFinished());
+        const QString schema = QString::fromUtf8(sqlite.readAllStandardOutput());
+        QCOMPARE(schema,
+                 QStringLiteral(
+                     "CREATE TABLE IF NOT EXISTS \"sortingrule\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"keyword\" "
+                     "VARCHAR(255) NOT NULL, \"file_type\" VARCHAR(255) NOT NULL, \"destination\" VARCHAR(255) NOT "
+                     "NULL, \"enabled\" INTEGER NOT NULL, \"priority\" INTEGER NOT NULL);\n"
+                     "CREATE TABLE IF NOT EXISTS \"log\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"timestamp\" DATETIME "
+                     "NOT NULL, \"title\" VARCHAR(255) NOT NULL, \"message\" TEXT NOT NULL, \"file_size\" INTEGER NOT "
+                     "NULL);\n"
+                     "CREATE TABLE IF NOT EXISTS \"filetypes\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"file_type\" "
+                     "VARCHAR(255) NOT NULL);\n"
+                     "CREATE UNIQUE INDEX \"filetypes_file_type\" ON \"filetypes\" (\"file_type\");\n"));
+    }
+
+    void ruleDefaultsAndLongKeyword()
+    {
+        const QString keyword(300, QLatin1Char('k'));
+        const SortingRule created = SortingRule::create(keyword, QStringLiteral("pdf"), QStringLiteral("/d"), 3);
+        const SortingRule read = SortingRule::get_by_id(created.id);
+        QCOMPARE(read.keyword, keyword);
+        QVERIFY(read.enabled);
+        QCOMPARE(read.priority, 3);
+        QCOMPARE(SortingRule::create(QStringLiteral("*"), QStringLiteral("a"), QStringLiteral("/d")).priority, 0);
+    }
+
+    void ruleOrderAndLifecycle()
+    {
+        const SortingRule b = SortingRule::create(QStringLiteral("b"), QStringLiteral("x"), QStringLiteral("/d"), 2);
+        const SortingRule a = SortingRule::create(QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("/d"), 1);
+        SortingRule c = SortingRule::create(QStringLiteral("c"), QStringLiteral("x"), QStringLiteral("/d"), 1);
+        const SortingRule negative = SortingRule::create(QStringLiteral("n"), QStringLiteral("x"), QStringLiteral("/d"), -1);
+        c.enabled = false;
+        c.save();
+        QStringList order;
+        for (const SortingRule &rule : SortingRule::by_priority())
+            order << rule.keyword;
+        QCOMPARE(order, QStringList({"n", "a", "c", "b"}));
+        order.clear();
+        for (const SortingRule &rule : SortingRule::enabled_by_priority())
+            order << rule.keyword;
+        QCOMPARE(order, QStringList({"n", "a", "b"}));
+
+        negative.delete_instance();
+        QVERIFY_EXCEPTION_THROWN(SortingRule::get_by_id(negative.id), DoesNotExist);
+        negative.save();  // a vanished row is simply not changed
+        QCOMPARE(SortingRule::all().size(), 3);
+        Q_UNUSED(a);
+        Q_UNUSED(b);
+    }
+
+    void getOrCreate()
+    {
+        const auto first = SortingRule::get_or_create(QStringLiteral("*"), QStringLiteral("pdf"), QStringLiteral("/d"), true);
+        QVERIFY(first.second);
+        QCOMPARE(first.first.priority, 0);
+        const auto second = SortingRule::get_or_create(QStringLiteral("*"), QStringLiteral("pdf"), QStringLiteral("/d"), true);
+        QVERIFY(!second.second);
+        QCOMPARE(second.first.id, first.first.id);
+        QVERIFY(SortingRule::get_or_create(QStringLiteral("*"), QStringLiteral("pdf"), QStringLiteral("/d"), false).second);
+
+        QVERIFY(FileTypes::get_or_create(QStringLiteral("pdf")).second);
+        QVERIFY(!FileTypes::get_or_create(QStringLiteral("pdf")).second);
+        QCOMPARE(FileTypes::all().size(), 1);
+    }
+
+    void fileTypesAreUniqueByExactText()
+    {
+        FileTypes::create(QStringLiteral("pdf"));
+        QVERIFY_EXCEPTION_THROWN(FileTypes::create(QStringLiteral("pdf")), DatabaseError);
+        FileTypes::create(QStringLiteral("PDF"));
+        QCOMPARE(FileTypes::get_by_text(QStringLiteral("PDF")).file_type, QStringLiteral("PDF"));
+        QVERIFY_EXCEPTION_THROWN(FileTypes::get_by_text(QStringLiteral("Pdf")), DoesNotExist);
+        QCOMPARE(FileTypes::all().size(), 2);
+    }
+
+    void dateTimeText_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("microsecond");
+        QTest::newRow("fraction") << "2024-03-04 10:15:30.123456" << "2024-03-04 10:15:30.123456" << 123456;
+        QTest::newRow("short fraction") << "2024-03-04 10:15:30.5" << "2024-03-04 10:15:30.500000" << 500000;
+        QTest::newRow("whole second") << "2024-03-04 10:15:30" << "2024-03-04 10:15:30" << 0;
+        QTest::newRow("zero fraction") << "2024-03-04 10:15:30.000000" << "2024-03-04 10:15:30" << 0;
+        QTest::newRow("date alone") << "2024-03-04" << "2024-03-04 00:00:00" << 0;
+    }
+
+    void dateTimeText()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, written);
+        QFETCH(int, microsecond);
+        const auto parsed = DateTime::parse(stored);
+        QVERIFY(parsed);
+        QCOMPARE(parsed->microsecond, microsecond);
+        QCOMPARE(parsed->text(), written);
+        QCOMPARE(DateTime::parse(parsed->text()).value(), parsed.value());
+    }
+
+    void unreadableTimestampsStayText_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("words") << "yesterday";
+        QTest::newRow("seven digits") << "2024-03-04 10:15:30.1234567";
+        QTest::newRow("bad month") << "2024-13-04 10:15:30";
+        QTest::newRow("T separator") << "2024-03-04T10:15:30";
+    }
+
+    void unreadableTimestampsStayText()
+    {
+        QFETCH(QString, stored);
+        Database::run(QStringLiteral("INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, 't', 'm', 0)"),
+                      {stored});
+        const Log entry = Log::all().first();
+        QVERIFY(!entry.timestamp());
+        QCOMPARE(entry.display_time(), stored);
+    }
+
+    void logEntriesNewestFirst()
+    {
+        const Log a = Log::create(QStringLiteral("t"), QStringLiteral("old"), 0, *DateTime::parse(QStringLiteral("2024-03-04 10:15:30.999999")));
+        Log::create(QStringLiteral("t"), QStringLiteral("new"), 7, *DateTime::parse(QStringLiteral("2024-03-05 00:00:00")));
+        QCOMPARE(a.file_size, 0);
+        const QVector<Log> entries = Log::newest_first();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].message, QStringLiteral("new"));
+        QCOMPARE(entries[0].file_size, 7);
+        QCOMPARE(entries[1].display_time(), QStringLiteral("2024-03-04 10:15:30"));
+    }
+
+    // Two threads, each with its own connection, write at once; nothing is lost and the
+    // other thread's entries are visible to this thread's next query.
+    void concurrentWritersLoseNothing()
+    {
+        const int per_thread = 300;
+        auto writer = [per_thread](const QString &who) {
+            return QThread::create([=] {
+                for (int i = 0; i < per_thread; ++i)
+                    Log::create(who, QString::number(i));
+            });
+        };
+        QThread *first = writer(QStringLiteral("first"));
+        QThread *second = writer(QStringLiteral("second"));
+        first->start();
+        second->start();
+        QVERIFY(first->wait(60000));
+        QVERIFY(second->wait(60000));
+        delete first;
+        delete second;
+        QCOMPARE(Log::all().size(), 2 * per_thread);
+    }
+
+    void concurrentGetOrCreateMakesOneFileType()
+    {
+        QVector<QThread *> threads;
+        QAtomicInt created;
+        for (int t = 0; t < 4; ++t)
+            threads << QThread::create([&created] {
+                for (int i = 0; i < 50; ++i)
+                    if (FileTypes::get_or_create(QStringLiteral("type%1").arg(i)).second)
+                        created.fetchAndAddRelaxed(1);
+            });
+        for (QThread *thread : threads)
+            thread->start();
+        for (QThread *thread : threads) {
+            QVERIFY(thread->wait(60000));
+            delete thread;
+        }
+        QCOMPARE(created.loadRelaxed(), 50);
+        QCOMPARE(FileTypes::all().size(), 50);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    QCoreApplication app(argc, argv);
+    TestProgramDatabase test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestProgramDatabase.moc"

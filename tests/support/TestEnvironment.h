@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh suite root (OVRIN_ROOT) and home (HOME, USERPROFILE) for one test program, with the
+// program database opened in it. Create it before anything reads a location.
+class TestEnvironment
+{
+public:
+    TestEnvironment();
+
+    QString root() const { return root_dir.path(); }
+    QString home() const { return home_dir.path(); }
+    // A new empty folder below the home folder.
+    QString make_folder(const QString &relative) const;
+    // Writes a file (creating parents) and returns its path.
+    static QString write_file(const QString &path, const QByteArray &content = QByteArray("x"));
+    // Removes every rule, log entry and file type.
+    static void clear_database();
+
+private:
+    QTemporaryDir root_dir;
+    QTemporaryDir home_dir;
+};
