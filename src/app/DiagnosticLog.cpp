@@ -8,6 +8,7 @@ namespace DiagnosticLog {
 
 namespace {
 QMutex output_lock;
+std::function<void(Level, const QString &)> record_observer;
 
 const char *level_name(Level level)
 {
@@ -38,6 +39,14 @@ void write(Level level, const QString &message)
     QMutexLocker locker(&output_lock);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
+    if (record_observer)
+        record_observer(level, message);
+}
+
+void set_observer(std::function<void(Level, const QString &)> observer)
+{
+    QMutexLocker locker(&output_lock);
+    record_observer = std::move(observer);
 }
 
 void print(const QString &message)

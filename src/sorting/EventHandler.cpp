@@ -1,0 +1,212 @@
+#include "sorting/EventHandler.h"
+
+#include "app/DiagnosticLog.h"
+#include "app/Locations.h"
+#include "sorting/FileAccessError.h"
+#include "sorting/SafeMove.h"
+#include "store/Database.h"
+#include "store/Log.h"
+
+#include <QFile>
+#include <QStringList>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path native_path(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return fs::path(path.toStdWString());
+#else
+    return fs::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString qt_path(const fs::path &path)
+{
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(path.wstring());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+#endif
+}
+
+QString describe(const std::error_code &failure)
+{
+    return QString::fromLocal8Bit(failure.message().c_str());
+}
+
+int last_separator(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+#else
+    return path.lastIndexOf(QLatin1Char('/'));
+#endif
+}
+
+// Position of the dot that begins the extension of the last path component, or -1. The last dot
+// begins an extension only if some character other than a dot comes before it in the name, so
+// "notes", ".profile" and "..x" have none, while "memo." has the empty one.
+int extension_dot(const QString &path)
+{
+    const int name_start = last_separator(path) + 1;
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    for (int i = name_start; i < dot; ++i) {
+        if (path.at(i) != QLatin1Char('.'))
+            return dot;
+    }
+    return -1;
+}
+
+bool occupied(const QString &path)
+{
+    std::error_code failure;
+    return fs::exists(fs::symlink_status(native_path(path), failure));
+}
+
+// The target itself if nothing lies there, else the first free "{base}_{i}{extension}".
+QString free_target(const QString &target)
+{
+    if (!occupied(target))
+        return target;
+    const int dot = extension_dot(target);
+    const QString base = dot < 0 ? target : target.left(dot);
+    const QString extension = dot < 0 ? QString() : target.mid(dot);
+    for (qint64 i = 1;; ++i) {
+        const QString candidate = base + QLatin1Char('_') + QString::number(i) + extension;
+        if (!occupied(candidate))
+            return candidate;
+    }
+}
+
+}  // namespace
+
+EventHandler::EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal, QObject *parent)
+    : QObject(parent), desktop_path(desktop_path), logs_updated_signal(std::move(logs_updated_signal))
+{
+}
+
+void EventHandler::sort_file(const QString &src_path)
+{
+    DiagnosticLog::info(QStringLiteral("Attempting to sort file: %1").arg(src_path));
+    const QString file_name = src_path.mid(last_separator(src_path) + 1);
+    const int dot = extension_dot(file_name);
+    const QString file_extension = dot < 0 ? QString() : file_name.mid(dot + 1).toLower();
+
+    std::error_code failure;
+    const auto size = fs::file_size(native_path(src_path), failure);
+    if (failure)
+        throw FileAccessError(QStringLiteral("Cannot read the size of %1: %2").arg(src_path, describe(failure)));
+    Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(src_path), qint64(size));
+
+    for (const SortingRule &rule : enabled_rules()) {
+        const QRegularExpression *expression = nullptr;
+        if (rule.keyword != QLatin1String("*")) {
+            expression = &compiled(rule.keyword);
+            if (!expression->isValid()) {
+                report_error(QStringLiteral("Regex error with keyword %1 for file %2: %3")
+                                 .arg(rule.keyword, src_path, expression->errorString()));
+                continue;
+            }
+        }
+        if (rule.file_type != file_extension && rule.file_type != QLatin1String("all"))
+            continue;
+        // The name is searched only once the cheaper type test has passed.
+        if (expression && !expression->match(file_name).hasMatch())
+            continue;
+        move_by_rule(rule, src_path, file_name);
+        return;
+    }
+}
+
+void EventHandler::move_by_rule(const SortingRule &rule, const QString &src_path, const QString &file_name)
+{
+    const QString &destination = rule.destination;
+    std::error_code failure;
+    if (!fs::exists(native_path(destination), failure)) {
+        failure.clear();
+        fs::create_directories(native_path(destination), failure);
+        if (failure) {
+            report_error(QStringLiteral("Failed to create destination directory: %1. Error: %2")
+                             .arg(destination, describe(failure)));
+            return;
+        }
+        report_info(QStringLiteral("Created destination directory: %1").arg(destination));
+    }
+
+    const QString destination_path = free_target(Locations::join(destination, file_name));
+    QString move_error;
+    if (SafeMove::move_file(src_path, destination_path, &move_error))
+        report_info(QStringLiteral("Successfully moved %1 to %2").arg(src_path, destination_path));
+    else
+        report_error(QStringLiteral("Failed to move %1 to %2. Error: %3").arg(src_path, destination_path, move_error));
+}
+
+void EventHandler::create_log_entry(const QString &message)
+{
+    Log::create(QStringLiteral("File Sorting Activity"), message);
+    if (logs_updated_signal)
+        logs_updated_signal();
+}
+
+void EventHandler::process_existing_files()
+{
+    // The names are taken once, so files that arrive during the pass wait for the next one.
+    QStringList names;
+    std::error_code failure;
+    for (fs::directory_iterator entry(native_path(desktop_path), failure), end; !failure && entry != end;
+         entry.increment(failure))
+        names.append(qt_path(entry->path().filename()));
+    if (failure) {
+        report_error(QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, describe(failure)));
+        return;
+    }
+
+    for (const QString &name : names) {
+        const QString src_path = Locations::join(desktop_path, name);
+        std::error_code not_a_file;
+        if (!fs::is_regular_file(native_path(src_path), not_a_file))
+            continue;
+        try {
+            sort_file(src_path);
+        } catch (const std::exception &e) {
+            DiagnosticLog::error(
+                QStringLiteral("Error processing existing file %1: %2").arg(src_path, QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+void EventHandler::report_info(const QString &message)
+{
+    DiagnosticLog::info(message);
+    create_log_entry(message);
+}
+
+void EventHandler::report_error(const QString &message)
+{
+    DiagnosticLog::error(message);
+    create_log_entry(message);
+}
+
+const QVector<SortingRule> &EventHandler::enabled_rules()
+{
+    rules = SortingRule::enabled_by_priority();
+    rules_read = true;
+    return rules;
+}
+
+const QRegularExpression &EventHandler::compiled(const QString &keyword)
+{
+    auto found = expressions.find(keyword);
+    if (found == expressions.end()) {
+        // Case-insensitive for every letter: Qt always matches in Unicode (UTF) mode.
+        QRegularExpression expression(keyword, QRegularExpression::CaseInsensitiveOption);
+        if (expression.isValid())
+            expression.optimize();
+        found = expressions.insert(keyword, expression);
+    }
+    return found.value();
+}

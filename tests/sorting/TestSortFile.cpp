@@ -1,0 +1,450 @@
+#include "TestEnvironment.h"
+
+#include "app/DiagnosticLog.h"
+#include "sorting/EventHandler.h"
+#include "sorting/FileAccessError.h"
+#include "sorting/SafeMove.h"
+#include "store/Database.h"
+#include "store/Log.h"
+#include "store/SortingRule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+struct Rule
+{
+    QString keyword;
+    QString file_type;
+    QString destination;  // "{b}" stands for the test's base folder
+    int priority = 0;
+    bool enabled = true;
+};
+using Rules = QVector<Rule>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Rules)
+
+// Sorting single files and the sort pass against a real program database and real folders. The
+// diagnostic lines and the notifications are recorded in one sequence, so their order shows.
+class TestSortFile : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment environment;
+    QTemporaryDir base_dir;
+    QString base;
+    QString watch;
+    QStringList sequence;  // "INFO text", "ERROR text", "DEBUG text", "NOTIFY n" (n entries stored)
+    int notifications = 0;
+    std::function<void(const QString &)> on_line;  // a test's own reaction to a diagnostic line
+
+    QString expand(QString text) const { return text.replace(QStringLiteral("{b}"), base); }
+
+    std::function<void()> notifier()
+    {
+        return [this] {
+            ++notifications;
+            sequence << QStringLiteral("NOTIFY %1").arg(Log::all().size());
+        };
+    }
+
+    static QStringList entries(const QString &title)
+    {
+        QStringList found;
+        for (const Log &entry : Log::all()) {
+            if (entry.title == title)
+                found << entry.message;
+        }
+        return found;
+    }
+
+    static QStringList all_entries()
+    {
+        QStringList found;
+        for (const Log &entry : Log::all())
+            found << entry.title + QStringLiteral(" | ") + entry.message + QStringLiteral(" | ")
+                    + QString::number(entry.file_size);
+        return found;
+    }
+
+    static void make_rules(const Rules &rules, const std::function<QString(const QString &)> &destination)
+    {
+        for (const Rule &rule : rules)
+            SortingRule::create(rule.keyword, rule.file_type, destination(rule.destination), rule.priority, rule.enabled);
+    }
+
+    // Runs `work` on a thread of its own, so it has a connection of its own, as the GUI has.
+    static void on_other_connection(const std::function<void()> &work)
+    {
+        QScopedPointer<QThread> thread(QThread::create(work));
+        thread->start();
+        QVERIFY(thread->wait(10000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(base_dir.isValid());
+        base = base_dir.path();
+        DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
+            const char *name = level == DiagnosticLog::Level::Info ? "INFO"
+                : level == DiagnosticLog::Level::Error             ? "ERROR"
+                                                                   : "DEBUG";
+            sequence << QString::fromLatin1(name) + QLatin1Char(' ') + message;
+            if (on_line)
+                on_line(message);
+        });
+    }
+
+    void cleanupTestCase() { DiagnosticLog::set_observer({}); }
+
+    void init()
+    {
+        TestEnvironment::clear_database();
+        QDir(base).removeRecursively();
+        watch = base + QStringLiteral("/watch");
+        QVERIFY(QDir().mkpath(watch));
+        sequence.clear();
+        notifications = 0;
+        on_line = {};
+        SafeMove::set_copy_finished_hook({});
+    }
+
+    void sortFile_data()
+    {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<Rules>("rules");
+        QTest::addColumn<QStringList>("existing");  // below the base folder; a trailing "/" makes a folder
+        QTest::addColumn<QStringList>("steps");     // the lines after "Attempting to sort file"
+        QTest::addColumn<QString>("ends_at");       // below the base folder
+
+        const QString docs = QStringLiteral("{b}/Docs");
+        const QStringList docs_exist{QStringLiteral("Docs/")};
+        const auto moved = [](const QString &name, const QString &to) {
+            return QStringList{QStringLiteral("INFO Successfully moved {b}/watch/%1 to {b}/%2").arg(name, to)};
+        };
+
+        QTest::newRow("upper-case extension") << "Report.PDF" << Rules{{"*", "pdf", docs}} << docs_exist
+                                              << moved("Report.PDF", "Docs/Report.PDF") << "Docs/Report.PDF";
+        QTest::newRow("capitalised file type never matches")
+            << "Report.PDF" << Rules{{"*", "PDF", docs}} << docs_exist << QStringList() << "watch/Report.PDF";
+        QTest::newRow("file type with a dot never matches")
+            << "Report.pdf" << Rules{{"*", ".pdf", docs}} << docs_exist << QStringList() << "watch/Report.pdf";
+        QTest::newRow("last extension only") << "archive.tar.gz" << Rules{{"*", "tar.gz", "{b}/Tar"}, {"*", "gz", docs}}
+                                             << docs_exist << moved("archive.tar.gz", "Docs/archive.tar.gz")
+                                             << "Docs/archive.tar.gz";
+        QTest::newRow("hidden name with extension") << ".config.json" << Rules{{"*", "", "{b}/None"}, {"*", "json", docs}}
+                                                    << docs_exist << moved(".config.json", "Docs/.config.json")
+                                                    << "Docs/.config.json";
+        QTest::newRow("no dot: empty type") << "notes" << Rules{{"*", "txt", "{b}/Txt"}, {"*", "", docs}} << docs_exist
+                                            << moved("notes", "Docs/notes") << "Docs/notes";
+        QTest::newRow("trailing dot: empty type")
+            << "memo." << Rules{{"*", "", docs}} << docs_exist << moved("memo.", "Docs/memo.") << "Docs/memo.";
+        QTest::newRow("leading dot only: empty type")
+            << ".profile" << Rules{{"*", "profile", "{b}/P"}, {"*", "", docs}} << docs_exist
+            << moved(".profile", "Docs/.profile") << "Docs/.profile";
+        QTest::newRow("empty type does not match an extension")
+            << "a.txt" << Rules{{"*", "", docs}} << docs_exist << QStringList() << "watch/a.txt";
+        QTest::newRow("all matches a name without extension")
+            << "notes" << Rules{{"*", "all", docs}} << docs_exist << moved("notes", "Docs/notes") << "Docs/notes";
+        QTest::newRow("shell wildcard is an invalid expression")
+            << "Report.pdf" << Rules{{"*.pdf", "pdf", "{b}/Bad", 0}, {"*", "pdf", docs, 1}} << docs_exist
+            << (QStringList{"ERROR Regex error with keyword *.pdf for file {b}/watch/Report.pdf: "
+                            "quantifier does not follow a repeatable item"}
+                << moved("Report.pdf", "Docs/Report.pdf"))
+            << "Docs/Report.pdf";
+        QTest::newRow("invalid expression reported before the type test")
+            << "Report.pdf" << Rules{{"(unclosed", "doc", docs}} << docs_exist
+            << QStringList{"ERROR Regex error with keyword (unclosed for file {b}/watch/Report.pdf: "
+                           "missing closing parenthesis"}
+            << "watch/Report.pdf";
+        QTest::newRow("keyword anywhere, any case") << "2024_Invoice_March.xlsx" << Rules{{"invoice", "xlsx", docs}}
+                                                    << docs_exist << moved("2024_Invoice_March.xlsx", "Docs/2024_Invoice_March.xlsx")
+                                                    << "Docs/2024_Invoice_March.xlsx";
+        QTest::newRow("anchored keyword at the start") << "INVOICE_7.pdf" << Rules{{"^inv", "pdf", docs}} << docs_exist
+                                                       << moved("INVOICE_7.pdf", "Docs/INVOICE_7.pdf") << "Docs/INVOICE_7.pdf";
+        QTest::newRow("anchored keyword elsewhere")
+            << "my_invoice.pdf" << Rules{{"^inv", "pdf", docs}} << docs_exist << QStringList() << "watch/my_invoice.pdf";
+        QTest::newRow("case folding beyond ASCII")
+            << QStringLiteral("ÉTÉ_Ωmega.jpg") << Rules{{QStringLiteral("été_ω"), "jpg", docs}} << docs_exist
+            << moved(QStringLiteral("ÉTÉ_Ωmega.jpg"), QStringLiteral("Docs/ÉTÉ_Ωmega.jpg"))
+            << QStringLiteral("Docs/ÉTÉ_Ωmega.jpg");
+        QTest::newRow("keyword is not searched in the folder")
+            << "a.txt" << Rules{{"watch", "txt", docs}} << docs_exist << QStringList() << "watch/a.txt";
+        QTest::newRow("empty keyword matches every name")
+            << "a.txt" << Rules{{"", "txt", docs}} << docs_exist << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+        QTest::newRow("lowest priority number first")
+            << "a.txt" << Rules{{"*", "txt", "{b}/Five", 5}, {"*", "txt", docs, -1}, {"*", "txt", "{b}/Zero", 0}}
+            << docs_exist << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+        QTest::newRow("equal priority: first made first")
+            << "a.txt" << Rules{{"*", "txt", docs, 3}, {"*", "txt", "{b}/Later", 3}} << docs_exist
+            << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+        QTest::newRow("disabled rule never tried")
+            << "a.txt" << Rules{{"*", "txt", "{b}/Off", 0, false}, {"*", "txt", docs, 1}} << docs_exist
+            << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+        QTest::newRow("first match decides although its move fails")
+            << "a.txt" << Rules{{"*", "txt", "{b}/Blocked", 1}, {"*", "txt", docs, 2}}
+            << QStringList{"Docs/", "Blocked"}
+            << QStringList{"ERROR Failed to move {b}/watch/a.txt to {b}/Blocked/a.txt. Error: Not a directory"}
+            << "watch/a.txt";
+        QTest::newRow("taken names counted on")
+            << "a.txt" << Rules{{"*", "txt", docs}} << QStringList{"Docs/a.txt", "Docs/a_1.txt"}
+            << moved("a.txt", "Docs/a_2.txt") << "Docs/a_2.txt";
+        QTest::newRow("taken name without extension")
+            << "README" << Rules{{"*", "", docs}} << QStringList{"Docs/README"} << moved("README", "Docs/README_1")
+            << "Docs/README_1";
+        QTest::newRow("taken name with two extensions")
+            << "archive.tar.gz" << Rules{{"*", "gz", docs}} << QStringList{"Docs/archive.tar.gz"}
+            << moved("archive.tar.gz", "Docs/archive.tar_1.gz") << "Docs/archive.tar_1.gz";
+        QTest::newRow("taken hidden name") << ".profile" << Rules{{"*", "", docs}} << QStringList{"Docs/.profile"}
+                                           << moved(".profile", "Docs/.profile_1") << "Docs/.profile_1";
+        QTest::newRow("taken name with trailing dot") << "memo." << Rules{{"*", "", docs}} << QStringList{"Docs/memo."}
+                                                      << moved("memo.", "Docs/memo_1.") << "Docs/memo_1.";
+        QTest::newRow("taken by a folder") << "a.txt" << Rules{{"*", "txt", docs}} << QStringList{"Docs/a.txt/"}
+                                           << moved("a.txt", "Docs/a_1.txt") << "Docs/a_1.txt";
+        QTest::newRow("destination ending with a separator")
+            << "a.txt" << Rules{{"*", "txt", "{b}/Docs/"}} << docs_exist << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+        QTest::newRow("missing destination made with parents")
+            << "a.txt" << Rules{{"*", "txt", "{b}/New/Deeper"}} << QStringList()
+            << (QStringList{"INFO Created destination directory: {b}/New/Deeper"} << moved("a.txt", "New/Deeper/a.txt"))
+            << "New/Deeper/a.txt";
+        QTest::newRow("empty destination") << "a.txt" << Rules{{"*", "txt", ""}} << QStringList()
+                                           << QStringList{"ERROR Failed to create destination directory: . Error: Invalid argument"}
+                                           << "watch/a.txt";
+        QTest::newRow("destination below a file")
+            << "a.txt" << Rules{{"*", "txt", "{b}/Blocked/Sub", 1}, {"*", "txt", docs, 2}} << QStringList{"Docs/", "Blocked"}
+            << QStringList{"ERROR Failed to create destination directory: {b}/Blocked/Sub. Error: Not a directory"}
+            << "watch/a.txt";
+        QTest::newRow("no rules") << "a.txt" << Rules() << QStringList() << QStringList() << "watch/a.txt";
+    }
+
+    void sortFile()
+    {
+        QFETCH(QString, file_name);
+        QFETCH(Rules, rules);
+        QFETCH(QStringList, existing);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, ends_at);
+
+        for (const QString &path : existing) {
+            if (path.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir().mkpath(base + QLatin1Char('/') + path));
+            else
+                TestEnvironment::write_file(base + QLatin1Char('/') + path, "there before");
+        }
+        const QByteArray content = file_name.toUtf8() + " contents";
+        const QString src_path = TestEnvironment::write_file(watch + QLatin1Char('/') + file_name, content);
+        make_rules(rules, [this](const QString &destination) { return expand(destination); });
+
+        EventHandler handler(watch, notifier());
+        sequence.clear();
+        handler.sort_file(src_path);
+
+        // Each step: its line, its entry stored, then the notification.
+        QStringList expected_sequence{QStringLiteral("INFO Attempting to sort file: ") + src_path};
+        QStringList expected_entries{QStringLiteral("File Sorted | File %1 sorted. | %2").arg(src_path).arg(content.size())};
+        for (const QString &step : steps) {
+            expected_sequence << expand(step) << QStringLiteral("NOTIFY %1").arg(expected_entries.size() + 1);
+            expected_entries << QStringLiteral("File Sorting Activity | ") + expand(step).section(QLatin1Char(' '), 1)
+                    + QStringLiteral(" | 0");
+        }
+        QCOMPARE(sequence, expected_sequence);
+        QCOMPARE(all_entries(), expected_entries);
+        QCOMPARE(notifications, steps.size());
+
+        const QString final_path = base + QLatin1Char('/') + ends_at;
+        QFile moved(final_path);
+        QVERIFY2(moved.open(QIODevice::ReadOnly), qPrintable(final_path));
+        QCOMPARE(moved.readAll(), content);
+        if (final_path != src_path)
+            QVERIFY(!QFileInfo::exists(src_path));
+        for (const QString &path : existing) {
+            if (!path.endsWith(QLatin1Char('/')) && path != ends_at) {
+                QFile before(base + QLatin1Char('/') + path);
+                QVERIFY(before.open(QIODevice::ReadOnly));
+                QCOMPARE(before.readAll(), QByteArray("there before"));
+            }
+        }
+    }
+
+    void vanishedFileReachesCaller()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), base + QStringLiteral("/Docs"));
+        EventHandler handler(watch, notifier());
+        sequence.clear();
+        const QString src_path = watch + QStringLiteral("/gone.txt");
+        QVERIFY_EXCEPTION_THROWN(handler.sort_file(src_path), FileAccessError);
+        try {
+            handler.sort_file(src_path);
+        } catch (const FileAccessError &failure) {
+            QCOMPARE(QString::fromUtf8(failure.what()),
+                     QStringLiteral("Cannot read the size of %1: No such file or directory").arg(src_path));
+        }
+        const QString attempt = QStringLiteral("INFO Attempting to sort file: ") + src_path;
+        QCOMPARE(sequence, QStringList({attempt, attempt}));
+        QCOMPARE(Log::all().size(), 0);
+        QCOMPARE(notifications, 0);
+    }
+
+    // Rules edited elsewhere while sorting runs take effect from the next file on.
+    void rulesReadForEveryFile()
+    {
+        const QString first = TestEnvironment::write_file(watch + QStringLiteral("/one.txt"));
+        const QString second = TestEnvironment::write_file(watch + QStringLiteral("/two.txt"));
+        const QString third = TestEnvironment::write_file(watch + QStringLiteral("/three.txt"));
+        const QString docs = base + QStringLiteral("/Docs");
+        EventHandler handler(watch, notifier());
+
+        handler.sort_file(first);
+        QVERIFY(QFileInfo::exists(first));
+
+        on_other_connection([&] { SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs); });
+        handler.sort_file(second);
+        QVERIFY(QFileInfo::exists(docs + QStringLiteral("/two.txt")));
+
+        on_other_connection([&] {
+            SortingRule rule = SortingRule::all().first();
+            rule.enabled = false;
+            rule.save();
+        });
+        handler.sort_file(third);
+        QVERIFY(QFileInfo::exists(third));
+    }
+
+    // A name taken at the target after the free name was chosen is never replaced.
+    void targetTakenDuringMoveIsKept()
+    {
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
+        QVERIFY(memory.isValid());
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), memory.path());
+        const QString src_path = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"), "mine");
+        const QString target = memory.path() + QStringLiteral("/a.txt");
+        SafeMove::set_copy_finished_hook([&] { TestEnvironment::write_file(target, "theirs"); });
+
+        EventHandler handler(watch, notifier());
+        handler.sort_file(src_path);
+
+        const QString failure = QStringLiteral("Failed to move %1 to %2. Error: File exists").arg(src_path, target);
+        QVERIFY(sequence.contains(QStringLiteral("ERROR ") + failure));
+        QCOMPARE(entries(QStringLiteral("File Sorting Activity")), QStringList{failure});
+        QFile source(src_path);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(source.readAll(), QByteArray("mine"));
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("theirs"));
+        QCOMPARE(QDir(memory.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("a.txt")});
+    }
+
+    // A file written to while it is copied to another volume stays where it is.
+    void sourceChangedDuringCopyStays()
+    {
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
+        QVERIFY(memory.isValid());
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), memory.path());
+        const QString src_path = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"), "start");
+        SafeMove::set_copy_finished_hook([&] {
+            QFile file(src_path);
+            file.open(QIODevice::Append);
+            file.write(" and more");
+        });
+
+        EventHandler handler(watch, notifier());
+        handler.sort_file(src_path);
+
+        const QString target = memory.path() + QStringLiteral("/a.txt");
+        QCOMPARE(entries(QStringLiteral("File Sorting Activity")),
+                 QStringList{QStringLiteral("Failed to move %1 to %2. Error: The file changed while it was being copied")
+                                 .arg(src_path, target)});
+        QFile source(src_path);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(source.readAll(), QByteArray("start and more"));
+        QCOMPARE(QDir(memory.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+        SafeMove::set_copy_finished_hook({});
+        handler.sort_file(src_path);
+        QVERIFY(!QFileInfo::exists(src_path));
+        QFile moved(target);
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), QByteArray("start and more"));
+    }
+
+    void sortPass()
+    {
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        SortingRule::create(QStringLiteral("sub"), QStringLiteral("all"), docs);
+        const QStringList files{QStringLiteral("a.txt"), QStringLiteral(".hidden.txt"), QStringLiteral("keep.pdf")};
+        for (const QString &name : files)
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name, "data");
+        const QString nested = TestEnvironment::write_file(watch + QStringLiteral("/subfolder/b.txt"));
+        const QString pointee = TestEnvironment::write_file(base + QStringLiteral("/outside/linked.txt"));
+        QVERIFY(QFile::link(pointee, watch + QStringLiteral("/link.txt")));
+        QVERIFY(QFile::link(base + QStringLiteral("/nowhere"), watch + QStringLiteral("/broken.txt")));
+
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+
+        QStringList examined = entries(QStringLiteral("File Sorted"));
+        examined.sort();
+        QStringList expected;
+        for (const QString &name : files + QStringList{QStringLiteral("link.txt")})
+            expected << QStringLiteral("File %1/%2 sorted.").arg(watch, name);
+        expected.sort();
+        QCOMPARE(examined, expected);
+        QCOMPARE(QDir(docs).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({QStringLiteral(".hidden.txt"), QStringLiteral("a.txt"), QStringLiteral("link.txt")}));
+        QVERIFY(QFileInfo(docs + QStringLiteral("/link.txt")).isSymLink());
+        QVERIFY(QFileInfo::exists(watch + QStringLiteral("/keep.pdf")));
+        QVERIFY(QFileInfo::exists(nested));
+        QVERIFY(QFileInfo(watch + QStringLiteral("/subfolder")).isDir());
+        QVERIFY(QFileInfo(watch + QStringLiteral("/broken.txt")).isSymLink());
+        QCOMPARE(notifications, 4);  // one folder made, three files moved
+    }
+
+    // A file that vanishes once the pass has come to it is reported, and the pass goes on.
+    void sortPassGoesOnAfterFailure()
+    {
+        for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")})
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name);
+        QString vanished;
+        on_line = [&](const QString &message) {
+            const QString prefix = QStringLiteral("Attempting to sort file: ");
+            if (vanished.isEmpty() && message.startsWith(prefix)) {
+                vanished = message.mid(prefix.size());
+                QFile::remove(vanished);
+            }
+        };
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+
+        QVERIFY(!vanished.isEmpty());
+        QVERIFY(sequence.contains(
+            QStringLiteral("ERROR Error processing existing file %1: Cannot read the size of %1: No such file or directory")
+                .arg(vanished)));
+        QCOMPARE(entries(QStringLiteral("File Sorted")).size(), 2);
+        QVERIFY(!entries(QStringLiteral("File Sorted")).contains(QStringLiteral("File %1 sorted.").arg(vanished)));
+    }
+
+    void sortPassWithoutWatchFolder()
+    {
+        const QString missing = base + QStringLiteral("/missing");
+        EventHandler handler(missing, notifier());
+        handler.process_existing_files();
+
+        const QString failure = QStringLiteral("Failed to list watch folder: %1. Error: No such file or directory").arg(missing);
+        QCOMPARE(sequence, QStringList({QStringLiteral("ERROR ") + failure, QStringLiteral("NOTIFY 1")}));
+        QCOMPARE(all_entries(), QStringList{QStringLiteral("File Sorting Activity | ") + failure + QStringLiteral(" | 0")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSortFile)
+#include "TestSortFile.moc"
