@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QMutex>
+#include <chrono>
 #include <cstdio>
 
 namespace DiagnosticLog {
@@ -20,6 +21,25 @@ const char *level_name(Level level)
     return "INFO";
 }
 
+// "YYYY-MM-DD HH:MM:SS,mmm" in local time. Converting to local time is costly and its result
+// changes only with the second, so each thread keeps the text of the last second it wrote in.
+QByteArray time_stamp()
+{
+    thread_local qint64 cached_second = -1;
+    thread_local QByteArray cached_text;
+    const qint64 milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+    const qint64 second = milliseconds / 1000;
+    if (second != cached_second) {
+        cached_text = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        cached_second = second;
+    }
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ",%03d", int(milliseconds % 1000));
+    return cached_text + QByteArray(fraction);
+}
+
 // Qt's own warnings go through the same line format.
 void qt_message_handler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -34,8 +54,7 @@ void configure()
 
 void write(Level level, const QString &message)
 {
-    const QByteArray line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss,zzz")).toUtf8()
-        + " [" + level_name(level) + "] " + message.toUtf8() + '\n';
+    const QByteArray line = time_stamp() + " [" + level_name(level) + "] " + message.toUtf8() + '\n';
     QMutexLocker locker(&output_lock);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);

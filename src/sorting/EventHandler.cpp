@@ -191,10 +191,15 @@ void EventHandler::report_error(const QString &message)
     create_log_entry(message);
 }
 
+// The rules as they stand for this file. They are read again whenever another connection (the
+// rule commands on the GUI thread) has committed since the last file, so every change to them
+// takes effect from the next file on; this thread never writes rules itself.
 const QVector<SortingRule> &EventHandler::enabled_rules()
 {
-    rules = SortingRule::enabled_by_priority();
-    rules_read = true;
+    if (Database::changed_elsewhere() || !rules_read) {
+        rules = SortingRule::enabled_by_priority();
+        rules_read = true;
+    }
     return rules;
 }
 

@@ -23,8 +23,17 @@ DateTime DateTime::now()
 {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count();
+    // Converting to local time is costly and its result changes only with the second, so each
+    // thread keeps the last second it converted.
+    thread_local qint64 cached_second = -1;
+    thread_local QDateTime cached_local;
+    const qint64 second = micros / 1000000;
+    if (second != cached_second) {
+        cached_local = QDateTime::fromSecsSinceEpoch(second);
+        cached_second = second;
+    }
     DateTime result;
-    result.seconds = QDateTime::fromSecsSinceEpoch(micros / 1000000);
+    result.seconds = cached_local;
     result.microsecond = int(micros % 1000000);
     return result;
 }
@@ -73,7 +82,13 @@ std::optional<DateTime> DateTime::parse(const QString &text)
 
 QString DateTime::display() const
 {
-    return seconds.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Formatted by hand: this runs for every stored entry, and QDateTime::toString is slow.
+    if (!seconds.isValid())
+        return QString();
+    const QDate date = seconds.date();
+    const QTime time = seconds.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(), time.hour(),
+                             time.minute(), time.second());
 }
 
 QString DateTime::text() const
