@@ -28,7 +28,7 @@ MainForm::MainForm(QWidget *parent)
     populate_logs();
     populate_rules();
     centerWindow();
-    connect(this, &MainForm::logs_updated_signal, this, &MainForm::populate_logs);
+    connect(this, &MainForm::logs_updated_signal, this, &MainForm::request_logs_reload);
     app_icon = QIcon(Locations::resource_path(QStringLiteral("app_icon.ico")));
 }
 

@@ -93,4 +93,17 @@ private:
     void setupCentralWidgets();
     void setupTrayIcon();
     QMenu *trayMenu = nullptr;
+
+    // Log tab: a burst of notifications shares one queued refresh, and a refresh adds only the
+    // entries written since the last one when that keeps the table in timestamp order.
+    void request_logs_reload();
+    void reload_all_logs();
+    void fill_log_rows(int first_row, const QVector<struct Log> &entries);
+    bool logs_reload_pending = false;
+    bool log_tab_edited = false;
+    bool log_tab_filling = false;
+    qint64 log_tab_max_id = 0;
+    QString log_tab_max_text;  // that entry's texts: a removed and reused id shows as a change
+    int log_tab_rows = 0;
+    QString log_tab_newest;
 };

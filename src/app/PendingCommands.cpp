@@ -10,8 +10,6 @@ void MainForm::edit_rule() {}
 void MainForm::toggle_rule() {}
 void MainForm::manage_file_types() {}
 
-void MainForm::setupLogsTab() {}
-void MainForm::populate_logs() {}
 void MainForm::import_logs() {}
 void MainForm::import_rules() {}
 void MainForm::export_logs() {}
