@@ -12,11 +12,6 @@ void MainForm::manage_file_types() {}
 
 void MainForm::setupLogsTab() {}
 void MainForm::populate_logs() {}
-void MainForm::import_logs() {}
-void MainForm::import_rules() {}
-void MainForm::export_logs() {}
-void MainForm::export_rules() {}
-void MainForm::showReportWindow() {}
 
 void MainForm::toggle_sorting() {}
 void MainForm::run_rules_now() {}
