@@ -489,6 +489,22 @@ private slots:
         QCOMPARE(read_file(path), QByteArray("old content"));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("rules.json")}));
     }
+
+    // Runs last: it takes the rule table away for a moment.
+    void unreadableDatabaseWritesNoFile()
+    {
+        const QString path = file(QStringLiteral("unread.json"));
+        Database::run(QStringLiteral("DROP TABLE \"sortingrule\""));
+        run(QStringLiteral("export_rules"), path);
+        Database::open_and_create_tables();
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
+        QCOMPARE(MessageBox::last().title, QStringLiteral("Export Rules"));
+        QVERIFY2(MessageBox::last().text.startsWith(QLatin1String("Cannot read the program database: "))
+                     && MessageBox::last().text.contains(QLatin1String("no such table")),
+                 qPrintable(MessageBox::last().text));
+        QVERIFY(!QFileInfo::exists(path));
+    }
 };
 
 QTEST_MAIN(TestExchangeCommands)
