@@ -10,11 +10,6 @@ void MainForm::edit_rule() {}
 void MainForm::toggle_rule() {}
 void MainForm::manage_file_types() {}
 
-void MainForm::import_logs() {}
-void MainForm::import_rules() {}
-void MainForm::export_logs() {}
-void MainForm::export_rules() {}
-void MainForm::showReportWindow() {}
 
 void MainForm::toggle_sorting() {}
 void MainForm::run_rules_now() {}
