@@ -111,6 +111,7 @@ private slots:
         QVERIFY(window->isWindow());
         QCOMPARE(window->parentWidget(), nullptr);
         QCOMPARE(window->geometry(), QRect(100, 100, 600, 400));
+        QVERIFY(!window->windowIcon().availableSizes().isEmpty());
         QVERIFY(window->minimumSize() != window->maximumSize());
         QCOMPARE(window->main_form, main_form.get());
         QCOMPARE(window->tabs->count(), 2);
