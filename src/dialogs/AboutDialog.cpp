@@ -24,15 +24,16 @@ AboutDialog::AboutDialog(QWidget *parent)
 
     const Config &config = Config::instance();
     auto *layout = new QVBoxLayout(this);
+    // The labels' own bottom margin spaces them.
+    layout->setSpacing(0);
 
     auto *title = new QLabel(QStringLiteral("About OVRIN:Pindle"));
     title->setObjectName(QStringLiteral("title"));
     layout->addWidget(title);
 
     layout->addWidget(DialogLinks::rich_label(QStringLiteral(
-        "<p>At OVRIN we are devoted to technological innovation that makes businesses and individuals "
-        "more productive and their digital lives simpler. Our solutions answer the needs of today and "
-        "are built for the challenges of tomorrow.</p>"
+        "<p>At OVRIN we are devoted to innovation that makes businesses and individuals more productive "
+        "and their digital lives simpler, with solutions for today's needs and tomorrow's challenges.</p>"
         "<p>With OVRIN:Pindle we set out to change the way people organise their digital files: "
         "intuitive yet powerful tools that bring order with just a few clicks.</p>"
         "<p>To learn more about our mission and explore other innovative solutions:</p>")));

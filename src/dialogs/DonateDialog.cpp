@@ -23,17 +23,19 @@ DonateDialog::DonateDialog(QWidget *parent)
 
     const Config &config = Config::instance();
     auto *layout = new QVBoxLayout(this);
+    // The labels' own bottom margin spaces them; more would not fit the fixed size.
+    layout->setSpacing(0);
 
     layout->addWidget(DialogLinks::rich_label(QStringLiteral(
         "<h2>Join Us in Shaping the Future</h2>"
-        "<p>At <b>OVRIN</b> we are on a mission to make technology simpler for everyday users. We build "
-        "software such as OVRIN:Pindle that makes organising your digital life effortless.</p>")));
+        "<p><b>OVRIN</b> is on a mission to simplify technology for everyday users, with tools like "
+        "OVRIN:Pindle for effortless order.</p>")));
 
     layout->addWidget(DialogLinks::rich_label(QStringLiteral(
         "<h3>Your Support Makes a Difference</h3>"
-        "<p>Every donation goes straight into research and development, so that we can improve the tools "
-        "you already use and create new ones.</p>"
-        "<p>With your support, we can:</p>"
+        "<p>Donations go straight into research and development, to improve our tools and create "
+        "new ones.<br>"
+        "With your support, we can:</p>"
         "<ul>"
         "<li>develop new features and tools faster,</li>"
         "<li>reach more individuals and businesses,</li>"
@@ -44,7 +46,7 @@ DonateDialog::DonateDialog(QWidget *parent)
     layout->addWidget(DialogLinks::rich_label(DialogLinks::anchor(config.donate(), QStringLiteral("Donate Now"))));
 
     layout->addWidget(DialogLinks::rich_label(
-        QStringLiteral("<p>Discover more ways to support and engage with us:</p><p>%1 | %2 | %3</p>")
+        QStringLiteral("Discover more ways to support and engage with us:<br>%1 | %2 | %3")
             .arg(DialogLinks::anchor(config.linkedin(), QStringLiteral("LinkedIn")),
                  DialogLinks::anchor(config.website(), QStringLiteral("Our Website")),
                  DialogLinks::mail_anchor(config.support_email(), QStringLiteral("Email Support")))));

@@ -86,6 +86,7 @@ void TutorialDialog::addTutorialTab(const QString &title, const QString &content
     auto *label = new QLabel(QStringLiteral("<div align=\"center\">%1</div>").arg(content));
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     auto *area = new QScrollArea;
     area->setWidgetResizable(true);

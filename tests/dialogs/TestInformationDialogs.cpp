@@ -119,6 +119,16 @@ private slots:
         QCOMPARE(dialog->size(), size);
         QCOMPARE(!dialog->windowIcon().availableSizes().isEmpty(), has_icon);
         QVERIFY(close_button(dialog.get()));
+
+        // Everything fits the fixed size: no label is cut short (the tutorial's pages scroll).
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (qobject_cast<QScrollArea *>(label->parentWidget() ? label->parentWidget()->parentWidget() : nullptr))
+                continue;
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            QVERIFY2(label->height() >= needed,
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(label->text().left(40)).arg(label->height()).arg(needed)));
+        }
         dialog->close();
     }
 
@@ -215,6 +225,7 @@ private slots:
             const QLabel *label = qobject_cast<QLabel *>(area->widget());
             QVERIFY(label);
             QVERIFY(label->wordWrap());
+            QVERIFY(label->alignment() & Qt::AlignTop);
             QVERIFY(label->text().startsWith(QStringLiteral("<div align=\"center\"><h2>%1</h2>").arg(headings[i].toHtmlEscaped())));
         }
         const QString sorting = tabs->widget(1)->findChild<QLabel *>()->text();
