@@ -16,9 +16,3 @@ void MainForm::run_rules_now() {}
 void MainForm::stop_sorting_and_wait() {}
 
 void MainForm::set_default_folder() {}
-
-void MainForm::show_folder_setup_window() {}
-
-void MainForm::about_show() {}
-void MainForm::donate_show() {}
-void MainForm::tutorial_show() {}
