@@ -20,6 +20,8 @@ RuleDialog::RuleDialog(const std::optional<SortingRule> &rule, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("OVRIN:PD - Add/Edit Rule"));
     setWindowIcon(QIcon(Locations::app_icon_file()));
+    // Wide enough for the title and a usual folder path.
+    setMinimumWidth(420);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Keyword (* for all files):")));
@@ -84,10 +86,11 @@ void RuleDialog::showRule()
     if (rule->priority >= 1 && rule->priority <= 10) {
         priorityInput->setCurrentIndex(rule->priority - 1);
     } else {
-        // No item stands for a priority outside 1 to 10: none is current, the own value is shown
-        // and kept unless another is picked.
-        priorityInput->setCurrentIndex(-1);
-        priorityInput->setPlaceholderText(QString::number(rule->priority));
+        // A priority outside 1 to 10 (0 from the setup guide or an import) gets an item of its
+        // own, in order, so it is shown and kept unless another is picked.
+        const int position = rule->priority < 1 ? 0 : priorityInput->count();
+        priorityInput->insertItem(position, QString::number(rule->priority));
+        priorityInput->setCurrentIndex(position);
     }
 }
 
@@ -103,7 +106,6 @@ void RuleDialog::saveRule()
     const QString keyword = keywordInput->text();
     const QString file_type = fileTypeInput->currentText();
     const QString destination = destinationInput->text();
-    const bool priority_picked = priorityInput->currentIndex() >= 0;
     const int priority = priorityInput->currentText().toInt();
     try {
         if (rule) {
@@ -111,8 +113,7 @@ void RuleDialog::saveRule()
             changed.keyword = keyword;
             changed.file_type = file_type;
             changed.destination = destination;
-            if (priority_picked)
-                changed.priority = priority;
+            changed.priority = priority;
             changed.save();
             rule = changed;
         } else {

@@ -148,25 +148,27 @@ private slots:
     void priorityPreselection_data()
     {
         QTest::addColumn<int>("priority");
+        QTest::addColumn<QStringList>("offered");
         QTest::addColumn<int>("index");
-        QTest::addColumn<QString>("placeholder");
-        QTest::newRow("1") << 1 << 0 << "";
-        QTest::newRow("10") << 10 << 9 << "";
-        QTest::newRow("0 from the setup guide") << 0 << -1 << "0";
-        QTest::newRow("11") << 11 << -1 << "11";
-        QTest::newRow("negative") << -3 << -1 << "-3";
+        const QStringList ten = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+        QTest::newRow("1") << 1 << ten << 0;
+        QTest::newRow("10") << 10 << ten << 9;
+        QTest::newRow("0 from the setup guide") << 0 << QStringList{"0"} + ten << 0;
+        QTest::newRow("negative") << -3 << QStringList{"-3"} + ten << 0;
+        QTest::newRow("11") << 11 << ten + QStringList{"11"} << 10;
     }
 
-    // A priority outside 1 to 10 has no item: none is current, its value is shown, and saving keeps it.
+    // A priority outside 1 to 10 is offered as an item of its own, current, so saving keeps it.
     void priorityPreselection()
     {
         QFETCH(int, priority);
+        QFETCH(QStringList, offered);
         QFETCH(int, index);
-        QFETCH(QString, placeholder);
         const SortingRule rule = SortingRule::create(QStringLiteral("k"), QStringLiteral("pdf"), QStringLiteral("/d"), priority);
         RuleDialog dialog(rule);
+        QCOMPARE(items(dialog.priorityInput), offered);
         QCOMPARE(dialog.priorityInput->currentIndex(), index);
-        QCOMPARE(dialog.priorityInput->placeholderText(), placeholder);
+        QCOMPARE(dialog.priorityInput->currentText(), QString::number(priority));
 
         dialog.keywordInput->setText(QStringLiteral("changed"));
         dialog.saveRule();
@@ -180,7 +182,7 @@ private slots:
     {
         const SortingRule rule = SortingRule::create(QStringLiteral("k"), QStringLiteral("pdf"), QStringLiteral("/d"), 0);
         RuleDialog dialog(rule);
-        dialog.priorityInput->setCurrentIndex(3);
+        dialog.priorityInput->setCurrentIndex(dialog.priorityInput->findText(QStringLiteral("4")));
         dialog.saveRule();
         QCOMPARE(SortingRule::get_by_id(rule.id).priority, 4);
     }
