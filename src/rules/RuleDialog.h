@@ -7,7 +7,6 @@
 
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 
 // The rule editor: writes a new rule or changes an existing one, and closes with Accepted
 // once the rule is stored.

@@ -524,7 +524,10 @@ private slots:
             locker.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("locker"));
-        expectBox(MessageBox::Kind::Critical, QStringLiteral("Toggle Rule"), MessageBox::last().text);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
+        QCOMPARE(MessageBox::last().parent, window.get());
+        QCOMPARE(MessageBox::last().title, QStringLiteral("Toggle Rule"));
         QVERIFY2(MessageBox::last().text.contains(QStringLiteral("locked")), qPrintable(MessageBox::last().text));
         QVERIFY(SortingRule::all().first().enabled);
         QCOMPARE(column(table(), 3), QStringList({"Yes"}));
