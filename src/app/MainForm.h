@@ -97,6 +97,7 @@ private:
     // Log tab: a burst of notifications shares one queued refresh, and a refresh adds only the
     // entries written since the last one when that keeps the table in timestamp order.
     void request_logs_reload();
+    void refresh_logs();
     void reload_all_logs();
     void fill_log_rows(int first_row, const QVector<struct Log> &entries);
     bool logs_reload_pending = false;

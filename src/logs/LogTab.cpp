@@ -1,6 +1,8 @@
 // The Log tab of the main window: the activity log, newest first.
 #include "app/MainForm.h"
 
+#include "app/DiagnosticLog.h"
+#include "store/DatabaseError.h"
 #include "store/Log.h"
 
 #include <QHeaderView>
@@ -38,7 +40,18 @@ void MainForm::request_logs_reload()
     });
 }
 
+// A log that cannot be read (locked past the wait, unreadable) leaves the table as it was; the
+// next notification tries again.
 void MainForm::populate_logs()
+{
+    try {
+        refresh_logs();
+    } catch (const DatabaseError &error) {
+        DiagnosticLog::error(QStringLiteral("Cannot read the activity log: ") + error.text());
+    }
+}
+
+void MainForm::refresh_logs()
 {
     if (log_tab_edited || log_tab_rows == 0) {
         reload_all_logs();

@@ -1,6 +1,8 @@
 // The Rules tab of the main window: one row per sorting rule, by ascending priority.
 #include "app/MainForm.h"
 
+#include "app/DiagnosticLog.h"
+#include "store/DatabaseError.h"
 #include "store/SortingRule.h"
 
 #include <QHeaderView>
@@ -19,11 +21,16 @@ void MainForm::setupRulesTab()
     tab_widget->setStyleSheet(QStringLiteral("QTabBar::tab { width: 100px; }"));
 }
 
-// Reads every rule before touching the table, so a failed read (DatabaseError, passed on to
-// the caller) leaves the table as it was.
+// Reads every rule before touching the table, so a failed read leaves the table as it was.
 void MainForm::populate_rules()
 {
-    const QVector<SortingRule> rules = SortingRule::by_priority();
+    QVector<SortingRule> rules;
+    try {
+        rules = SortingRule::by_priority();
+    } catch (const DatabaseError &error) {
+        DiagnosticLog::error(QStringLiteral("Cannot read the sorting rules: ") + error.text());
+        return;
+    }
     rules_tab->setRowCount(0);
     rules_tab->setRowCount(rules.size());
     for (int row = 0; row < rules.size(); ++row) {

@@ -92,6 +92,20 @@ private slots:
         QCOMPARE(form.log_tab->item(0, 2)->text(), QStringLiteral("stored"));
     }
 
+    void unreadableLogLeavesTheTableAsItWas()
+    {
+        entry_at("2024-03-04 10:00:00", QStringLiteral("shown"));
+        MainForm form;
+        Database::run(QStringLiteral("ALTER TABLE \"log\" RENAME TO \"log_away\""));
+        form.log_tab->item(0, 2)->setText(QStringLiteral("typed"));
+        form.populate_logs();
+        Database::run(QStringLiteral("ALTER TABLE \"log_away\" RENAME TO \"log\""));
+        QCOMPARE(form.log_tab->rowCount(), 1);
+        QCOMPARE(form.log_tab->item(0, 2)->text(), QStringLiteral("typed"));
+        form.populate_logs();
+        QCOMPARE(form.log_tab->item(0, 2)->text(), QStringLiteral("shown"));
+    }
+
     void entriesRemovedElsewhereDisappear()
     {
         entry_at("2024-03-04 10:00:00", QStringLiteral("kept"));
