@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xauth openbox trayer xdotool imagemagick x11-utils
   sqlite3 openssl inotify-tools
   g++-mingw-w64-x86-64-posix wine wine64
+  organize hyperfine
 )
 
 install_missing() {
@@ -25,7 +26,7 @@ install_missing() {
     fi
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
 }
 

@@ -6,10 +6,12 @@
 
 namespace {
 
-QVector<Log> select(const QString &order)
+QVector<Log> select(const QString &where_and_order, std::initializer_list<QVariant> values = {})
 {
     QSqlQuery &query = Database::run(
-        QStringLiteral("SELECT \"id\", \"timestamp\", \"title\", \"message\", \"file_size\" FROM \"log\" %1").arg(order));
+        QStringLiteral("SELECT \"id\", \"timestamp\", \"title\", \"message\", \"file_size\" FROM \"log\" %1")
+            .arg(where_and_order),
+        values);
     QVector<Log> entries;
     while (query.next())
         entries.append(Log{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
@@ -47,4 +49,23 @@ QVector<Log> Log::newest_first()
 QVector<Log> Log::all()
 {
     return select(QStringLiteral("ORDER BY \"id\""));
+}
+
+QVector<Log> Log::newer_than(qint64 id)
+{
+    return select(QStringLiteral("WHERE \"id\" > ? ORDER BY \"timestamp\" DESC"), {id});
+}
+
+int Log::count_up_to(qint64 id)
+{
+    QSqlQuery &query = Database::run(QStringLiteral("SELECT COUNT(*) FROM \"log\" WHERE \"id\" <= ?"), {id});
+    const int total = query.next() ? query.value(0).toInt() : 0;
+    query.finish();
+    return total;
+}
+
+QString Log::text_of(qint64 id)
+{
+    const QVector<Log> found = select(QStringLiteral("WHERE \"id\" = ?"), {id});
+    return found.isEmpty() ? QString() : found.first().timestamp_text + found.first().title + found.first().message;
 }

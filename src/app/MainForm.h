@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+
+class FolderSetupWindow;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QToolBar;
+class ReportWindow;
+class SortingThread;
+
+// The one main window: menus, toolbar, Rules and Log tabs, status label and tray icon. Every
+// user command is a method here; each lives in the source file of its subsystem.
+class MainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainForm(QWidget *parent = nullptr);
+    ~MainForm() override;
+
+    QWidget *bg_theme = nullptr;
+    QString desktop_path;
+    QStatusBar *statusbar = nullptr;
+    QLabel *statusLabel = nullptr;
+    QToolBar *toolbar = nullptr;
+    QComboBox *themes_combo = nullptr;
+    QTabWidget *tab_widget = nullptr;
+    QTableWidget *rules_tab = nullptr;
+    QTableWidget *log_tab = nullptr;
+    QScrollArea *area = nullptr;
+    QSystemTrayIcon *trayIcon = nullptr;
+    SortingThread *sorting_thread = nullptr;
+    QIcon app_icon;
+    ReportWindow *reportWindow = nullptr;
+    FolderSetupWindow *folder_setup_window = nullptr;
+
+    // Rules tab (src/rules)
+    void setupRulesTab();
+    void populate_rules();
+    void add_rule();
+    void remove_rule();
+    void edit_rule();
+    void toggle_rule();
+    void manage_file_types();
+
+    // Log tab, exchange files and report (src/logs)
+    void setupLogsTab();
+    void populate_logs();
+    void import_logs();
+    void import_rules();
+    void export_logs();
+    void export_rules();
+    void showReportWindow();
+
+    // Sorting (src/sorting)
+    void toggle_sorting();
+    void run_rules_now();
+    // Stops a running worker and waits for it to end; called when the program quits.
+    void stop_sorting_and_wait();
+
+    // Watch folder (src/store)
+    void set_default_folder();
+
+    // Setup guide (src/setup)
+    void show_folder_setup_window();
+
+    // Information dialogs (src/dialogs)
+    void about_show();
+    void donate_show();
+    void tutorial_show();
+
+    void centerWindow();
+    void onTrayIconActivated(QSystemTrayIcon::ActivationReason reason);
+
+signals:
+    void logs_updated_signal();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void initUI();
+    void setupMenuBar();
+    void setupToolBar();
+    void setupCentralWidgets();
+    void setupTrayIcon();
+    QMenu *trayMenu = nullptr;
+
+    // Log tab: a burst of notifications shares one queued refresh, and a refresh adds only the
+    // entries written since the last one when that keeps the table in timestamp order.
+    void request_logs_reload();
+    void refresh_logs();
+    void reload_all_logs();
+    void fill_log_rows(int first_row, const QVector<struct Log> &entries);
+    bool logs_reload_pending = false;
+    bool log_tab_edited = false;
+    bool log_tab_filling = false;
+    qint64 log_tab_max_id = 0;
+    QString log_tab_max_text;  // that entry's texts: a removed and reused id shows as a change
+    int log_tab_rows = 0;
+    QString log_tab_newest;
+};

@@ -1,0 +1,99 @@
+#include "rules/FileTypeDialog.h"
+
+#include "app/Locations.h"
+#include "store/Database.h"
+#include "store/DatabaseError.h"
+#include "store/FileTypes.h"
+#include "ui/InputDialog.h"
+#include "ui/MessageBox.h"
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+FileTypeDialog::FileTypeDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowIcon(QIcon(Locations::app_icon_file()));
+    setWindowTitle(QStringLiteral("OVRIN:PD - Edit File Types"));
+
+    auto *layout = new QVBoxLayout(this);
+    fileTypeList = new QTableWidget(0, 1);
+    fileTypeList->setHorizontalHeaderLabels({QStringLiteral("File Type")});
+    fileTypeList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    layout->addWidget(fileTypeList);
+    populateFileTypes();
+
+    auto *add_button = new QPushButton(QStringLiteral("Add"));
+    connect(add_button, &QPushButton::clicked, this, &FileTypeDialog::addFileType);
+    layout->addWidget(add_button);
+    auto *remove_button = new QPushButton(QStringLiteral("Remove Selected"));
+    connect(remove_button, &QPushButton::clicked, this, &FileTypeDialog::removeSelectedFileType);
+    layout->addWidget(remove_button);
+}
+
+// Reads before touching the table, so a failed read (DatabaseError, passed on) leaves it as it was.
+void FileTypeDialog::populateFileTypes()
+{
+    const QVector<FileTypes> types = FileTypes::all();
+    fileTypeList->setRowCount(0);
+    fileTypeList->setRowCount(types.size());
+    for (int row = 0; row < types.size(); ++row)
+        fileTypeList->setItem(row, 0, new QTableWidgetItem(types[row].file_type));
+}
+
+void FileTypeDialog::addFileType()
+{
+    bool ok = false;
+    const QString text = InputDialog::getText(this, QStringLiteral("Add File Type"), QStringLiteral("File type:"), &ok);
+    if (!ok || text.isEmpty())
+        return;
+    try {
+        FileTypes::create(text);
+        populateFileTypes();
+    } catch (const DatabaseError &error) {
+        if (Database::is_unique_violation(error))
+            MessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("The file type \"%1\" already exists.").arg(text));
+        else
+            MessageBox::critical(this, QStringLiteral("Add File Type"), error.text());
+    }
+}
+
+void FileTypeDialog::removeSelectedFileType()
+{
+    const QList<QTableWidgetItem *> selected = fileTypeList->selectedItems();
+    if (selected.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("No file type selected."));
+        return;
+    }
+
+    QSet<QString> removed;
+    try {
+        // All or nothing: a failure part way leaves every type in place.
+        Database::Transaction transaction;
+        for (const QTableWidgetItem *item : selected) {
+            const QString text = item->text();
+            if (removed.contains(text))
+                continue;
+            try {
+                FileTypes::get_by_text(text).delete_instance();
+                removed.insert(text);
+            } catch (const DoesNotExist &) {
+            }
+        }
+        transaction.commit();
+        if (removed.isEmpty()) {
+            MessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Selected file types do not exist."));
+            return;
+        }
+        populateFileTypes();
+    } catch (const DatabaseError &error) {
+        MessageBox::critical(this, QStringLiteral("Edit File Types"), error.text());
+        return;
+    }
+    MessageBox::information(this, QStringLiteral("Success"),
+                            QStringLiteral("%1 file type(s) removed successfully.").arg(removed.size()));
+}

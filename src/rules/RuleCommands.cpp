@@ -1,0 +1,175 @@
+// The rule commands of the main window: Add, Remove, Edit and Toggle Rule, and Edit File Types.
+// A store failure is shown in a critical box titled after the command and changes nothing.
+#include "app/MainForm.h"
+
+#include "rules/FileTypeDialog.h"
+#include "rules/RuleDialog.h"
+#include "store/Database.h"
+#include "store/DatabaseError.h"
+#include "store/SortingRule.h"
+#include "ui/MessageBox.h"
+
+#include <QItemSelectionModel>
+#include <QSet>
+#include <QTableWidget>
+#include <optional>
+
+namespace {
+
+// The record id kept in column 0 of a row, if the row has one.
+std::optional<qint64> rule_id_at(const QTableWidget *table, int row)
+{
+    const QTableWidgetItem *item = table->item(row, 0);
+    if (!item)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = item->data(Qt::UserRole).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return id;
+}
+
+bool has_selected_cell(const QTableWidget *table)
+{
+    return !table->selectionModel()->selectedIndexes().isEmpty();
+}
+
+}  // namespace
+
+void MainForm::add_rule()
+{
+    const QString title = QStringLiteral("Add Rule");
+    try {
+        RuleDialog dialog(std::nullopt, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        populate_rules();
+    } catch (const DatabaseError &error) {
+        MessageBox::critical(this, title, error.text());
+        return;
+    }
+    MessageBox::information(this, title, QStringLiteral("Rule added successfully."));
+}
+
+void MainForm::remove_rule()
+{
+    const QModelIndexList cells = rules_tab->selectionModel()->selectedIndexes();
+    if (cells.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("No rule selected."));
+        return;
+    }
+    QSet<int> rows;
+    for (const QModelIndex &cell : cells)
+        rows.insert(cell.row());
+
+    int successful_deletions = 0;
+    try {
+        // All or nothing: a failure part way leaves every rule in place.
+        Database::Transaction transaction;
+        for (const int row : rows) {
+            const std::optional<qint64> id = rule_id_at(rules_tab, row);
+            if (!id)
+                continue;
+            try {
+                SortingRule::get_by_id(*id).delete_instance();
+                ++successful_deletions;
+            } catch (const DoesNotExist &) {
+            }
+        }
+        transaction.commit();
+        if (successful_deletions == 0) {
+            MessageBox::warning(this, QStringLiteral("Error"),
+                                QStringLiteral("No valid rules were selected or rules do not exist."));
+            return;
+        }
+        populate_rules();
+    } catch (const DatabaseError &error) {
+        MessageBox::critical(this, QStringLiteral("Remove Rule"), error.text());
+        return;
+    }
+    MessageBox::information(this, QStringLiteral("Success"),
+                            QStringLiteral("%1 rule(s) removed successfully.").arg(successful_deletions));
+}
+
+void MainForm::edit_rule()
+{
+    const QString title = QStringLiteral("Edit Rule");
+    if (!has_selected_cell(rules_tab)) {
+        MessageBox::warning(this, title, QStringLiteral("No rule selected."));
+        return;
+    }
+    const int row = rules_tab->currentRow();
+    if (row < 0) {
+        MessageBox::warning(this, title, QStringLiteral("Please select a rule to edit."));
+        return;
+    }
+    const std::optional<qint64> id = rule_id_at(rules_tab, row);
+    if (!id) {
+        MessageBox::warning(this, title, QStringLiteral("Invalid rule ID."));
+        return;
+    }
+    try {
+        SortingRule rule;
+        try {
+            rule = SortingRule::get_by_id(*id);
+        } catch (const DoesNotExist &) {
+            MessageBox::warning(this, title, QStringLiteral("Selected rule does not exist."));
+            return;
+        }
+        RuleDialog dialog(rule, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        populate_rules();
+    } catch (const DatabaseError &error) {
+        MessageBox::critical(this, title, error.text());
+        return;
+    }
+    MessageBox::information(this, title, QStringLiteral("Rule updated successfully."));
+}
+
+void MainForm::toggle_rule()
+{
+    const QString title = QStringLiteral("Toggle Rule");
+    if (!has_selected_cell(rules_tab)) {
+        MessageBox::warning(this, title, QStringLiteral("No rule selected."));
+        return;
+    }
+    const int row = rules_tab->currentRow();
+    if (row < 0) {
+        MessageBox::warning(this, title, QStringLiteral("Please select a rule to toggle."));
+        return;
+    }
+    const std::optional<qint64> id = rule_id_at(rules_tab, row);
+    if (!id) {
+        MessageBox::warning(this, title, QStringLiteral("Invalid rule selected."));
+        return;
+    }
+    SortingRule rule;
+    try {
+        try {
+            rule = SortingRule::get_by_id(*id);
+        } catch (const DoesNotExist &) {
+            MessageBox::warning(this, title, QStringLiteral("Selected rule does not exist."));
+            return;
+        }
+        rule.enabled = !rule.enabled;
+        rule.save();
+        populate_rules();
+    } catch (const DatabaseError &error) {
+        MessageBox::critical(this, title, error.text());
+        return;
+    }
+    MessageBox::information(this, title,
+                            QStringLiteral("Rule successfully %1.")
+                                .arg(rule.enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+}
+
+void MainForm::manage_file_types()
+{
+    try {
+        FileTypeDialog dialog;
+        dialog.exec();
+    } catch (const DatabaseError &error) {
+        MessageBox::critical(this, QStringLiteral("Edit File Types"), error.text());
+    }
+}

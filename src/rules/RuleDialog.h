@@ -1,0 +1,33 @@
+#pragma once
+
+#include "store/SortingRule.h"
+
+#include <QDialog>
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+
+// The rule editor: writes a new rule or changes an existing one, and closes with Accepted
+// once the rule is stored.
+class RuleDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Reads the known file types; throws DatabaseError when they can't be read.
+    explicit RuleDialog(const std::optional<SortingRule> &rule = std::nullopt, QWidget *parent = nullptr);
+
+    std::optional<SortingRule> rule;
+    QLineEdit *keywordInput = nullptr;
+    QComboBox *fileTypeInput = nullptr;
+    QLineEdit *destinationInput = nullptr;
+    QComboBox *priorityInput = nullptr;
+
+    void loadFileTypes();
+    void selectDestination();
+    void saveRule();
+
+private:
+    void showRule();
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class MainForm;
+class QTabWidget;
+
+// The setup guide: creates a sort folder with category folders in the saved watch folder,
+// registers the categories' extensions as file types and adds a rule for each.
+class FolderSetupWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The folder argument is not used: the guide always works on the saved watch folder.
+    FolderSetupWindow(const QString &folder, MainForm *main_form, QWidget *parent = nullptr);
+
+    QString desktop_path;
+    MainForm *main_form = nullptr;
+    QTabWidget *tabs = nullptr;
+
+    // Runs the setup for "Basic" or "Advanced".
+    void create_default_folders(const QString &level);
+    // The sort folder's name; "SORT" when the prompt is cancelled or left empty.
+    QString get_sort_folder_name();
+
+private:
+    void initUI();
+    QWidget *make_tab(const QString &title, const QString &description, const QString &level);
+    void add_categories(const QString &level, const QString &sort_folder);
+    void refresh_main_form();
+};

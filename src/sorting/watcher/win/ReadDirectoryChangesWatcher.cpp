@@ -1,0 +1,227 @@
+#include "sorting/watcher/win/ReadDirectoryChangesWatcher.h"
+
+namespace {
+
+constexpr DWORD kBufferBytes = 64 * 1024;  // the largest a network share accepts
+constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_ATTRIBUTES
+                          | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
+
+std::wstring to_wide(const std::string &text)
+{
+    if (text.empty())
+        return {};
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), wide.data(), length);
+    return wide;
+}
+
+std::string to_utf8(const wchar_t *text, int length)
+{
+    if (length == 0)
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string utf8(size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+std::string describe(DWORD error_code)
+{
+    wchar_t *message = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error_code, 0, reinterpret_cast<wchar_t *>(&message), 0, nullptr);
+    std::string text = length ? to_utf8(message, int(length)) : "error " + std::to_string(error_code);
+    LocalFree(message);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+bool is_directory(const std::string &path)
+{
+    const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+std::unique_ptr<FileSystemWatcher> FileSystemWatcher::create()
+{
+    return std::make_unique<ReadDirectoryChangesWatcher>();
+}
+
+ReadDirectoryChangesWatcher::~ReadDirectoryChangesWatcher()
+{
+    stop();
+}
+
+bool ReadDirectoryChangesWatcher::start(const std::string &folder, EventCallback on_event,
+                                        OverflowCallback on_overflow, std::string *error)
+{
+    if (thread_.joinable()) {
+        if (error)
+            *error = "Cannot watch folder " + folder + ": the watcher is already running";
+        return false;
+    }
+    auto fail = [&](const std::string &reason) {
+        if (error)
+            *error = "Cannot watch folder " + folder + ": " + reason;
+        close_all();
+        return false;
+    };
+
+    const std::wstring wide = to_wide(folder);
+    if (wide.empty())
+        return fail(folder.empty() ? "the path is empty" : "the path is not valid UTF-8");
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return fail(describe(GetLastError()));
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return fail("not a folder");
+    directory_ = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (directory_ == INVALID_HANDLE_VALUE)
+        return fail(describe(GetLastError()));
+    io_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    stop_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!io_event_ || !stop_event_)
+        return fail(describe(GetLastError()));
+
+    root_ = folder;
+    on_event_ = std::move(on_event);
+    on_overflow_ = std::move(on_overflow);
+    buffer_.assign(kBufferBytes / sizeof(DWORD), 0);
+    // The first read is issued here, so that changes made as soon as start() returns are recorded.
+    if (!request())
+        return fail(describe(GetLastError()));
+
+    thread_ = std::thread(&ReadDirectoryChangesWatcher::run, this);
+    return true;
+}
+
+void ReadDirectoryChangesWatcher::stop()
+{
+    if (thread_.joinable()) {
+        SetEvent(stop_event_);
+        thread_.join();
+    }
+    close_all();
+}
+
+void ReadDirectoryChangesWatcher::close_all()
+{
+    if (directory_ != INVALID_HANDLE_VALUE)
+        CloseHandle(directory_);
+    if (io_event_)
+        CloseHandle(io_event_);
+    if (stop_event_)
+        CloseHandle(stop_event_);
+    directory_ = INVALID_HANDLE_VALUE;
+    io_event_ = stop_event_ = nullptr;
+}
+
+bool ReadDirectoryChangesWatcher::request()
+{
+    ResetEvent(io_event_);
+    overlapped_ = {};
+    overlapped_.hEvent = io_event_;
+    return ReadDirectoryChangesW(directory_, buffer_.data(), kBufferBytes, TRUE, kFilter, nullptr, &overlapped_,
+                                 nullptr);
+}
+
+void ReadDirectoryChangesWatcher::run()
+{
+    const HANDLE events[2] = {stop_event_, io_event_};
+    while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+        DWORD size = 0;
+        if (!GetOverlappedResult(directory_, &overlapped_, &size, FALSE)) {
+            if (GetLastError() != ERROR_NOTIFY_ENUM_DIR)
+                return end_watch();
+            size = 0;
+        }
+        // Copied before the next read is issued, so that the system records new changes meanwhile.
+        const char *data = reinterpret_cast<const char *>(buffer_.data());
+        const std::vector<char> changes(data, data + size);
+        const bool watching = request();
+        if (changes.empty())
+            overflow();  // the system's change buffer overflowed
+        else
+            handle(changes.data(), changes.size());
+        if (!watching)
+            return end_watch();
+    }
+    CancelIoEx(directory_, &overlapped_);
+    DWORD ignored = 0;
+    GetOverlappedResult(directory_, &overlapped_, &ignored, TRUE);
+}
+
+// The folder can no longer be read: nothing further will be reported.
+void ReadDirectoryChangesWatcher::end_watch()
+{
+    if (GetFileAttributesW(to_wide(root_).c_str()) == INVALID_FILE_ATTRIBUTES)
+        emit(true, "deleted", root_);
+    else
+        overflow();
+}
+
+void ReadDirectoryChangesWatcher::handle(const char *changes, size_t size)
+{
+    const bool separated = !root_.empty() && (root_.back() == '\\' || root_.back() == '/');
+    const std::string prefix = separated ? root_ : root_ + '\\';
+    // An old name waits for its new name; without one, the item left the watched folder.
+    bool renamed = false;
+    std::string renamed_from;
+    auto flush_moved_out = [&] {
+        if (renamed)
+            emit(false, "moved", renamed_from);
+        renamed = false;
+    };
+    for (size_t offset = 0; offset + sizeof(FILE_NOTIFY_INFORMATION) <= size;) {
+        const auto *info = reinterpret_cast<const FILE_NOTIFY_INFORMATION *>(changes + offset);
+        const std::string path = prefix + to_utf8(info->FileName, int(info->FileNameLength / sizeof(WCHAR)));
+        switch (info->Action) {
+        case FILE_ACTION_ADDED:
+            emit(is_directory(path), "created", path);
+            break;
+        case FILE_ACTION_REMOVED:
+            emit(false, "deleted", path);  // gone: whether it was a folder is no longer known
+            break;
+        case FILE_ACTION_MODIFIED:
+            emit(is_directory(path), "modified", path);
+            break;
+        case FILE_ACTION_RENAMED_OLD_NAME:
+            flush_moved_out();
+            renamed = true;
+            renamed_from = path;
+            break;
+        case FILE_ACTION_RENAMED_NEW_NAME:
+            emit(is_directory(path), "moved", renamed ? renamed_from : std::string(), path);
+            renamed = false;
+            break;
+        }
+        if (info->NextEntryOffset == 0)
+            break;
+        offset += info->NextEntryOffset;
+    }
+    flush_moved_out();
+}
+
+void ReadDirectoryChangesWatcher::emit(bool is_directory, const char *type, const std::string &src,
+                                       const std::string &dest)
+{
+    FileSystemEvent event;
+    event.is_directory = is_directory;
+    event.event_type = type;
+    event.src_path = src;
+    event.dest_path = dest;
+    if (on_event_)
+        on_event_(event);
+}
+
+void ReadDirectoryChangesWatcher::overflow()
+{
+    if (on_overflow_)
+        on_overflow_();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+// Every message box of the program goes through here. In testing mode nothing is shown: the
+// box is recorded and answered with the next queued answer, or its default button.
+class MessageBox
+{
+public:
+    enum class Kind { Information, Warning, Critical, Question };
+    struct Shown
+    {
+        Kind kind;
+        QWidget *parent;
+        QString title;
+        QString text;
+    };
+
+    static void information(QWidget *parent, const QString &title, const QString &text);
+    static void warning(QWidget *parent, const QString &title, const QString &text);
+    static void critical(QWidget *parent, const QString &title, const QString &text);
+    static QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                                QMessageBox::StandardButton default_button = QMessageBox::No);
+
+    // Test seam.
+    static void setTesting(bool testing);
+    static void setNextAnswer(QMessageBox::StandardButton answer);
+    static QList<Shown> shown();
+    static Shown last();
+    static void clearShown();
+
+private:
+    static QMessageBox::StandardButton show(Kind kind, QWidget *parent, const QString &title, const QString &text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton default_button);
+};

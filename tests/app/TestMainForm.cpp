@@ -1,0 +1,215 @@
+#include "TestEnvironment.h"
+
+#include "app/Locations.h"
+#include "app/MainForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+// Action texts in order, a separator as "-".
+QStringList texts(const QList<QAction *> &actions)
+{
+    QStringList result;
+    for (const QAction *action : actions)
+        result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return result;
+}
+
+QAction *action_named(const QList<QAction *> &actions, const QString &text)
+{
+    for (QAction *action : actions)
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+QString home_desktop(const char *variable)
+{
+    return QString::fromLocal8Bit(qgetenv(variable)) + QStringLiteral("/Desktop");
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QSystemTrayIcon::ActivationReason)
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startState()
+    {
+        TestEnvironment::write_file(Locations::default_path_file(), "/somewhere/else");
+        MainForm window;
+        QCOMPARE(window.windowTitle(), QStringLiteral("OVRIN:Pindle"));
+        QCOMPARE(window.geometry().size(), QSize(850, 600));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(window.pos(), QPoint(int(std::floor((screen.width() - 850) / 2.0)),
+                                      int(std::floor((screen.height() - 600) / 2.0))));
+        QCOMPARE(window.statusLabel->text(), QStringLiteral("Ready"));
+        QCOMPARE(window.tab_widget->currentIndex(), 0);
+        QCOMPARE(window.tab_widget->currentWidget(), window.rules_tab);
+        QCOMPARE(window.tab_widget->tabText(0), QStringLiteral("Rules"));
+        QCOMPARE(window.centralWidget(), window.area);
+        QCOMPARE(window.area->widget(), window.bg_theme);
+        QCOMPARE(window.desktop_path, home_desktop("USERPROFILE"));
+        QVERIFY(!window.isVisible());
+        QVERIFY(window.trayIcon->isVisible());
+        QCOMPARE(window.sorting_thread, nullptr);
+    }
+
+    void withoutUserProfileTheHomeFolder()
+    {
+        const QByteArray profile = qgetenv("USERPROFILE");
+        qputenv("HOME", QByteArray("/home/elsewhere"));
+        qunsetenv("USERPROFILE");
+        MainForm window;
+        qputenv("USERPROFILE", profile);
+        qputenv("HOME", profile);
+        QCOMPARE(window.desktop_path, QStringLiteral("/home/elsewhere/Desktop"));
+    }
+
+    void menusAndToolbar()
+    {
+        MainForm window;
+        const QList<QAction *> menus = window.menuBar()->actions();
+        QCOMPARE(texts(menus), QStringList({"&File", "&Help"}));
+        QCOMPARE(texts(menus[0]->menu()->actions()),
+                 QStringList({"&Exit", "&Import Logs", "&Import Rules", "&Export Logs", "&Export Rules", "File Movement Report"}));
+        QCOMPARE(menus[0]->menu()->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(texts(menus[1]->menu()->actions()), QStringList({"&About", "&Donate", "&Tutorial"}));
+
+        QCOMPARE(window.toolbar->windowTitle(), QStringLiteral("General"));
+        QStringList toolbar = texts(window.toolbar->actions());
+        toolbar.removeLast();  // the action that holds the theme box
+        QCOMPARE(toolbar, QStringList({"Add Rule", "Remove Rule", "Edit Rule", "Toggle Sorting", "Run Rules Now",
+                                       "Toggle Rule", "&Set Default Folder", "Create Defaults", "Edit File Types"}));
+        QCOMPARE(window.toolbar->widgetForAction(window.toolbar->actions().last()), window.themes_combo);
+    }
+
+    void trayMenu()
+    {
+        MainForm window;
+        QMenu *menu = window.trayIcon->contextMenu();
+        QVERIFY(menu);
+        const QStringList entries = texts(menu->actions());
+        QCOMPARE(entries, QStringList({"Open", "-", "Toggle Sorting", "Run Rules Now", "-", "Add Rule", "Remove Rule",
+                                       "Edit Rule", "Toggle Rule", "-", "&Set Default Folder", "Create Defaults", "-",
+                                       "&Import Logs", "&Import Rules", "&Export Logs", "&Export Rules", "-", "&About",
+                                       "&Donate", "&Tutorial", "-", "Close"}));
+        QCOMPARE(entries.count(QStringLiteral("-")), 6);
+        QCOMPARE(entries.size() - 6, 17);
+    }
+
+    // Closing is refused every time: the event is ignored, the window hides and the tray icon
+    // stays (the balloon itself is checked end to end, where a real tray exists).
+    void closeHidesToTheTray()
+    {
+        MainForm window;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCloseEvent event;
+            QApplication::sendEvent(&window, &event);
+            QVERIFY(!event.isAccepted());
+            QVERIFY(window.isHidden());
+            QVERIFY(window.trayIcon->isVisible());
+        }
+        window.show();
+        QVERIFY(!window.close());
+        QVERIFY(window.isHidden());
+    }
+
+    void trayActivation_data()
+    {
+        QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("click") << QSystemTrayIcon::Trigger << true;
+        QTest::newRow("double click") << QSystemTrayIcon::DoubleClick << false;
+        QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << false;
+        QTest::newRow("context") << QSystemTrayIcon::Context << false;
+    }
+
+    void trayActivation()
+    {
+        QFETCH(QSystemTrayIcon::ActivationReason, reason);
+        QFETCH(bool, shown);
+        MainForm window;
+        emit window.trayIcon->activated(reason);
+        QCOMPARE(window.isVisible(), shown);
+    }
+
+    void trayOpenShowsTheWindow()
+    {
+        MainForm window;
+        action_named(window.trayIcon->contextMenu()->actions(), QStringLiteral("Open"))->trigger();
+        QVERIFY(window.isVisible());
+    }
+
+    // Each quit command ends a running event loop with 0; a loop that nobody ends returns 42.
+    void quitEndsTheLoopWithZero_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("&Exit") << "exit";
+        QTest::newRow("Ctrl+Q") << "ctrl+q";
+        QTest::newRow("tray Close") << "close";
+    }
+
+    void quitEndsTheLoopWithZero()
+    {
+        QFETCH(QString, how);
+        MainForm window;
+        if (how == QStringLiteral("ctrl+q")) {
+            window.show();
+            QApplication::setActiveWindow(&window);
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+        }
+        QTimer::singleShot(0, &window, [&window, how] {
+            if (how == QStringLiteral("exit"))
+                action_named(window.menuBar()->actions().first()->menu()->actions(), QStringLiteral("&Exit"))->trigger();
+            else if (how == QStringLiteral("close"))
+                action_named(window.trayIcon->contextMenu()->actions(), QStringLiteral("Close"))->trigger();
+            else
+                QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+        watchdog.start(20000);
+        QCOMPARE(QApplication::exec(), 0);
+        watchdog.stop();
+    }
+
+    void nothingEndsTheLoopOtherwise()
+    {
+        MainForm window;
+        window.show();
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+        QTimer::singleShot(200, [] { QCoreApplication::exit(42); });
+        QCOMPARE(QApplication::exec(), 42);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication app(argc, argv);
+    TestMainForm test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestMainForm.moc"

@@ -1,0 +1,235 @@
+# Helpers for end-to-end tests that drive the real program on a private X display.
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_init "$1" "$2"          # the built pindle, the folder for screenshots and logs
+#   e2e_start_display           # Xvfb on a free display, openbox, trayer
+#   e2e_start_pindle            # fresh OVRIN_ROOT and HOME; the hub points nowhere
+#   win=$(e2e_wait_window '^OVRIN:Pindle$')
+#   ...
+#   e2e_quit                    # Ctrl+Q, then the exit status must be 0
+#   e2e_pass
+#
+# Every process started here is ended by its id when the script exits (pipefail is on: let no
+# reader of a pipe stop early). A failing step calls
+# e2e_fail, which saves a screenshot and the program's two logs into the artifact folder.
+
+set -euo pipefail
+
+E2E_PIDS=()
+E2E_PASSED=0
+
+e2e_init() {
+  E2E_PINDLE=$(realpath "$1")
+  E2E_ARTIFACTS=$2
+  E2E_NAME=$(basename "$0" .sh)
+  E2E_NAME=${E2E_NAME#test_}
+  mkdir -p "$E2E_ARTIFACTS"
+  rm -f "$E2E_ARTIFACTS/$E2E_NAME"-*
+  E2E_TMP=$(mktemp -d)
+  export OVRIN_ROOT=$E2E_TMP/root
+  export HOME=$E2E_TMP/home
+  unset USERPROFILE
+  export QT_QPA_PLATFORM=xcb
+  export XDG_RUNTIME_DIR=$E2E_TMP/runtime
+  mkdir -p "$OVRIN_ROOT/Pindle" "$HOME/Desktop" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  # No test depends on the maker's web service: the hub is a closed local port.
+  printf '[hub]\nurl=https://127.0.0.1:9\ntimeout_ms=2000\n' >"$OVRIN_ROOT/Pindle/pindle.ini"
+  trap e2e_finish EXIT
+}
+
+e2e_log() { echo "[$E2E_NAME] $*" >&2; }
+
+# Waits until a command succeeds, trying every 0.2 s for up to $1 seconds.
+e2e_wait_for() {
+  local seconds=$1
+  shift
+  local tries=$((seconds * 5))
+  while ((tries-- > 0)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+e2e_start_display() {
+  local display_file=$E2E_TMP/display
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >"$E2E_TMP/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  e2e_wait_for 10 test -s "$display_file" || e2e_fail "Xvfb did not start"
+  export DISPLAY=:$(head -n1 "$display_file")
+
+  openbox >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  e2e_wait_for 10 e2e_window_manager_ready || e2e_fail "openbox did not start"
+
+  trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
+    >"$E2E_TMP/trayer.log" 2>&1 &
+  E2E_PIDS+=($!)
+  e2e_wait_for 10 e2e_tray_panel || e2e_fail "trayer did not start"
+}
+
+e2e_window_manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep "window id" >/dev/null; }
+
+# The window of trayer's panel, into which tray icons are embedded.
+e2e_tray_panel() {
+  xwininfo -root -tree | awk '!found && /"panel": \("panel" "trayer"\)/ { print $1; found = 1 } END { exit !found }'
+}
+
+e2e_start_pindle() {
+  (cd "$E2E_TMP" && exec "$E2E_PINDLE" "$@") >"$E2E_TMP/pindle.out" 2>"$E2E_TMP/pindle.err" &
+  E2E_PINDLE_PID=$!
+  E2E_PIDS+=("$E2E_PINDLE_PID")
+}
+
+e2e_pindle_running() { kill -0 "$E2E_PINDLE_PID" 2>/dev/null; }
+
+# Prints the id of the visible window whose name matches the pattern (first one).
+e2e_find_window() {
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | awk 'NR == 1 { print } END { exit NR == 0 }'
+}
+
+# Waits up to $2 seconds (default 30) for a visible window whose name matches $1; prints its id.
+e2e_wait_window() {
+  local pattern=$1 seconds=${2:-30} tries
+  tries=$((seconds * 5))
+  while ((tries-- > 0)); do
+    if e2e_find_window "$pattern"; then return 0; fi
+    e2e_pindle_running || e2e_fail "pindle ended while waiting for a window named '$pattern'"
+    sleep 0.2
+  done
+  e2e_fail "no window named '$pattern'"
+}
+
+e2e_no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+e2e_wait_window_gone() {
+  e2e_wait_for "${2:-10}" e2e_no_window "$1" || e2e_fail "window '$1' is still shown"
+}
+
+# The program's tray icon: an X window of class "pindle" embedded in trayer's panel.
+e2e_tray_icon() {
+  local panel
+  panel=$(e2e_tray_panel) || return 1
+  xwininfo -tree -id "$panel" | awk '!found && /\("pindle" "pindle"\)/ { print $1; found = 1 } END { exit !found }'
+}
+
+e2e_wait_tray_icon() {
+  e2e_wait_for "${1:-10}" e2e_tray_icon || e2e_fail "no tray icon in the tray"
+  e2e_tray_icon
+}
+
+# Visible windows of the program of the given _NET_WM_WINDOW_TYPE (for example TOOLTIP, the
+# balloon message).
+e2e_windows_of_type() {
+  local type=$1 window found=1
+  for window in $(xdotool search --onlyvisible --class '^pindle$' 2>/dev/null); do
+    if xprop -id "$window" _NET_WM_WINDOW_TYPE | grep "_NET_WM_WINDOW_TYPE_$type" >/dev/null; then
+      echo "$window"
+      found=0
+    fi
+  done
+  return $found
+}
+
+# Chooses an entry of the tray menu by its text as the menu shows it (e.g. "Add Rule").
+E2E_TRAY_ENTRIES=("Open" "Toggle Sorting" "Run Rules Now" "Add Rule" "Remove Rule" "Edit Rule" "Toggle Rule"
+  "Set Default Folder" "Create Defaults" "Import Logs" "Import Rules" "Export Logs" "Export Rules"
+  "About" "Donate" "Tutorial" "Close")
+e2e_tray_menu() {
+  local entry=$1 icon index=-1 i
+  for i in "${!E2E_TRAY_ENTRIES[@]}"; do
+    [[ ${E2E_TRAY_ENTRIES[$i]} == "$entry" ]] && index=$i
+  done
+  ((index >= 0)) || e2e_fail "no tray menu entry '$entry'"
+  icon=$(e2e_wait_tray_icon)
+  xdotool mousemove --window "$icon" 5 5 click 3
+  e2e_wait_for 10 e2e_windows_of_type POPUP_MENU || e2e_fail "the tray menu did not open"
+  # Separators are skipped by the arrow keys.
+  for ((i = 0; i <= index; i++)); do xdotool key Down; done
+  xdotool key Return
+}
+
+e2e_click_tray_icon() {
+  local icon
+  icon=$(e2e_wait_tray_icon)
+  xdotool mousemove --window "$icon" 5 5 click 1
+}
+
+# Brings a window to the front and sends it keys (xdotool key names, e.g. ctrl+q).
+e2e_keys() {
+  local window=$1
+  shift
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+  xdotool key "$@"
+}
+
+e2e_type() {
+  xdotool type --delay 30 "$1"
+}
+
+e2e_screenshot() {
+  import -window root "$E2E_ARTIFACTS/$E2E_NAME-$1.png"
+  e2e_log "screenshot: $E2E_ARTIFACTS/$E2E_NAME-$1.png"
+}
+
+# Runs a query on the program database, as another program would.
+e2e_sql() {
+  sqlite3 "$OVRIN_ROOT/Pindle/pindle.db" "$1"
+}
+
+# Waits up to $1 seconds (default 15) for the program to end; sets E2E_EXIT_STATUS.
+e2e_pindle_ended() { ! e2e_pindle_running; }
+
+e2e_wait_exit() {
+  e2e_wait_for "${1:-15}" e2e_pindle_ended || e2e_fail "pindle did not end"
+  E2E_EXIT_STATUS=0
+  wait "$E2E_PINDLE_PID" || E2E_EXIT_STATUS=$?
+}
+
+# Quits with Ctrl+Q on the main window; the exit status must be 0.
+e2e_quit() {
+  local window
+  window=$(e2e_wait_window '^OVRIN:Pindle$')
+  e2e_keys "$window" ctrl+q
+  e2e_expect_exit 0
+}
+
+e2e_expect_exit() {
+  e2e_wait_exit
+  [[ $E2E_EXIT_STATUS == "$1" ]] || e2e_fail "pindle ended with status $E2E_EXIT_STATUS, expected $1"
+}
+
+e2e_fail() {
+  e2e_log "FAILED: $*"
+  if [[ -n ${DISPLAY:-} ]]; then
+    import -window root "$E2E_ARTIFACTS/$E2E_NAME-failure.png" 2>/dev/null &&
+      e2e_log "screenshot: $E2E_ARTIFACTS/$E2E_NAME-failure.png"
+  fi
+  exit 1
+}
+
+e2e_pass() {
+  E2E_PASSED=1
+  e2e_log "passed"
+}
+
+e2e_finish() {
+  local status=$? pid i log
+  if ((E2E_PASSED == 0)); then
+    [[ -f $E2E_ARTIFACTS/$E2E_NAME-failure.png ]] || { [[ -n ${DISPLAY:-} ]] &&
+      import -window root "$E2E_ARTIFACTS/$E2E_NAME-failure.png" 2>/dev/null; } || true
+    for log in pindle.out pindle.err; do
+      [[ -f $E2E_TMP/$log ]] && cp "$E2E_TMP/$log" "$E2E_ARTIFACTS/$E2E_NAME-$log"
+    done
+    e2e_log "logs: $E2E_ARTIFACTS/$E2E_NAME-pindle.{out,err}"
+    ((status != 0)) || status=1
+  fi
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${E2E_PIDS[$i]}
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$E2E_TMP"
+  exit "$status"
+}

@@ -1,0 +1,308 @@
+#include "ModalDialog.h"
+#include "TestEnvironment.h"
+
+#include "rules/RuleDialog.h"
+#include "store/FileTypes.h"
+#include "store/SortingRule.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+void add_types(const QStringList &types)
+{
+    for (const QString &type : types)
+        FileTypes::create(type);
+}
+
+QStringList items(const QComboBox *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+QStringList known_types()
+{
+    QStringList texts;
+    for (const FileTypes &type : FileTypes::all())
+        texts << type.file_type;
+    return texts;
+}
+
+QPushButton *button(const QWidget *dialog, const QString &text)
+{
+    for (QPushButton *candidate : dialog->findChildren<QPushButton *>())
+        if (candidate->text() == text)
+            return candidate;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestRuleDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        MessageBox::setTesting(true);
+        FileDialog::setTesting(true);
+    }
+
+    void init()
+    {
+        TestEnvironment::clear_database();
+        MessageBox::clearShown();
+        FileDialog::clearRequests();
+    }
+
+    void layoutTopToBottom()
+    {
+        RuleDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("OVRIN:PD - Add/Edit Rule"));
+        QStringList labels;
+        for (const QLabel *label : dialog.findChildren<QLabel *>())
+            labels << label->text();
+        QCOMPARE(labels, QStringList({"Keyword (* for all files):", "File Type:", "Destination:", "Priority:"}));
+        QVERIFY(dialog.fileTypeInput->isEditable());
+        QVERIFY(!dialog.priorityInput->isEditable());
+        QCOMPARE(items(dialog.priorityInput), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+        QVERIFY(button(&dialog, QStringLiteral("Select Folder")));
+        QVERIFY(button(&dialog, QStringLiteral("Save")));
+    }
+
+    void newRuleDefaults_data()
+    {
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no known types") << QStringList{} << "";
+        QTest::newRow("first known type, in the order added") << QStringList{"zip", "pdf", "doc"} << "zip";
+    }
+
+    void newRuleDefaults()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(QString, shown);
+        add_types(types);
+        RuleDialog dialog;
+        QVERIFY(!dialog.rule);
+        QCOMPARE(dialog.keywordInput->text(), QString());
+        QCOMPARE(items(dialog.fileTypeInput), types);
+        QCOMPARE(dialog.fileTypeInput->currentText(), shown);
+        QCOMPARE(dialog.destinationInput->text(), QString());
+        QCOMPARE(dialog.priorityInput->currentText(), QStringLiteral("1"));
+
+        dialog.saveRule();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const SortingRule created = SortingRule::all().first();
+        QCOMPARE(created.keyword, QString());
+        QCOMPARE(created.file_type, shown);
+        QCOMPARE(created.destination, QString());
+        QCOMPARE(created.priority, 1);
+        QVERIFY(created.enabled);
+    }
+
+    // Which file type an existing rule opens with, and what saving without touching the box keeps.
+    void fileTypePreselection_data()
+    {
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QString>("rule_type");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("index");
+        QTest::newRow("case-free match") << QStringList{"jpg", "pdf"} << "PDF" << "pdf" << 1;
+        QTest::newRow("exact match") << QStringList{"jpg", "pdf"} << "jpg" << "jpg" << 0;
+        QTest::newRow("PDF and pdf known: the first") << QStringList{"doc", "PDF", "pdf"} << "Pdf" << "PDF" << 1;
+        QTest::newRow("unknown type shows its own text") << QStringList{"pdf"} << "all" << "all" << -1;
+        QTest::newRow("unknown type, no known types") << QStringList{} << "all" << "all" << -1;
+        QTest::newRow("empty type stays empty") << QStringList{"pdf"} << "" << "" << -1;
+        QTest::newRow("a part is no match") << QStringList{"pdfx"} << "pdf" << "pdf" << -1;
+    }
+
+    void fileTypePreselection()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(QString, rule_type);
+        QFETCH(QString, shown);
+        QFETCH(int, index);
+        add_types(types);
+        const SortingRule rule = SortingRule::create(QStringLiteral("k"), rule_type, QStringLiteral("/d"), 4);
+        RuleDialog dialog(rule);
+        QCOMPARE(dialog.fileTypeInput->currentText(), shown);
+        QCOMPARE(dialog.fileTypeInput->currentIndex(), index);
+
+        dialog.saveRule();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(SortingRule::get_by_id(rule.id).file_type, shown);
+        QCOMPARE(known_types(), types);
+    }
+
+    void priorityPreselection_data()
+    {
+        QTest::addColumn<int>("priority");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<int>("index");
+        const QStringList ten = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+        QTest::newRow("1") << 1 << ten << 0;
+        QTest::newRow("10") << 10 << ten << 9;
+        QTest::newRow("0 from the setup guide") << 0 << QStringList{"0"} + ten << 0;
+        QTest::newRow("negative") << -3 << QStringList{"-3"} + ten << 0;
+        QTest::newRow("11") << 11 << ten + QStringList{"11"} << 10;
+    }
+
+    // A priority outside 1 to 10 is offered as an item of its own, current, so saving keeps it.
+    void priorityPreselection()
+    {
+        QFETCH(int, priority);
+        QFETCH(QStringList, offered);
+        QFETCH(int, index);
+        const SortingRule rule = SortingRule::create(QStringLiteral("k"), QStringLiteral("pdf"), QStringLiteral("/d"), priority);
+        RuleDialog dialog(rule);
+        QCOMPARE(items(dialog.priorityInput), offered);
+        QCOMPARE(dialog.priorityInput->currentIndex(), index);
+        QCOMPARE(dialog.priorityInput->currentText(), QString::number(priority));
+
+        dialog.keywordInput->setText(QStringLiteral("changed"));
+        dialog.saveRule();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const SortingRule stored = SortingRule::get_by_id(rule.id);
+        QCOMPARE(stored.priority, priority);
+        QCOMPARE(stored.keyword, QStringLiteral("changed"));
+    }
+
+    void priorityOutsideRangeReplacedWhenPicked()
+    {
+        const SortingRule rule = SortingRule::create(QStringLiteral("k"), QStringLiteral("pdf"), QStringLiteral("/d"), 0);
+        RuleDialog dialog(rule);
+        dialog.priorityInput->setCurrentIndex(dialog.priorityInput->findText(QStringLiteral("4")));
+        dialog.saveRule();
+        QCOMPARE(SortingRule::get_by_id(rule.id).priority, 4);
+    }
+
+    void existingRuleShownAndSavedExactly()
+    {
+        add_types({QStringLiteral("pdf")});
+        SortingRule rule = SortingRule::create(QStringLiteral("^inv.*"), QStringLiteral("pdf"), QStringLiteral("/home/u/Inv"), 3, false);
+        RuleDialog dialog(rule);
+        QCOMPARE(dialog.keywordInput->text(), QStringLiteral("^inv.*"));
+        QCOMPARE(dialog.destinationInput->text(), QStringLiteral("/home/u/Inv"));
+        QCOMPARE(dialog.priorityInput->currentText(), QStringLiteral("3"));
+
+        dialog.keywordInput->setText(QStringLiteral("  Spaced Keyword "));
+        dialog.destinationInput->clear();
+        dialog.saveRule();
+        const SortingRule stored = SortingRule::get_by_id(rule.id);
+        QCOMPARE(stored.keyword, QStringLiteral("  Spaced Keyword "));
+        QCOMPARE(stored.destination, QString());
+        QCOMPARE(stored.priority, 3);
+        QVERIFY(!stored.enabled);
+        QCOMPARE(SortingRule::all().size(), 1);
+    }
+
+    void typedFileTypeStoredWithoutTouchingKnownTypes()
+    {
+        add_types({QStringLiteral("pdf"), QStringLiteral("jpg")});
+        RuleDialog dialog;
+        QTest::keyClicks(dialog.keywordInput, QStringLiteral("*"));
+        dialog.fileTypeInput->lineEdit()->clear();
+        QTest::keyClicks(dialog.fileTypeInput->lineEdit(), QStringLiteral("docx"));
+        QTest::keyClicks(dialog.destinationInput, QStringLiteral("/d"));
+        button(&dialog, QStringLiteral("Save"))->click();
+
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(SortingRule::all().first().file_type, QStringLiteral("docx"));
+        QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
+    }
+
+    void knownTypesReadAtEachOpening()
+    {
+        add_types({QStringLiteral("pdf")});
+        RuleDialog before;
+        FileTypes::create(QStringLiteral("mp3"));
+        FileTypes::get_by_text(QStringLiteral("pdf")).delete_instance();
+        RuleDialog after;
+        QCOMPARE(items(before.fileTypeInput), QStringList({"pdf"}));
+        QCOMPARE(items(after.fileTypeInput), QStringList({"mp3"}));
+    }
+
+    void selectDestination_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("folder chosen") << "/home/u/Pictures" << "/home/u/Pictures";
+        QTest::newRow("cancelled") << "" << "/old";
+    }
+
+    void selectDestination()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, expected);
+        RuleDialog dialog;
+        dialog.destinationInput->setText(QStringLiteral("/old"));
+        FileDialog::setNextResult(chosen);
+        button(&dialog, QStringLiteral("Select Folder"))->click();
+
+        QCOMPARE(FileDialog::requests().size(), 1);
+        const FileDialog::Request request = FileDialog::requests().first();
+        QCOMPARE(int(request.kind), int(FileDialog::Kind::ExistingDirectory));
+        QCOMPARE(request.parent, &dialog);
+        QCOMPARE(request.caption, QStringLiteral("Select Destination Folder"));
+        QCOMPARE(request.dir, QString());
+        QCOMPARE(dialog.destinationInput->text(), expected);
+        QVERIFY(SortingRule::all().isEmpty());
+    }
+
+    // Run modally as the commands do: Save (or Enter in a field) accepts; closing stores nothing.
+    void modalResult_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("Save") << "save" << int(QDialog::Accepted) << 1;
+        QTest::newRow("Enter in the keyword") << "enter" << int(QDialog::Accepted) << 1;
+        QTest::newRow("Escape") << "escape" << int(QDialog::Rejected) << 0;
+        QTest::newRow("close button") << "close" << int(QDialog::Rejected) << 0;
+    }
+
+    void modalResult()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, result);
+        QFETCH(int, stored);
+        RuleDialog dialog;
+        onNextModal([how](QWidget *modal) {
+            auto *opened = qobject_cast<RuleDialog *>(modal);
+            QTest::keyClicks(opened->keywordInput, QStringLiteral("report"));
+            if (how == QStringLiteral("save"))
+                button(opened, QStringLiteral("Save"))->click();
+            else if (how == QStringLiteral("enter"))
+                QTest::keyClick(opened->keywordInput, Qt::Key_Return);
+            else if (how == QStringLiteral("escape"))
+                QTest::keyClick(opened, Qt::Key_Escape);
+            else
+                opened->close();
+        });
+        QCOMPARE(dialog.exec(), result);
+        QCOMPARE(SortingRule::all().size(), stored);
+        QVERIFY(FileDialog::requests().isEmpty());
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    QApplication app(argc, argv);
+    TestRuleDialog test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestRuleDialog.moc"
