@@ -3,6 +3,7 @@
 
 #include "logs/ExchangeReader.h"
 #include "logs/ExchangeWriter.h"
+#include "store/AtomicFile.h"
 #include "store/Database.h"
 #include "store/DatabaseError.h"
 #include "store/Log.h"
@@ -11,7 +12,6 @@
 #include "ui/MessageBox.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <functional>
 #include <optional>
 
@@ -20,22 +20,12 @@ namespace {
 const QString start_folder = QStringLiteral(".");
 const QString json_filter = QStringLiteral("JSON Files (*.json)");
 
-// Replaces the file atomically: on any failure the old file, if any, stays as it was and no
-// partial file is left.
 bool save(QWidget *parent, const QString &title, const QString &path, const QByteArray &content)
 {
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    // A short write (disk full, size limit) is not an error to Qt; only the next write reports
-    // the cause. Unbuffered, so a buffered remainder cannot be dropped silently at commit.
-    for (qint64 done = 0; written && done < content.size();) {
-        const qint64 count = file.write(content.constData() + done, content.size() - done);
-        written = count > 0;
-        done += count;
-    }
-    if (written && file.commit())
+    QString error;
+    if (AtomicFile::write(path, content, &error))
         return true;
-    MessageBox::critical(parent, title, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    MessageBox::critical(parent, title, QStringLiteral("Cannot write %1: %2").arg(path, error));
     return false;
 }
 

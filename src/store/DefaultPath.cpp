@@ -2,11 +2,11 @@
 
 #include "app/DiagnosticLog.h"
 #include "app/Locations.h"
+#include "store/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace DefaultPath {
 
@@ -35,10 +35,9 @@ QString load_default_path()
 
 void save_default_path(const QString &path)
 {
-    QSaveFile file(Locations::default_path_file());
-    if (!file.open(QIODevice::WriteOnly) || file.write(path.toLocal8Bit()) < 0 || !file.commit()) {
-        DiagnosticLog::print(QStringLiteral("Error saving default path: ") + file.errorString());
-    }
+    QString error;
+    if (!AtomicFile::write(Locations::default_path_file(), path.toLocal8Bit(), &error))
+        DiagnosticLog::print(QStringLiteral("Error saving default path: ") + error);
 }
 
 }  // namespace DefaultPath
