@@ -39,13 +39,21 @@ QString describe(const std::error_code &failure)
     return QString::fromLocal8Bit(failure.message().c_str());
 }
 
-int last_separator(const QString &path)
+bool is_separator(QChar c)
 {
 #ifdef Q_OS_WIN
-    return qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
 #else
-    return path.lastIndexOf(QLatin1Char('/'));
+    return c == QLatin1Char('/');
 #endif
+}
+
+int last_separator(const QString &path)
+{
+    int position = path.size() - 1;
+    while (position >= 0 && !is_separator(path.at(position)))
+        --position;
+    return position;
 }
 
 // Position of the dot that begins the extension of the last path component, or -1. The last dot
@@ -81,15 +89,6 @@ QString free_target(const QString &target)
         if (!occupied(candidate))
             return candidate;
     }
-}
-
-bool is_separator(QChar c)
-{
-#ifdef Q_OS_WIN
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
-#else
-    return c == QLatin1Char('/');
-#endif
 }
 
 // The path without its last component and the separators before it (a root keeps its own).
