@@ -8,6 +8,7 @@
 #include "store/Log.h"
 
 #include <QFile>
+#include <QMutexLocker>
 #include <QStringList>
 #include <filesystem>
 
@@ -38,13 +39,21 @@ QString describe(const std::error_code &failure)
     return QString::fromLocal8Bit(failure.message().c_str());
 }
 
-int last_separator(const QString &path)
+bool is_separator(QChar c)
 {
 #ifdef Q_OS_WIN
-    return qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
 #else
-    return path.lastIndexOf(QLatin1Char('/'));
+    return c == QLatin1Char('/');
 #endif
+}
+
+int last_separator(const QString &path)
+{
+    int position = path.size() - 1;
+    while (position >= 0 && !is_separator(path.at(position)))
+        --position;
+    return position;
 }
 
 // Position of the dot that begins the extension of the last path component, or -1. The last dot
@@ -82,11 +91,125 @@ QString free_target(const QString &target)
     }
 }
 
+// The path without its last component and the separators before it (a root keeps its own).
+QString parent_of(const QString &path)
+{
+    const int end = last_separator(path);
+    if (end < 0)
+        return QString();
+    int keep = end;
+    while (keep > 0 && is_separator(path.at(keep - 1)))
+        --keep;
+    return keep == 0 ? path.left(end + 1) : path.left(keep);
+}
+
+// The entry names of `folder`, in the order the platform lists them.
+bool list_names(const QString &folder, QStringList *names, QString *error)
+{
+    std::error_code failure;
+    for (fs::directory_iterator entry(native_path(folder), failure), end; !failure && entry != end;
+         entry.increment(failure))
+        names->append(qt_path(entry->path().filename()));
+    if (failure)
+        *error = describe(failure);
+    return !failure;
+}
+
+bool is_regular_file(const QString &path)
+{
+    std::error_code failure;
+    return fs::is_regular_file(native_path(path), failure);
+}
+
 }  // namespace
 
 EventHandler::EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal, QObject *parent)
     : QObject(parent), desktop_path(desktop_path), logs_updated_signal(std::move(logs_updated_signal))
 {
+    connect(&timer, &QTimer::timeout, this, &EventHandler::check_buffer);
+    timer.start(1000);
+    DiagnosticLog::debug(QStringLiteral("Timer started with interval 1000 ms."));
+    DiagnosticLog::info(QStringLiteral("EventHandler initialized with desktop path: %1").arg(desktop_path));
+}
+
+void EventHandler::on_any_event(const FileSystemEvent &event)
+{
+    if (event.is_directory)
+        return;
+    const QString src_path = QString::fromStdString(event.src_path);
+    if (event.event_type != "moved") {
+        record(src_path, QString::fromStdString(event.event_type));
+        return;
+    }
+    // A move takes the file away from its old path and brings it to its new one: the old path is
+    // buffered as a deletion, and the file is sorted under its new path.
+    if (!src_path.isEmpty())
+        record(src_path, QStringLiteral("deleted"));
+    if (!event.dest_path.empty())
+        record(QString::fromStdString(event.dest_path), QStringLiteral("moved"));
+}
+
+void EventHandler::record(const QString &path, const QString &event_type)
+{
+    if (parent_of(path) != desktop_path) {
+        DiagnosticLog::debug(QStringLiteral("Ignored event for file in subdirectory: %1").arg(path));
+        return;
+    }
+    {
+        QMutexLocker locker(&buffer_lock);
+        buffer.set(path, event_type);
+    }
+    DiagnosticLog::debug(QStringLiteral("Buffered event: %1 for file: %2").arg(event_type, path));
+    if (logs_updated_signal)
+        logs_updated_signal();
+}
+
+void EventHandler::on_overflow()
+{
+    DiagnosticLog::error(QStringLiteral("Change notifications for %1 were lost; every file lying in it is buffered "
+                                        "again as modified.")
+                             .arg(desktop_path));
+    QStringList names;
+    QString error;
+    if (!list_names(desktop_path, &names, &error)) {
+        DiagnosticLog::error(QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, error));
+        return;
+    }
+    for (const QString &name : names) {
+        const QString path = Locations::join(desktop_path, name);
+        if (is_regular_file(path))
+            record(path, QStringLiteral("modified"));
+    }
+}
+
+void EventHandler::check_buffer()
+{
+    DiagnosticLog::debug(QStringLiteral("Timer triggered. Checking buffer for events to process."));
+    for (const auto &[path, event_type] : buffered()) {
+        DiagnosticLog::debug(QStringLiteral("Found buffered event: %1 for file: %2. Processing...").arg(event_type, path));
+        try {
+            if (event_type == QLatin1String("created") || event_type == QLatin1String("moved")
+                || event_type == QLatin1String("modified")) {
+                DiagnosticLog::debug(QStringLiteral("Processing event: %1 for file: %2").arg(event_type, path));
+                sort_file(path);
+            } else {
+                DiagnosticLog::debug(QStringLiteral("Event type %1 for file: %2 is not handled.").arg(event_type, path));
+            }
+        } catch (const std::exception &e) {
+            // Kept for the next drain.
+            DiagnosticLog::error(
+                QStringLiteral("Error processing event for file %1: %2").arg(path, QString::fromUtf8(e.what())));
+            continue;
+        }
+        QMutexLocker locker(&buffer_lock);
+        buffer.remove(path);
+    }
+}
+
+QVector<QPair<QString, QString>> EventHandler::buffered() const
+{
+    QMutexLocker locker(&buffer_lock);
+    return buffer.entries();
 }
 
 void EventHandler::sort_file(const QString &src_path)
@@ -156,19 +279,15 @@ void EventHandler::process_existing_files()
 {
     // The names are taken once, so files that arrive during the pass wait for the next one.
     QStringList names;
-    std::error_code failure;
-    for (fs::directory_iterator entry(native_path(desktop_path), failure), end; !failure && entry != end;
-         entry.increment(failure))
-        names.append(qt_path(entry->path().filename()));
-    if (failure) {
-        report_error(QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, describe(failure)));
+    QString error;
+    if (!list_names(desktop_path, &names, &error)) {
+        report_error(QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, error));
         return;
     }
 
     for (const QString &name : names) {
         const QString src_path = Locations::join(desktop_path, name);
-        std::error_code not_a_file;
-        if (!fs::is_regular_file(native_path(src_path), not_a_file))
+        if (!is_regular_file(src_path))
             continue;
         try {
             sort_file(src_path);

@@ -438,6 +438,7 @@ private slots:
     {
         const QString missing = base + QStringLiteral("/missing");
         EventHandler handler(missing, notifier());
+        sequence.clear();
         handler.process_existing_files();
 
         const QString failure = QStringLiteral("Failed to list watch folder: %1. Error: No such file or directory").arg(missing);

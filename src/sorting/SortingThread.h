@@ -1,0 +1,37 @@
+#pragma once
+
+#include "sorting/watcher/FileSystemWatcher.h"
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// One run of sorting on a thread of its own: continuous (the watcher feeds the event handler's
+// buffer, drained every second) or one-shot (a single sort pass over the watch folder).
+class SortingThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    SortingThread(const QString &desktop_path, std::function<void()> logs_updated_signal, bool run_once = false,
+                  QObject *parent = nullptr);
+    ~SortingThread() override;
+
+    // Asks the run to end after its current pause, drain or pass; returns at once. Honoured also
+    // when called before the run has begun.
+    void stop();
+
+    const QString desktop_path;
+    const std::function<void()> logs_updated_signal;
+    const bool run_once;
+    std::unique_ptr<FileSystemWatcher> observer;  // a continuous run's watcher, made by run()
+    std::atomic<bool> running{false};
+
+protected:
+    void run() override;
+
+private:
+    std::atomic<bool> stop_requested{false};
+};
