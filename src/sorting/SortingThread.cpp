@@ -47,9 +47,11 @@ void SortingThread::run()
             }
         }
         if (watching) {
-            // A stop() that came before this point wins: it is checked after the flag is set.
+            // A stop() that came before this point ends a continuous run here (it is checked after
+            // the flag is set). A one-shot run still makes its pass in full, as it does when the
+            // stop comes during its pause: the user asked for that pass.
             running = true;
-            if (stop_requested)
+            if (stop_requested && !run_once)
                 running = false;
         }
         while (running) {

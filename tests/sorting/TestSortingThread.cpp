@@ -225,9 +225,14 @@ private slots:
         worker.start();
         QVERIFY(worker.wait(10000));
         QVERIFY(!worker.running);
-        QCOMPARE(lines_now(), QStringList({QStringLiteral("DEBUG Timer started with interval 1000 ms."),
-                                           QStringLiteral("INFO EventHandler initialized with desktop path: ") + watch}));
-        QCOMPARE(Log::all().size(), 0);
+        // A continuous run ends before it watches anything; a one-shot run still makes its pass
+        // (no rule matches here, so the file is only examined).
+        QStringList expected({QStringLiteral("DEBUG Timer started with interval 1000 ms."),
+                              QStringLiteral("INFO EventHandler initialized with desktop path: ") + watch});
+        if (run_once)
+            expected << QStringLiteral("INFO Attempting to sort file: ") + watch + QStringLiteral("/a.txt");
+        QCOMPARE(lines_now(), expected);
+        QCOMPARE(Log::all().size(), run_once ? 1 : 0);
         QVERIFY(QFileInfo::exists(watch + QStringLiteral("/a.txt")));
     }
 
