@@ -1,0 +1,190 @@
+// Continuous sorting, measured in one process: latency from a file's creation in the watch folder
+// to its arrival in the destination, and a burst of files sorted while the GUI thread keeps a
+// large Log tab up to date.
+//
+//   continuous latency pindle   FILES        Pindle sorts (a real MainForm, continuous run)
+//   continuous latency external FILES        something else sorts (the script's inotifywait loop)
+//   continuous burst FILES LOG_ENTRIES       Pindle sorts a burst; reports arrivals and GUI stalls
+//
+// Environment: BENCH_WATCH and BENCH_DEST name the two folders.
+#include "app/MainForm.h"
+#include "app/Locations.h"
+#include "store/Database.h"
+#include "store/Log.h"
+#include "store/SortingRule.h"
+#include "sorting/watcher/FileSystemWatcher.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Records when each file name arrives in the destination folder.
+class ArrivalWatch
+{
+public:
+    explicit ArrivalWatch(const QString &folder)
+        : watcher(FileSystemWatcher::create())
+    {
+        std::string error;
+        const auto note = [this](const FileSystemEvent &event) {
+            const std::string &path = event.event_type == "moved" ? event.dest_path : event.src_path;
+            if (path.empty() || (event.event_type != "moved" && event.event_type != "created"))
+                return;
+            const std::string name = path.substr(path.find_last_of('/') + 1);
+            std::lock_guard<std::mutex> lock(mutex);
+            arrivals.emplace(name, Clock::now());
+        };
+        if (!watcher->start(folder.toStdString(), note, [] { std::fprintf(stderr, "arrival watch overflowed\n"); }, &error))
+            std::fprintf(stderr, "%s\n", error.c_str());
+    }
+
+    bool arrived(const std::string &name, Clock::time_point *when)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = arrivals.find(name);
+        if (found == arrivals.end())
+            return false;
+        *when = found->second;
+        return true;
+    }
+
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return arrivals.size();
+    }
+
+private:
+    std::unique_ptr<FileSystemWatcher> watcher;
+    std::mutex mutex;
+    std::unordered_map<std::string, Clock::time_point> arrivals;
+};
+
+void write_file(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("content");
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+void spin_events(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: continuous latency pindle|external FILES | continuous burst FILES LOG_ENTRIES\n");
+        return 2;
+    }
+    const QString mode = QString::fromLatin1(argv[1]);
+    const QString watch = QString::fromLocal8Bit(qgetenv("BENCH_WATCH"));
+    const QString dest = QString::fromLocal8Bit(qgetenv("BENCH_DEST"));
+    const bool pindle_sorts = mode == QLatin1String("burst") || QLatin1String(argv[2]) == QLatin1String("pindle");
+    const int files = (mode == QLatin1String("burst") ? QString::fromLatin1(argv[2]) : QString::fromLatin1(argv[3])).toInt();
+
+    QApplication application(argc, argv);
+    QDir().mkpath(Locations::directory_path());
+    Database::set_path(Locations::program_database_file());
+    Database::open_and_create_tables();
+
+    MainForm *form = nullptr;
+    if (pindle_sorts) {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), dest, 1);
+        if (mode == QLatin1String("burst")) {
+            Database::Transaction transaction;
+            const int entries = QString::fromLatin1(argv[3]).toInt();
+            for (int i = 0; i < entries; ++i)
+                Log::create(QStringLiteral("File Sorting Activity"),
+                            QStringLiteral("Successfully moved %1/old%2.txt to %3/old%2.txt").arg(watch).arg(i).arg(dest));
+            transaction.commit();
+        }
+        form = new MainForm;
+        form->desktop_path = watch;
+        form->show();
+        form->toggle_sorting();
+        spin_events(1500);  // the watcher is registered
+    }
+
+    ArrivalWatch arrivals(dest);
+    if (mode == QLatin1String("latency")) {
+        std::vector<double> latencies;
+        std::vector<std::pair<std::string, Clock::time_point>> created;
+        for (int i = 0; i < files; ++i) {
+            const std::string name = "latency" + std::to_string(i) + ".txt";
+            created.emplace_back(name, Clock::now());
+            write_file(watch + QLatin1Char('/') + QString::fromStdString(name));
+            spin_events(23);  // files arrive spread over the drain cycle
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (arrivals.count() < size_t(files) && waited.elapsed() < 30000)
+            spin_events(20);
+        for (const auto &[name, start] : created) {
+            Clock::time_point end;
+            if (arrivals.arrived(name, &end))
+                latencies.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        }
+        std::printf("arrived %zu of %d\n", latencies.size(), files);
+        if (!latencies.empty())
+            std::printf("median_ms %.1f\np99_ms %.1f\n", percentile(latencies, 0.5), percentile(latencies, 0.99));
+    } else {
+        qint64 longest_stall = 0;
+        QElapsedTimer since_tick;
+        since_tick.start();
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest_stall = std::max(longest_stall, since_tick.restart());
+        });
+        ticker.start(5);
+        QElapsedTimer burst;
+        burst.start();
+        std::atomic<qint64> created_ms{0};
+        // Created from another thread, so the GUI thread's stalls during the whole burst count.
+        QThread *creator = QThread::create([&] {
+            for (int i = 0; i < files; ++i)
+                write_file(watch + QStringLiteral("/burst%1.dat").arg(i));
+            created_ms = burst.elapsed();
+        });
+        creator->start();
+        while (arrivals.count() < size_t(files) && burst.elapsed() < 600000)
+            spin_events(20);
+        const qint64 total_ms = burst.elapsed();
+        creator->wait();
+        delete creator;
+        spin_events(2000);  // the Log tab catches up with the last entries
+        std::printf("created_ms %lld\narrived %zu of %d\ntotal_ms %lld\nlongest_gui_stall_ms %lld\nlog_rows %d\n",
+                    created_ms.load(), arrivals.count(), files, total_ms, longest_stall, form->log_tab->rowCount());
+    }
+    if (form) {
+        form->stop_sorting_and_wait();
+        delete form;
+    }
+    return 0;
+}
