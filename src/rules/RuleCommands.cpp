@@ -34,6 +34,33 @@ bool has_selected_cell(const QTableWidget *table)
     return !table->selectionModel()->selectedIndexes().isEmpty();
 }
 
+// The stored rule of the table's current row, for Edit and Toggle Rule; after a warning under
+// `title` when there is none, nothing. Other store failures reach the caller.
+std::optional<SortingRule> rule_of_current_row(MainForm *form, const QString &title, const QString &no_current_row,
+                                               const QString &no_id)
+{
+    if (!has_selected_cell(form->rules_tab)) {
+        MessageBox::warning(form, title, QStringLiteral("No rule selected."));
+        return std::nullopt;
+    }
+    const int row = form->rules_tab->currentRow();
+    if (row < 0) {
+        MessageBox::warning(form, title, no_current_row);
+        return std::nullopt;
+    }
+    const std::optional<qint64> id = rule_id_at(form->rules_tab, row);
+    if (!id) {
+        MessageBox::warning(form, title, no_id);
+        return std::nullopt;
+    }
+    try {
+        return SortingRule::get_by_id(*id);
+    } catch (const DoesNotExist &) {
+        MessageBox::warning(form, title, QStringLiteral("Selected rule does not exist."));
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 void MainForm::add_rule()
@@ -94,29 +121,12 @@ void MainForm::remove_rule()
 void MainForm::edit_rule()
 {
     const QString title = QStringLiteral("Edit Rule");
-    if (!has_selected_cell(rules_tab)) {
-        MessageBox::warning(this, title, QStringLiteral("No rule selected."));
-        return;
-    }
-    const int row = rules_tab->currentRow();
-    if (row < 0) {
-        MessageBox::warning(this, title, QStringLiteral("Please select a rule to edit."));
-        return;
-    }
-    const std::optional<qint64> id = rule_id_at(rules_tab, row);
-    if (!id) {
-        MessageBox::warning(this, title, QStringLiteral("Invalid rule ID."));
-        return;
-    }
     try {
-        SortingRule rule;
-        try {
-            rule = SortingRule::get_by_id(*id);
-        } catch (const DoesNotExist &) {
-            MessageBox::warning(this, title, QStringLiteral("Selected rule does not exist."));
+        const std::optional<SortingRule> rule = rule_of_current_row(
+            this, title, QStringLiteral("Please select a rule to edit."), QStringLiteral("Invalid rule ID."));
+        if (!rule)
             return;
-        }
-        RuleDialog dialog(rule, this);
+        RuleDialog dialog(*rule, this);
         if (dialog.exec() != QDialog::Accepted)
             return;
         populate_rules();
@@ -130,30 +140,14 @@ void MainForm::edit_rule()
 void MainForm::toggle_rule()
 {
     const QString title = QStringLiteral("Toggle Rule");
-    if (!has_selected_cell(rules_tab)) {
-        MessageBox::warning(this, title, QStringLiteral("No rule selected."));
-        return;
-    }
-    const int row = rules_tab->currentRow();
-    if (row < 0) {
-        MessageBox::warning(this, title, QStringLiteral("Please select a rule to toggle."));
-        return;
-    }
-    const std::optional<qint64> id = rule_id_at(rules_tab, row);
-    if (!id) {
-        MessageBox::warning(this, title, QStringLiteral("Invalid rule selected."));
-        return;
-    }
-    SortingRule rule;
+    std::optional<SortingRule> rule;
     try {
-        try {
-            rule = SortingRule::get_by_id(*id);
-        } catch (const DoesNotExist &) {
-            MessageBox::warning(this, title, QStringLiteral("Selected rule does not exist."));
+        rule = rule_of_current_row(this, title, QStringLiteral("Please select a rule to toggle."),
+                                   QStringLiteral("Invalid rule selected."));
+        if (!rule)
             return;
-        }
-        rule.enabled = !rule.enabled;
-        rule.save();
+        rule->enabled = !rule->enabled;
+        rule->save();
         populate_rules();
     } catch (const DatabaseError &error) {
         MessageBox::critical(this, title, error.text());
@@ -161,7 +155,7 @@ void MainForm::toggle_rule()
     }
     MessageBox::information(this, title,
                             QStringLiteral("Rule successfully %1.")
-                                .arg(rule.enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+                                .arg(rule->enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
 }
 
 void MainForm::manage_file_types()

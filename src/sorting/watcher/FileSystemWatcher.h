@@ -29,4 +29,20 @@ public:
     // Stops watching and joins the watcher's thread; no callback runs after it returns.
     // Safe to call twice or without a successful start().
     virtual void stop() = 0;
+
+protected:
+    // For the backends, on their thread: pass one notification, or a loss of notifications, on.
+    void report(bool is_directory, const char *type, const std::string &src, const std::string &dest = {})
+    {
+        if (on_event_)
+            on_event_(FileSystemEvent{is_directory, type, src, dest});
+    }
+    void report_overflow()
+    {
+        if (on_overflow_)
+            on_overflow_();
+    }
+
+    EventCallback on_event_;
+    OverflowCallback on_overflow_;
 };

@@ -140,7 +140,7 @@ void InotifyWatcher::read_batch()
     for (const MovedFrom &move : moved_out) {
         if (move.is_directory)
             drop_tree(move.path);
-        emit(move.is_directory, "moved", move.path);
+        report(move.is_directory, "moved", move.path);
     }
 }
 
@@ -166,7 +166,7 @@ void InotifyWatcher::handle(const inotify_event &event)
     if (event.mask & IN_Q_OVERFLOW) {
         // Folders created meanwhile may have gone unseen; watch them before the consumer rescans.
         add_tree(root_, false);
-        overflow();
+        report_overflow();
         return;
     }
     const auto folder = folders_.find(event.wd);
@@ -179,7 +179,7 @@ void InotifyWatcher::handle(const inotify_event &event)
     if (event.wd == root_wd_ && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
         const std::string root = root_;
         drop_tree(root);
-        emit(true, (event.mask & IN_DELETE_SELF) ? "deleted" : "moved", root);
+        report(true, (event.mask & IN_DELETE_SELF) ? "deleted" : "moved", root);
         return;
     }
     if (event.len == 0)
@@ -191,13 +191,13 @@ void InotifyWatcher::handle(const inotify_event &event)
         if (is_directory)
             folder_arrived(path, "created", path, {});
         else
-            emit(false, "created", path);
+            report(false, "created", path);
     } else if (event.mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB)) {
-        emit(is_directory, "modified", path);
+        report(is_directory, "modified", path);
     } else if (event.mask & IN_DELETE) {
         if (is_directory)
             drop_tree(path);
-        emit(is_directory, "deleted", path);
+        report(is_directory, "deleted", path);
     } else if (event.mask & IN_MOVED_FROM) {
         moved_from_.push_back({event.cookie, is_directory, path});
     } else if (event.mask & IN_MOVED_TO) {
@@ -218,7 +218,7 @@ void InotifyWatcher::moved_to(uint32_t cookie, bool is_directory, const std::str
     }
     if (is_directory)
         rename_tree(src, path);
-    emit(is_directory, "moved", src, path);
+    report(is_directory, "moved", src, path);
 }
 
 // A folder that appeared is watched before it is reported, so that a consumer reacting to the event
@@ -227,9 +227,9 @@ void InotifyWatcher::folder_arrived(const std::string &folder, const char *type,
                                     const std::string &dest)
 {
     const int error_number = add_watch(folder);
-    emit(true, type, src, dest);
+    report(true, type, src, dest);
     if (error_number == 0 ? !scan(folder, true) : is_watch_limit(error_number))
-        overflow();
+        report_overflow();
 }
 
 // Returns 0 or the errno of inotify_add_watch.
@@ -251,15 +251,15 @@ int InotifyWatcher::add_watch(const std::string &folder)
 // Watches `folder` and every folder below it; with `report`, everything found inside is reported as
 // created, so what appeared before the watch existed is not missed. Returns false when the watch
 // limit left part of the tree unwatched.
-bool InotifyWatcher::add_tree(const std::string &folder, bool report)
+bool InotifyWatcher::add_tree(const std::string &folder, bool report_found)
 {
     const int error_number = add_watch(folder);
     if (error_number != 0)
         return !is_watch_limit(error_number);  // a folder gone or unreadable meanwhile is no loss
-    return scan(folder, report);
+    return scan(folder, report_found);
 }
 
-bool InotifyWatcher::scan(const std::string &folder, bool report)
+bool InotifyWatcher::scan(const std::string &folder, bool report_found)
 {
     DIR *dir = opendir(folder.c_str());
     if (!dir)
@@ -275,15 +275,15 @@ bool InotifyWatcher::scan(const std::string &folder, bool report)
             struct stat status;
             is_directory = lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
         }
-        if (report)
-            emit(is_directory, "created", path);
+        if (report_found)
+            report(is_directory, "created", path);
         if (is_directory)
             subfolders.push_back(path);
     }
     closedir(dir);
     bool complete = true;
     for (const std::string &subfolder : subfolders)
-        complete = add_tree(subfolder, report) && complete;
+        complete = add_tree(subfolder, report_found) && complete;
     return complete;
 }
 
@@ -329,21 +329,4 @@ void InotifyWatcher::forget(int wd)
     if (watch != watches_.end() && watch->second == wd)
         watches_.erase(watch);
     folders_.erase(folder);
-}
-
-void InotifyWatcher::emit(bool is_directory, const char *type, const std::string &src, const std::string &dest)
-{
-    FileSystemEvent event;
-    event.is_directory = is_directory;
-    event.event_type = type;
-    event.src_path = src;
-    event.dest_path = dest;
-    if (on_event_)
-        on_event_(event);
-}
-
-void InotifyWatcher::overflow()
-{
-    if (on_overflow_)
-        on_overflow_();
 }

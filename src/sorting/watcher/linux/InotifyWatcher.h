@@ -34,19 +34,15 @@ private:
     void moved_to(uint32_t cookie, bool is_directory, const std::string &path);
     int add_watch(const std::string &folder);
     void folder_arrived(const std::string &folder, const char *type, const std::string &src, const std::string &dest);
-    bool add_tree(const std::string &folder, bool report);
-    bool scan(const std::string &folder, bool report);
+    bool add_tree(const std::string &folder, bool report_found);
+    bool scan(const std::string &folder, bool report_found);
     void drop_tree(const std::string &folder);
     void rename_tree(const std::string &from, const std::string &to);
     std::vector<std::pair<std::string, int>> tree_watches(const std::string &folder) const;
     void forget(int wd);
-    void emit(bool is_directory, const char *type, const std::string &src, const std::string &dest = {});
-    void overflow();
     void close_all();
 
     std::string root_;
-    EventCallback on_event_;
-    OverflowCallback on_overflow_;
     int inotify_fd_ = -1;
     int stop_fd_ = -1;
     int root_wd_ = -1;

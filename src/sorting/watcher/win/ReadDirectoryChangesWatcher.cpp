@@ -146,7 +146,7 @@ void ReadDirectoryChangesWatcher::run()
         const std::vector<char> changes(data, data + size);
         const bool watching = request();
         if (changes.empty())
-            overflow();  // the system's change buffer overflowed
+            report_overflow();  // the system's change buffer overflowed
         else
             handle(changes.data(), changes.size());
         if (!watching)
@@ -161,9 +161,9 @@ void ReadDirectoryChangesWatcher::run()
 void ReadDirectoryChangesWatcher::end_watch()
 {
     if (GetFileAttributesW(to_wide(root_).c_str()) == INVALID_FILE_ATTRIBUTES)
-        emit(true, "deleted", root_);
+        report(true, "deleted", root_);
     else
-        overflow();
+        report_overflow();
 }
 
 void ReadDirectoryChangesWatcher::handle(const char *changes, size_t size)
@@ -175,7 +175,7 @@ void ReadDirectoryChangesWatcher::handle(const char *changes, size_t size)
     std::string renamed_from;
     auto flush_moved_out = [&] {
         if (renamed)
-            emit(false, "moved", renamed_from);
+            report(false, "moved", renamed_from);
         renamed = false;
     };
     for (size_t offset = 0; offset + sizeof(FILE_NOTIFY_INFORMATION) <= size;) {
@@ -183,13 +183,13 @@ void ReadDirectoryChangesWatcher::handle(const char *changes, size_t size)
         const std::string path = prefix + to_utf8(info->FileName, int(info->FileNameLength / sizeof(WCHAR)));
         switch (info->Action) {
         case FILE_ACTION_ADDED:
-            emit(is_directory(path), "created", path);
+            report(is_directory(path), "created", path);
             break;
         case FILE_ACTION_REMOVED:
-            emit(false, "deleted", path);  // gone: whether it was a folder is no longer known
+            report(false, "deleted", path);  // gone: whether it was a folder is no longer known
             break;
         case FILE_ACTION_MODIFIED:
-            emit(is_directory(path), "modified", path);
+            report(is_directory(path), "modified", path);
             break;
         case FILE_ACTION_RENAMED_OLD_NAME:
             flush_moved_out();
@@ -197,7 +197,7 @@ void ReadDirectoryChangesWatcher::handle(const char *changes, size_t size)
             renamed_from = path;
             break;
         case FILE_ACTION_RENAMED_NEW_NAME:
-            emit(is_directory(path), "moved", renamed ? renamed_from : std::string(), path);
+            report(is_directory(path), "moved", renamed ? renamed_from : std::string(), path);
             renamed = false;
             break;
         }
@@ -206,22 +206,4 @@ void ReadDirectoryChangesWatcher::handle(const char *changes, size_t size)
         offset += info->NextEntryOffset;
     }
     flush_moved_out();
-}
-
-void ReadDirectoryChangesWatcher::emit(bool is_directory, const char *type, const std::string &src,
-                                       const std::string &dest)
-{
-    FileSystemEvent event;
-    event.is_directory = is_directory;
-    event.event_type = type;
-    event.src_path = src;
-    event.dest_path = dest;
-    if (on_event_)
-        on_event_(event);
-}
-
-void ReadDirectoryChangesWatcher::overflow()
-{
-    if (on_overflow_)
-        on_overflow_();
 }

@@ -27,13 +27,9 @@ private:
     bool request();
     void handle(const char *changes, size_t size);
     void end_watch();
-    void emit(bool is_directory, const char *type, const std::string &src, const std::string &dest = {});
-    void overflow();
     void close_all();
 
     std::string root_;
-    EventCallback on_event_;
-    OverflowCallback on_overflow_;
     HANDLE directory_ = INVALID_HANDLE_VALUE;
     HANDLE io_event_ = nullptr;
     HANDLE stop_event_ = nullptr;
