@@ -104,21 +104,20 @@ QString parent_of(const QString &path)
 }
 
 // The entry names of `folder`, in the order the platform lists them.
-bool list_names(const QString &folder, QStringList *names, QString *error)
+// The names of the regular files (links to files included) lying directly in the folder, in the
+// order the folder lists them. The listing's own entry types serve, so only links cost a lookup.
+bool list_regular_files(const QString &folder, QStringList *names, QString *error)
 {
     std::error_code failure;
     for (fs::directory_iterator entry(native_path(folder), failure), end; !failure && entry != end;
-         entry.increment(failure))
-        names->append(qt_path(entry->path().filename()));
+         entry.increment(failure)) {
+        std::error_code not_a_file;
+        if (entry->is_regular_file(not_a_file))
+            names->append(qt_path(entry->path().filename()));
+    }
     if (failure)
         *error = describe(failure);
     return !failure;
-}
-
-bool is_regular_file(const QString &path)
-{
-    std::error_code failure;
-    return fs::is_regular_file(native_path(path), failure);
 }
 
 }  // namespace
@@ -171,15 +170,12 @@ void EventHandler::on_overflow()
                              .arg(desktop_path));
     QStringList names;
     QString error;
-    if (!list_names(desktop_path, &names, &error)) {
+    if (!list_regular_files(desktop_path, &names, &error)) {
         DiagnosticLog::error(QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, error));
         return;
     }
-    for (const QString &name : names) {
-        const QString path = Locations::join(desktop_path, name);
-        if (is_regular_file(path))
-            record(path, QStringLiteral("modified"));
-    }
+    for (const QString &name : names)
+        record(Locations::join(desktop_path, name), QStringLiteral("modified"));
 }
 
 void EventHandler::check_buffer()
@@ -280,15 +276,13 @@ void EventHandler::process_existing_files()
     // The names are taken once, so files that arrive during the pass wait for the next one.
     QStringList names;
     QString error;
-    if (!list_names(desktop_path, &names, &error)) {
+    if (!list_regular_files(desktop_path, &names, &error)) {
         report_error(QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, error));
         return;
     }
 
     for (const QString &name : names) {
         const QString src_path = Locations::join(desktop_path, name);
-        if (!is_regular_file(src_path))
-            continue;
         try {
             sort_file(src_path);
         } catch (const std::exception &e) {

@@ -45,10 +45,14 @@ struct Connection
             throw DatabaseError(QStringLiteral("Cannot open the program database %1: %2")
                                     .arg(file, db.lastError().text()));
         // Write-ahead log with normal sync: a commit survives a crash of the program; after a
-        // power loss the database is intact but may lack its last commits.
+        // power loss the database is intact but may lack the commits since the last checkpoint.
+        // Checkpoints (each with two syncs) come every 10000 pages rather than 1000, which keeps
+        // them off the sorting's path; the log file is cut back to 4 MiB after each.
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        pragma.exec(QStringLiteral("PRAGMA wal_autocheckpoint=10000"));
+        pragma.exec(QStringLiteral("PRAGMA journal_size_limit=4194304"));
     }
 
     ~Connection()
