@@ -7,10 +7,6 @@
 
 namespace DiagnosticLog {
 
-namespace {
-QMutex output_lock;
-std::function<void(Level, const QString &)> record_observer;
-
 const char *level_name(Level level)
 {
     switch (level) {
@@ -20,6 +16,10 @@ const char *level_name(Level level)
     }
     return "INFO";
 }
+
+namespace {
+QMutex output_lock;
+std::function<void(Level, const QString &)> record_observer;
 
 // "YYYY-MM-DD HH:MM:SS,mmm" in local time. Converting to local time is costly and its result
 // changes only with the second, so each thread keeps the text of the last second it wrote in.

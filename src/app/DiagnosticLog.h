@@ -8,6 +8,7 @@
 namespace DiagnosticLog {
 
 enum class Level { Debug, Info, Error };
+const char *level_name(Level level);  // "DEBUG", "INFO", "ERROR"
 
 void configure();
 void write(Level level, const QString &message);

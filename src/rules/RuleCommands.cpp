@@ -61,21 +61,28 @@ std::optional<SortingRule> rule_of_current_row(MainForm *form, const QString &ti
     }
 }
 
+// Opens the rule editor for a new (empty) or an existing rule; after a save, refills the table and
+// confirms under `title`.
+void open_rule_dialog(MainForm *form, const QString &title, const std::optional<SortingRule> &rule,
+                      const QString &success)
+{
+    try {
+        RuleDialog dialog(rule, form);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        form->populate_rules();
+    } catch (const DatabaseError &error) {
+        MessageBox::critical(form, title, error.text());
+        return;
+    }
+    MessageBox::information(form, title, success);
+}
+
 }  // namespace
 
 void MainForm::add_rule()
 {
-    const QString title = QStringLiteral("Add Rule");
-    try {
-        RuleDialog dialog(std::nullopt, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        populate_rules();
-    } catch (const DatabaseError &error) {
-        MessageBox::critical(this, title, error.text());
-        return;
-    }
-    MessageBox::information(this, title, QStringLiteral("Rule added successfully."));
+    open_rule_dialog(this, QStringLiteral("Add Rule"), std::nullopt, QStringLiteral("Rule added successfully."));
 }
 
 void MainForm::remove_rule()
@@ -121,20 +128,16 @@ void MainForm::remove_rule()
 void MainForm::edit_rule()
 {
     const QString title = QStringLiteral("Edit Rule");
+    std::optional<SortingRule> rule;
     try {
-        const std::optional<SortingRule> rule = rule_of_current_row(
-            this, title, QStringLiteral("Please select a rule to edit."), QStringLiteral("Invalid rule ID."));
-        if (!rule)
-            return;
-        RuleDialog dialog(*rule, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        populate_rules();
+        rule = rule_of_current_row(this, title, QStringLiteral("Please select a rule to edit."),
+                                   QStringLiteral("Invalid rule ID."));
     } catch (const DatabaseError &error) {
         MessageBox::critical(this, title, error.text());
         return;
     }
-    MessageBox::information(this, title, QStringLiteral("Rule updated successfully."));
+    if (rule)
+        open_rule_dialog(this, title, rule, QStringLiteral("Rule updated successfully."));
 }
 
 void MainForm::toggle_rule()

@@ -58,9 +58,7 @@ private slots:
         QVERIFY(base_dir.isValid());
         watch = base_dir.filePath(QStringLiteral("watch"));
         DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
-            const char *name = level == DiagnosticLog::Level::Info ? "INFO"
-                : level == DiagnosticLog::Level::Error             ? "ERROR"
-                                                                   : "DEBUG";
+            const char *name = DiagnosticLog::level_name(level);
             lines << QString::fromLatin1(name) + QLatin1Char(' ') + message;
         });
     }

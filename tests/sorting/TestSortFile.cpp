@@ -94,9 +94,7 @@ private slots:
         QVERIFY(base_dir.isValid());
         base = base_dir.path();
         DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
-            const char *name = level == DiagnosticLog::Level::Info ? "INFO"
-                : level == DiagnosticLog::Level::Error             ? "ERROR"
-                                                                   : "DEBUG";
+            const char *name = DiagnosticLog::level_name(level);
             sequence << QString::fromLatin1(name) + QLatin1Char(' ') + message;
             if (on_line)
                 on_line(message);

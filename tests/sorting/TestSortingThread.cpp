@@ -63,9 +63,7 @@ private slots:
         watch = base + QStringLiteral("/watch");
         docs = base + QStringLiteral("/Docs");
         DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
-            const char *name = level == DiagnosticLog::Level::Info ? "INFO"
-                : level == DiagnosticLog::Level::Error             ? "ERROR"
-                                                                   : "DEBUG";
+            const char *name = DiagnosticLog::level_name(level);
             {
                 QMutexLocker locker(&lines_lock);
                 lines << QString::fromLatin1(name) + QLatin1Char(' ') + message;
