@@ -12,9 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
 #include <ctime>
-#include <sys/resource.h>
 
 namespace {
 
@@ -474,15 +472,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = TestEnvironment::write_file(folder.filePath(QStringLiteral("rules.json")), "old content");
 
-        rlimit original{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &original), 0);
-        const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = original;
-        small.rlim_cur = 256;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        run(QStringLiteral("export_rules"), path);
-        setrlimit(RLIMIT_FSIZE, &original);
-        std::signal(SIGXFSZ, previous_handler);
+        TestEnvironment::with_file_size_limit(256, [&] { run(QStringLiteral("export_rules"), path); });
 
         expectBox(MessageBox::Kind::Critical, QStringLiteral("Export Rules"),
                   QStringLiteral("Cannot write %1: File too large").arg(path));

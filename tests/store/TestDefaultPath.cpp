@@ -5,8 +5,6 @@
 
 #include <QFile>
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 QByteArray saved_content()
@@ -58,15 +56,8 @@ private slots:
     void failedWriteKeepsThePreviousContent()
     {
         save_default_path(QStringLiteral("/previous"));
-        rlimit original{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &original), 0);
-        const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = original;
-        small.rlim_cur = 16;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        save_default_path(QStringLiteral("/a/path/that/is/longer/than/sixteen/bytes"));
-        setrlimit(RLIMIT_FSIZE, &original);
-        std::signal(SIGXFSZ, previous_handler);
+        TestEnvironment::with_file_size_limit(
+            16, [] { save_default_path(QStringLiteral("/a/path/that/is/longer/than/sixteen/bytes")); });
         QCOMPARE(saved_content(), QByteArray("/previous"));
     }
 };

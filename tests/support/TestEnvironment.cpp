@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
+#include <sys/resource.h>
 
 TestEnvironment::TestEnvironment()
 {
@@ -38,4 +40,17 @@ void TestEnvironment::clear_database()
     Database::run(QStringLiteral("DELETE FROM \"sortingrule\""));
     Database::run(QStringLiteral("DELETE FROM \"log\""));
     Database::run(QStringLiteral("DELETE FROM \"filetypes\""));
+}
+
+void TestEnvironment::with_file_size_limit(unsigned long bytes, const std::function<void()> &action)
+{
+    rlimit original{};
+    getrlimit(RLIMIT_FSIZE, &original);
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = original;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+    action();
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previous_handler);
 }

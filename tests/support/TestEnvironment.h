@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 // A fresh suite root (OVRIN_ROOT) and home (HOME, USERPROFILE) for one test program, with the
 // program database opened in it. Create it before anything reads a location.
@@ -16,6 +17,10 @@ public:
     QString make_folder(const QString &relative) const;
     // Writes a file (creating parents) and returns its path.
     static QString write_file(const QString &path, const QByteArray &content = QByteArray("x"));
+    // Runs the action with files limited to `bytes` (writes past it fail with "File too large"
+    // instead of stopping the process), then lifts the limit. Folder rights don't stop root; this
+    // does.
+    static void with_file_size_limit(unsigned long bytes, const std::function<void()> &action);
     // Removes every rule, log entry and file type.
     static void clear_database();
 

@@ -31,6 +31,14 @@ public:
     virtual void stop() = 0;
 
 protected:
+    // The text of every start() failure: "Cannot watch folder {folder}: {reason}".
+    static bool refuse(const std::string &folder, const std::string &reason, std::string *error)
+    {
+        if (error)
+            *error = "Cannot watch folder " + folder + ": " + reason;
+        return false;
+    }
+
     // For the backends, on their thread: pass one notification, or a loss of notifications, on.
     void report(bool is_directory, const char *type, const std::string &src, const std::string &dest = {})
     {

@@ -53,16 +53,11 @@ InotifyWatcher::~InotifyWatcher()
 bool InotifyWatcher::start(const std::string &folder, EventCallback on_event, OverflowCallback on_overflow,
                            std::string *error)
 {
-    if (thread_.joinable()) {
-        if (error)
-            *error = "Cannot watch folder " + folder + ": the watcher is already running";
-        return false;
-    }
+    if (thread_.joinable())
+        return refuse(folder, "the watcher is already running", error);
     auto fail = [&](const std::string &reason) {
-        if (error)
-            *error = "Cannot watch folder " + folder + ": " + reason;
         close_all();
-        return false;
+        return refuse(folder, reason, error);
     };
 
     inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

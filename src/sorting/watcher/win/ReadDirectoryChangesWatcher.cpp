@@ -60,16 +60,11 @@ ReadDirectoryChangesWatcher::~ReadDirectoryChangesWatcher()
 bool ReadDirectoryChangesWatcher::start(const std::string &folder, EventCallback on_event,
                                         OverflowCallback on_overflow, std::string *error)
 {
-    if (thread_.joinable()) {
-        if (error)
-            *error = "Cannot watch folder " + folder + ": the watcher is already running";
-        return false;
-    }
+    if (thread_.joinable())
+        return refuse(folder, "the watcher is already running", error);
     auto fail = [&](const std::string &reason) {
-        if (error)
-            *error = "Cannot watch folder " + folder + ": " + reason;
         close_all();
-        return false;
+        return refuse(folder, reason, error);
     };
 
     const std::wstring wide = to_wide(folder);
