@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "app/Locations.h"
+#include "store/DefaultPath.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,11 +19,27 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+namespace {
+// The folder the user chose last, so that a restart sorts what the user asked to sort; the
+// Desktop until a folder is chosen.
+QString saved_watch_folder()
+{
+    try {
+        const QString saved = load_default_path();
+        if (!saved.isEmpty())
+            return saved;
+    } catch (const DefaultPath::FolderError &) {
+        // The program folder was made at start; should it be gone, the Desktop serves.
+    }
+    return Locations::desktop_folder();
+}
+}  // namespace
+
 MainForm::MainForm(QWidget *parent)
     : QMainWindow(parent)
 {
     bg_theme = new QWidget;
-    desktop_path = Locations::desktop_folder();
+    desktop_path = saved_watch_folder();
     initUI();
     sorting_thread = nullptr;
     populate_logs();

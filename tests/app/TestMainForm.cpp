@@ -65,14 +65,42 @@ private slots:
         QCOMPARE(window.tab_widget->tabText(0), QStringLiteral("Rules"));
         QCOMPARE(window.centralWidget(), window.area);
         QCOMPARE(window.area->widget(), window.bg_theme);
-        QCOMPARE(window.desktop_path, home_desktop("USERPROFILE"));
+        QCOMPARE(window.desktop_path, QStringLiteral("/somewhere/else"));
         QVERIFY(!window.isVisible());
         QVERIFY(window.trayIcon->isVisible());
         QCOMPARE(window.sorting_thread, nullptr);
     }
 
+    // Sorting starts on the folder the user saved last; the Desktop until one is saved.
+    void watchFolderAtStart_data()
+    {
+        QTest::addColumn<bool>("file_exists");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QString>("watched");  // "{desktop}" for the Desktop folder
+        QTest::newRow("first start: Desktop, and saved") << false << QByteArray() << "{desktop}";
+        QTest::newRow("saved folder") << true << QByteArray("/chosen/folder\n") << "/chosen/folder";
+        QTest::newRow("empty file: Desktop") << true << QByteArray(" ") << "{desktop}";
+    }
+
+    void watchFolderAtStart()
+    {
+        QFETCH(bool, file_exists);
+        QFETCH(QByteArray, saved);
+        QFETCH(QString, watched);
+        QFile::remove(Locations::default_path_file());
+        if (file_exists)
+            TestEnvironment::write_file(Locations::default_path_file(), saved);
+        MainForm window;
+        const QString desktop = home_desktop("USERPROFILE");
+        QCOMPARE(window.desktop_path, watched.replace(QStringLiteral("{desktop}"), desktop));
+        QFile file(Locations::default_path_file());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), file_exists ? saved : desktop.toLocal8Bit());
+    }
+
     void withoutUserProfileTheHomeFolder()
     {
+        QFile::remove(Locations::default_path_file());
         const QByteArray profile = qgetenv("USERPROFILE");
         qputenv("HOME", QByteArray("/home/elsewhere"));
         qunsetenv("USERPROFILE");

@@ -42,7 +42,7 @@ class TestSetDefaultFolder : public QObject
 
     void expectUnchanged(const QByteArray &saved)
     {
-        QCOMPARE(window->desktop_path, desktop);
+        QCOMPARE(window->desktop_path, QStringLiteral("/saved/folder"));  // the saved folder, watched since start
         QCOMPARE(window->statusLabel->text(), QStringLiteral("Ready"));
         QCOMPARE(file_content(), saved);
     }
