@@ -21,6 +21,24 @@ QString Config::api_key() const { return value(QStringLiteral("hub/api_key"), QS
 QString Config::ca_file() const { return value(QStringLiteral("hub/ca_file"), QString()); }
 int Config::timeout_ms() const { return value(QStringLiteral("hub/timeout_ms"), QStringLiteral("10000")).toInt(); }
 
+int Config::settle_ms() const
+{
+    bool valid = false;
+    const int value = this->value(QStringLiteral("sorting/settle_ms"), QStringLiteral("1000")).toInt(&valid);
+    return valid && value >= 0 ? value : 1000;
+}
+
+QStringList Config::ignore_patterns() const
+{
+    const QStringList defaults{QStringLiteral("*.part"),    QStringLiteral("*.crdownload"), QStringLiteral("*.download"),
+                               QStringLiteral("*.partial"), QStringLiteral("*.tmp"),        QStringLiteral("~$*"),
+                               QStringLiteral(".~lock.*#")};
+    const QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+    QStringList patterns = settings.value(QStringLiteral("sorting/ignore"), defaults).toStringList();
+    patterns.removeAll(QString());
+    return patterns;
+}
+
 QString Config::website() const { return value(QStringLiteral("links/website"), QStringLiteral("https://www.ovrin.com")); }
 QString Config::donate() const { return value(QStringLiteral("links/donate"), QStringLiteral("https://www.ovrin.com/donate")); }
 QString Config::support_email() const { return value(QStringLiteral("links/support_email"), QStringLiteral("support@ovrin.com")); }

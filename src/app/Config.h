@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The program's identity, its build-time mode flags, and the settings kept in pindle.ini in
 // the program folder. Tests may change the mode flags on the instance.
@@ -19,6 +20,10 @@ public:
     QString api_key() const;  // never printed or logged
     QString ca_file() const;
     int timeout_ms() const;
+
+    // [sorting]
+    int settle_ms() const;               // quiet time before a watched file is sorted
+    QStringList ignore_patterns() const;  // names never sorted: partial downloads, lock files
 
     // [links]
     QString website() const;

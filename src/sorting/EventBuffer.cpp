@@ -1,13 +1,14 @@
 #include "sorting/EventBuffer.h"
 
-void EventBuffer::set(const QString &path, const QString &event_type)
+void EventBuffer::set(const QString &path, const QString &event_type, qint64 at_ms)
 {
     const auto found = by_path.find(path);
     if (found != by_path.end()) {
         found->event_type = event_type;
+        found->last_event_ms = at_ms;
         return;
     }
-    by_path.insert(path, Entry{next_place, event_type});
+    by_path.insert(path, Entry{next_place, event_type, at_ms});
     by_place.emplace(next_place++, path);
 }
 
@@ -20,11 +21,13 @@ void EventBuffer::remove(const QString &path)
     by_path.erase(found);
 }
 
-QVector<QPair<QString, QString>> EventBuffer::entries() const
+QVector<BufferedEvent> EventBuffer::entries() const
 {
-    QVector<QPair<QString, QString>> pairs;
-    pairs.reserve(int(by_place.size()));
-    for (const auto &[place, path] : by_place)
-        pairs.append({path, by_path.value(path).event_type});
-    return pairs;
+    QVector<BufferedEvent> events;
+    events.reserve(int(by_place.size()));
+    for (const auto &[place, path] : by_place) {
+        const Entry &entry = *by_path.constFind(path);
+        events.append({path, entry.event_type, entry.last_event_ms});
+    }
+    return events;
 }

@@ -1,37 +1,30 @@
 #include "sorting/EventHandler.h"
 
+#include "app/Config.h"
 #include "app/DiagnosticLog.h"
 #include "app/Locations.h"
 #include "sorting/FileAccessError.h"
+#include "sorting/FilePath.h"
 #include "sorting/SafeMove.h"
 #include "store/Database.h"
 #include "store/Log.h"
 
-#include <QFile>
 #include <QMutexLocker>
 #include <QStringList>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace fs = std::filesystem;
+using FilePath::shown;
 
 namespace {
 
-fs::path native_path(const QString &path)
+qint64 now_ms()
 {
-#ifdef Q_OS_WIN
-    return fs::path(path.toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-QString qt_path(const fs::path &path)
-{
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(path.wstring());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-#endif
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 QString describe(const std::error_code &failure)
@@ -39,91 +32,65 @@ QString describe(const std::error_code &failure)
     return QString::fromLocal8Bit(failure.message().c_str());
 }
 
-bool is_separator(QChar c)
-{
-#ifdef Q_OS_WIN
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
-#else
-    return c == QLatin1Char('/');
-#endif
-}
-
-int last_separator(const QString &path)
-{
-    int position = path.size() - 1;
-    while (position >= 0 && !is_separator(path.at(position)))
-        --position;
-    return position;
-}
-
-// Position of the dot that begins the extension of the last path component, or -1. The last dot
-// begins an extension only if some character other than a dot comes before it in the name, so
-// "notes", ".profile" and "..x" have none, while "memo." has the empty one.
-int extension_dot(const QString &path)
-{
-    const int name_start = last_separator(path) + 1;
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    for (int i = name_start; i < dot; ++i) {
-        if (path.at(i) != QLatin1Char('.'))
-            return dot;
-    }
-    return -1;
-}
-
 bool occupied(const QString &path)
 {
     std::error_code failure;
-    return fs::exists(fs::symlink_status(native_path(path), failure));
+    return fs::exists(fs::symlink_status(FilePath::to_fs(path), failure));
 }
 
-// The target itself if nothing lies there, else the first free "{base}_{i}{extension}".
-QString free_target(const QString &target)
+// The target in `destination` if nothing lies there, else the first free "{base}_{i}{extension}".
+// A base is shortened, whole characters at a time, when the name would exceed the file system's
+// limit on names.
+QString free_target(const QString &destination, const QString &file_name)
 {
+    const QString target = Locations::join(destination, file_name);
     if (!occupied(target))
         return target;
-    const int dot = extension_dot(target);
-    const QString base = dot < 0 ? target : target.left(dot);
-    const QString extension = dot < 0 ? QString() : target.mid(dot);
+    const int dot = FilePath::extension_dot(file_name);
+    const QString base = dot < 0 ? file_name : file_name.left(dot);
+    const QString extension = dot < 0 ? QString() : file_name.mid(dot);
+    const int limit = SafeMove::name_limit(destination);
     for (qint64 i = 1;; ++i) {
-        const QString candidate = base + QLatin1Char('_') + QString::number(i) + extension;
+        const QString suffix = QLatin1Char('_') + QString::number(i) + extension;
+        QString name = base + suffix;
+        if (FilePath::name_length(name) > limit)
+            name = FilePath::shortened(base, limit - FilePath::name_length(suffix)) + suffix;
+        const QString candidate = Locations::join(destination, name);
         if (!occupied(candidate))
             return candidate;
     }
 }
 
-// The path without its last component and the separators before it (a root keeps its own).
-QString parent_of(const QString &path)
-{
-    const int end = last_separator(path);
-    if (end < 0)
-        return QString();
-    int keep = end;
-    while (keep > 0 && is_separator(path.at(keep - 1)))
-        --keep;
-    return keep == 0 ? path.left(end + 1) : path.left(keep);
-}
-
-// The entry names of `folder`, in the order the platform lists them.
 // The names of the regular files (links to files included) lying directly in the folder, in the
 // order the folder lists them. The listing's own entry types serve, so only links cost a lookup.
 bool list_regular_files(const QString &folder, QStringList *names, QString *error)
 {
     std::error_code failure;
-    for (fs::directory_iterator entry(native_path(folder), failure), end; !failure && entry != end;
+    for (fs::directory_iterator entry(FilePath::to_fs(folder), failure), end; !failure && entry != end;
          entry.increment(failure)) {
         std::error_code not_a_file;
         if (entry->is_regular_file(not_a_file))
-            names->append(qt_path(entry->path().filename()));
+            names->append(FilePath::from_fs(entry->path().filename()));
     }
     if (failure)
         *error = describe(failure);
     return !failure;
 }
 
+bool is_sortable(const QString &event_type)
+{
+    return event_type == QLatin1String("created") || event_type == QLatin1String("moved")
+        || event_type == QLatin1String("modified");
+}
+
 }  // namespace
 
 EventHandler::EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal, QObject *parent)
-    : QObject(parent), desktop_path(desktop_path), logs_updated_signal(std::move(logs_updated_signal))
+    : QObject(parent)
+    , desktop_path(desktop_path)
+    , logs_updated_signal(std::move(logs_updated_signal))
+    , settle_ms(Config::instance().settle_ms())
+    , unfinished(Config::instance().ignore_patterns())
 {
     connect(&timer, &QTimer::timeout, this, &EventHandler::check_buffer);
     timer.start(1000);
@@ -133,9 +100,12 @@ EventHandler::EventHandler(const QString &desktop_path, std::function<void()> lo
 
 void EventHandler::on_any_event(const FileSystemEvent &event)
 {
-    if (event.is_directory)
+    const QString src_path = FilePath::from_native(QByteArray::fromStdString(event.src_path));
+    if (event.is_directory) {
+        if (src_path == desktop_path && (event.event_type == "deleted" || event.event_type == "moved"))
+            watch_folder_lost = true;
         return;
-    const QString src_path = QString::fromStdString(event.src_path);
+    }
     if (event.event_type != "moved") {
         record(src_path, QString::fromStdString(event.event_type));
         return;
@@ -145,20 +115,25 @@ void EventHandler::on_any_event(const FileSystemEvent &event)
     if (!src_path.isEmpty())
         record(src_path, QStringLiteral("deleted"));
     if (!event.dest_path.empty())
-        record(QString::fromStdString(event.dest_path), QStringLiteral("moved"));
+        record(FilePath::from_native(QByteArray::fromStdString(event.dest_path)), QStringLiteral("moved"));
 }
 
 void EventHandler::record(const QString &path, const QString &event_type)
 {
-    if (parent_of(path) != desktop_path) {
-        DiagnosticLog::debug(QStringLiteral("Ignored event for file in subdirectory: %1").arg(path));
+    if (FilePath::parent_of(path) != desktop_path) {
+        DiagnosticLog::debug(QStringLiteral("Ignored event for file in subdirectory: %1").arg(shown(path)));
+        return;
+    }
+    // A partial download or a lock file changes with every write until it is renamed or gone.
+    if (unfinished.is_unfinished_name(FilePath::file_name(path))) {
+        DiagnosticLog::debug(QStringLiteral("Ignored event for unfinished file: %1").arg(shown(path)));
         return;
     }
     {
         QMutexLocker locker(&buffer_lock);
-        buffer.set(path, event_type);
+        buffer.set(path, event_type, now_ms());
     }
-    DiagnosticLog::debug(QStringLiteral("Buffered event: %1 for file: %2").arg(event_type, path));
+    DiagnosticLog::debug(QStringLiteral("Buffered event: %1 for file: %2").arg(event_type, shown(path)));
     if (logs_updated_signal)
         logs_updated_signal();
 }
@@ -168,6 +143,11 @@ void EventHandler::on_overflow()
     DiagnosticLog::error(QStringLiteral("Change notifications for %1 were lost; every file lying in it is buffered "
                                         "again as modified.")
                              .arg(desktop_path));
+    buffer_folder_contents();
+}
+
+void EventHandler::buffer_folder_contents()
+{
     QStringList names;
     QString error;
     if (!list_regular_files(desktop_path, &names, &error)) {
@@ -181,45 +161,168 @@ void EventHandler::on_overflow()
 void EventHandler::check_buffer()
 {
     DiagnosticLog::debug(QStringLiteral("Timer triggered. Checking buffer for events to process."));
-    for (const auto &[path, event_type] : buffered()) {
-        DiagnosticLog::debug(QStringLiteral("Found buffered event: %1 for file: %2. Processing...").arg(event_type, path));
-        try {
-            if (event_type == QLatin1String("created") || event_type == QLatin1String("moved")
-                || event_type == QLatin1String("modified")) {
-                DiagnosticLog::debug(QStringLiteral("Processing event: %1 for file: %2").arg(event_type, path));
-                sort_file(path);
-            } else {
-                DiagnosticLog::debug(QStringLiteral("Event type %1 for file: %2 is not handled.").arg(event_type, path));
-            }
-        } catch (const std::exception &e) {
-            // Kept for the next drain.
-            DiagnosticLog::error(
-                QStringLiteral("Error processing event for file %1: %2").arg(path, QString::fromUtf8(e.what())));
-            continue;
+    const qint64 now = now_ms();
+    for (const BufferedEvent &event : buffered())
+        drain_one(event, now);
+}
+
+// One buffered file: dropped when it can't or mustn't be sorted, kept while it may still change
+// or another program writes it, sorted otherwise. A kept file is reported once, not every drain.
+void EventHandler::drain_one(const BufferedEvent &event, qint64 now)
+{
+    const QString &path = event.path;
+    if (!is_sortable(event.event_type)) {
+        DiagnosticLog::debug(
+            QStringLiteral("Found buffered event: %1 for file: %2. Processing...").arg(event.event_type, shown(path)));
+        DiagnosticLog::debug(
+            QStringLiteral("Event type %1 for file: %2 is not handled.").arg(event.event_type, shown(path)));
+        drop(path);
+        return;
+    }
+
+    // Quiet: no notification and no change of size or time for the settle time. The size and time
+    // catch writes that no notification reported.
+    Waiting &state = waiting[path];
+    const FileState file = state_of(path);
+    if (file.regular) {
+        if (state.seen && (state.size != file.size || state.modified != file.modified))
+            state.changed_ms = now;
+        state.seen = true;
+        state.size = file.size;
+        state.modified = file.modified;
+    }
+    if (now - std::max(event.last_event_ms, state.changed_ms) < settle_ms)
+        return;
+
+    switch (const HoldBack reason = hold_back(path, file)) {
+    case HoldBack::None:
+        break;
+    case HoldBack::Busy:
+        report_once(state, hold_back_text(reason, path), DiagnosticLog::info);
+        return;
+    case HoldBack::Gone:
+    case HoldBack::Unfinished:
+        DiagnosticLog::debug(hold_back_text(reason, path));
+        drop(path);
+        return;
+    case HoldBack::NotRegular:
+    case HoldBack::Placeholder:
+        DiagnosticLog::info(hold_back_text(reason, path));
+        drop(path);
+        return;
+    }
+
+    DiagnosticLog::debug(
+        QStringLiteral("Found buffered event: %1 for file: %2. Processing...").arg(event.event_type, shown(path)));
+    DiagnosticLog::debug(QStringLiteral("Processing event: %1 for file: %2").arg(event.event_type, shown(path)));
+    try {
+        if (sort_file(path) == Outcome::Busy) {
+            state.reported = hold_back_text(HoldBack::Busy, path);  // sort_file wrote it
+            return;
         }
+    } catch (const std::exception &e) {
+        const QString message =
+            QStringLiteral("Error processing event for file %1: %2").arg(shown(path), QString::fromUtf8(e.what()));
+        if (state_of(path).regular) {
+            report_once(state, message, DiagnosticLog::error);  // a lock that may pass: tried again
+            return;
+        }
+        DiagnosticLog::error(message);
+    }
+    drop(path);
+}
+
+void EventHandler::drop(const QString &path)
+{
+    {
         QMutexLocker locker(&buffer_lock);
         buffer.remove(path);
     }
+    waiting.remove(path);
 }
 
-QVector<QPair<QString, QString>> EventHandler::buffered() const
+void EventHandler::report_once(Waiting &state, const QString &message, void (*write)(const QString &))
+{
+    if (state.reported == message)
+        return;
+    write(message);
+    state.reported = message;
+}
+
+QVector<BufferedEvent> EventHandler::buffered() const
 {
     QMutexLocker locker(&buffer_lock);
     return buffer.entries();
 }
 
-void EventHandler::sort_file(const QString &src_path)
+EventHandler::FileState EventHandler::state_of(const QString &path)
 {
-    DiagnosticLog::info(QStringLiteral("Attempting to sort file: %1").arg(src_path));
-    const QString file_name = src_path.mid(last_separator(src_path) + 1);
-    const int dot = extension_dot(file_name);
-    const QString file_extension = dot < 0 ? QString() : file_name.mid(dot + 1).toLower();
+    const fs::path native = FilePath::to_fs(path);
+    std::error_code failure;
+    const fs::file_status status = fs::status(native, failure);
+    FileState state;
+    if (!fs::exists(status)) {
+        state.exists = fs::exists(fs::symlink_status(native, failure));
+        return state;
+    }
+    state.exists = true;
+    state.regular = fs::is_regular_file(status);
+    if (state.regular) {
+        state.size = qint64(fs::file_size(native, failure));
+        state.modified = qint64(fs::last_write_time(native, failure).time_since_epoch().count());
+    }
+    return state;
+}
+
+EventHandler::HoldBack EventHandler::hold_back(const QString &path, const FileState &file) const
+{
+    if (!file.exists)
+        return HoldBack::Gone;
+    if (!file.regular)
+        return HoldBack::NotRegular;
+    if (unfinished.is_unfinished_name(FilePath::file_name(path)))
+        return HoldBack::Unfinished;
+    if (unfinished.is_placeholder(path, file.size))
+        return HoldBack::Placeholder;
+    if (SafeMove::being_written(path))
+        return HoldBack::Busy;
+    return HoldBack::None;
+}
+
+QString EventHandler::hold_back_text(HoldBack reason, const QString &path) const
+{
+    switch (reason) {
+    case HoldBack::Gone:
+        return QStringLiteral("File %1 is gone; it is not sorted.").arg(shown(path));
+    case HoldBack::NotRegular:
+        return QStringLiteral("%1 is not a regular file; it is not sorted.").arg(shown(path));
+    case HoldBack::Unfinished:
+        return QStringLiteral("File %1 is not finished yet (a partial download or a lock file); it is not sorted.")
+            .arg(shown(path));
+    case HoldBack::Placeholder:
+        return QStringLiteral("File %1 is an empty placeholder for a download in progress; it is not sorted.")
+            .arg(shown(path));
+    case HoldBack::Busy:
+        return QStringLiteral("File %1 is still being written by another program; it is left where it is for now.")
+            .arg(shown(path));
+    case HoldBack::None:
+        break;
+    }
+    return QString();
+}
+
+EventHandler::Outcome EventHandler::sort_file(const QString &src_path)
+{
+    DiagnosticLog::info(QStringLiteral("Attempting to sort file: %1").arg(shown(src_path)));
+    const QString file_name = FilePath::file_name(src_path);
+    const QString file_extension = FilePath::extension(file_name);
 
     std::error_code failure;
-    const auto size = fs::file_size(native_path(src_path), failure);
+    const auto size = fs::file_size(FilePath::to_fs(src_path), failure);
     if (failure)
-        throw FileAccessError(QStringLiteral("Cannot read the size of %1: %2").arg(src_path, describe(failure)));
-    Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(src_path), qint64(size));
+        throw FileAccessError(
+            QStringLiteral("Cannot read the size of %1: %2").arg(shown(src_path), describe(failure)));
+    Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(shown(src_path)), qint64(size));
 
     for (const SortingRule &rule : enabled_rules()) {
         const QRegularExpression *expression = nullptr;
@@ -227,7 +330,7 @@ void EventHandler::sort_file(const QString &src_path)
             expression = &compiled(rule.keyword);
             if (!expression->isValid()) {
                 report_error(QStringLiteral("Regex error with keyword %1 for file %2: %3")
-                                 .arg(rule.keyword, src_path, expression->errorString()));
+                                 .arg(rule.keyword, shown(src_path), expression->errorString()));
                 continue;
             }
         }
@@ -236,32 +339,89 @@ void EventHandler::sort_file(const QString &src_path)
         // The name is searched only once the cheaper type test has passed.
         if (expression && !expression->match(file_name).hasMatch())
             continue;
-        move_by_rule(rule, src_path, file_name);
-        return;
+        return move_by_rule(rule, src_path, file_name);
     }
+    return Outcome::Done;
 }
 
-void EventHandler::move_by_rule(const SortingRule &rule, const QString &src_path, const QString &file_name)
+EventHandler::Outcome EventHandler::move_by_rule(const SortingRule &rule, const QString &src_path,
+                                                 const QString &file_name)
 {
     const QString &destination = rule.destination;
+    // A relative path would be taken from the program's working folder, which the user never chose.
+    if (!destination.isEmpty() && !FilePath::is_absolute(destination)) {
+        report_error(QStringLiteral("Failed to move %1 to %2. Error: The destination folder is not an absolute path")
+                         .arg(shown(src_path), destination));
+        return Outcome::Done;
+    }
     std::error_code failure;
-    if (!fs::exists(native_path(destination), failure)) {
+    if (!fs::exists(FilePath::to_fs(destination), failure)) {
         failure.clear();
-        fs::create_directories(native_path(destination), failure);
+        fs::create_directories(FilePath::to_fs(destination), failure);
         if (failure) {
             report_error(QStringLiteral("Failed to create destination directory: %1. Error: %2")
                              .arg(destination, describe(failure)));
-            return;
+            return Outcome::Done;
         }
         report_info(QStringLiteral("Created destination directory: %1").arg(destination));
     }
+    // Moving a file into the folder it lies in would only rename it, again at every change.
+    if (fs::equivalent(FilePath::to_fs(destination), FilePath::to_fs(FilePath::parent_of(src_path)), failure)) {
+        report_info(QStringLiteral("File %1 already lies in its destination folder %2; it stays where it is.")
+                        .arg(shown(src_path), destination));
+        return Outcome::Done;
+    }
+    if (!cleaned_folders.contains(destination)) {
+        for (const QString &leftover : SafeMove::remove_leftovers(destination))
+            DiagnosticLog::info(
+                QStringLiteral("Removed a temporary copy left by an interrupted move: %1").arg(shown(leftover)));
+        cleaned_folders.insert(destination);
+    }
 
-    const QString destination_path = free_target(Locations::join(destination, file_name));
-    QString move_error;
-    if (SafeMove::move_file(src_path, destination_path, &move_error))
-        report_info(QStringLiteral("Successfully moved %1 to %2").arg(src_path, destination_path));
-    else
-        report_error(QStringLiteral("Failed to move %1 to %2. Error: %3").arg(src_path, destination_path, move_error));
+    const QString destination_path = free_target(destination, file_name);
+    const SafeMove::Result moved = SafeMove::move_file(src_path, destination_path);
+    switch (moved.outcome) {
+    case SafeMove::Outcome::Moved:
+        record_move(src_path, destination_path);
+        break;
+    case SafeMove::Outcome::Busy:
+        DiagnosticLog::info(hold_back_text(HoldBack::Busy, src_path));
+        return Outcome::Busy;
+    case SafeMove::Outcome::Failed:
+        report_error(QStringLiteral("Failed to move %1 to %2. Error: %3")
+                         .arg(shown(src_path), shown(destination_path), moved.error));
+        break;
+    }
+    return Outcome::Done;
+}
+
+// The file has moved, so its entry must be written: a lock on the program database is waited
+// out, for as long as the run goes on.
+void EventHandler::record_move(const QString &src_path, const QString &destination_path)
+{
+    const QString message = QStringLiteral("Successfully moved %1 to %2").arg(shown(src_path), shown(destination_path));
+    DiagnosticLog::info(message);
+    bool waiting_reported = false;
+    for (;;) {
+        try {
+            create_log_entry(message);
+            return;
+        } catch (const DatabaseError &error) {
+            if (!run_continues()) {
+                DiagnosticLog::error(QStringLiteral("The move of %1 to %2 is not in the activity log: sorting stopped "
+                                                    "while it could not be written: %3")
+                                         .arg(shown(src_path), shown(destination_path), error.text()));
+                return;
+            }
+            if (!waiting_reported) {
+                DiagnosticLog::error(QStringLiteral("The move of %1 to %2 can't be written to the activity log yet: "
+                                                    "%3. Trying again.")
+                                         .arg(shown(src_path), shown(destination_path), error.text()));
+                waiting_reported = true;
+            }
+            QThread::msleep(500);
+        }
+    }
 }
 
 void EventHandler::create_log_entry(const QString &message)
@@ -284,10 +444,14 @@ void EventHandler::process_existing_files()
     for (const QString &name : names) {
         const QString src_path = Locations::join(desktop_path, name);
         try {
-            sort_file(src_path);
+            const HoldBack reason = hold_back(src_path, state_of(src_path));
+            if (reason != HoldBack::None)
+                DiagnosticLog::info(hold_back_text(reason, src_path));
+            else
+                sort_file(src_path);
         } catch (const std::exception &e) {
-            DiagnosticLog::error(
-                QStringLiteral("Error processing existing file %1: %2").arg(src_path, QString::fromUtf8(e.what())));
+            DiagnosticLog::error(QStringLiteral("Error processing existing file %1: %2")
+                                     .arg(shown(src_path), QString::fromUtf8(e.what())));
         }
     }
 }

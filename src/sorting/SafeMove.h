@@ -1,17 +1,41 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
-// Moves one file without ever replacing what lies at the target. Within one volume the file is
-// renamed; across volumes it is copied beside the target, flushed, checked against the source,
+// Moves one file without ever replacing what lies at the target and without ever moving a file
+// that another program is still writing. Within one volume the file is renamed; across volumes
+// it is copied beside the target under a temporary name, flushed, checked against the source,
 // given the target name and only then is the source deleted. On failure the source stays where
-// it was and no partial copy is left behind.
+// it was and no partial copy is left behind. A symbolic link is moved as a link that still
+// reaches the same file.
 namespace SafeMove {
 
-// True when the file now lies at `target`; otherwise false, with the system's description of
-// the failure in `error` (for example "File exists" when something lies at the target).
-bool move_file(const QString &source, const QString &target, QString *error);
+enum class Outcome {
+    Moved,   // the file now lies at the target
+    Busy,    // another program has it open for writing, or opened it during the move: it stays
+    Failed,  // it stays; `error` says why
+};
+
+struct Result
+{
+    Outcome outcome;
+    QString error;  // the system's description, for example "File exists"
+};
+
+Result move_file(const QString &source, const QString &target);
+
+// True when another program has the file open for writing. Where the system can't tell (Linux:
+// a file of another owner, a file system without leases), false.
+bool being_written(const QString &path);
+
+// Removes the temporary copies that interrupted moves of an earlier run left in `folder` (a
+// crash during a copy across volumes); returns their paths.
+QStringList remove_leftovers(const QString &folder);
+
+// The longest name that the file system of `folder` takes, in the units of FilePath::name_length.
+int name_limit(const QString &folder);
 
 // Called during a move across volumes when the copy is complete, before it is checked against
 // the source and given its final name: tests change the source or the target at that moment.

@@ -2,8 +2,10 @@
 
 #include "app/DiagnosticLog.h"
 #include "sorting/EventHandler.h"
+#include "sorting/FilePath.h"
 
 #include <QAbstractEventDispatcher>
+#include <QFileInfo>
 #include <memory>
 
 SortingThread::SortingThread(const QString &desktop_path, std::function<void()> logs_updated_signal, bool run_once,
@@ -31,20 +33,14 @@ void SortingThread::run()
     std::unique_ptr<EventHandler> event_handler;
     try {
         event_handler = std::make_unique<EventHandler>(desktop_path, logs_updated_signal);
+        event_handler->run_continues = [this] { return !stop_requested; };
         bool watching = true;
         if (!run_once) {
             observer = FileSystemWatcher::create();
-            EventHandler *handler = event_handler.get();
-            std::string error;
-            watching = observer->start(
-                desktop_path.toStdString(), [handler](const FileSystemEvent &event) { handler->on_any_event(event); },
-                [handler] { handler->on_overflow(); }, &error);
-            if (!watching) {
-                // "Cannot watch folder {folder}: {reason}"
-                const QString message = QString::fromStdString(error);
-                DiagnosticLog::error(message);
-                event_handler->create_log_entry(message);
-            }
+            QString error;
+            watching = watch(*event_handler, &error);
+            if (!watching)
+                event_handler->report_error(error);  // "Cannot watch folder {folder}: {reason}"
         }
         if (watching) {
             // A stop() that came before this point ends a continuous run here (it is checked after
@@ -62,6 +58,8 @@ void SortingThread::run()
             } else {
                 // Runs the drain timer when it is due, here on this thread; at most once per call.
                 QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+                if (event_handler->watch_folder_lost)
+                    follow_watch_folder(*event_handler);
             }
         }
     } catch (const std::exception &e) {
@@ -70,4 +68,40 @@ void SortingThread::run()
     }
     if (observer)
         observer->stop();
+}
+
+bool SortingThread::watch(EventHandler &handler, QString *error)
+{
+    EventHandler *target = &handler;
+    std::string reason;
+    if (observer->start(
+            FilePath::to_native(desktop_path).toStdString(),
+            [target](const FileSystemEvent &event) { target->on_any_event(event); }, [target] { target->on_overflow(); },
+            &reason))
+        return true;
+    *error = FilePath::shown(FilePath::from_native(QByteArray::fromStdString(reason)));
+    return false;
+}
+
+// The watch folder was deleted or moved away: the loss is reported once, and the folder is
+// watched again, and what lies in it sorted, as soon as a folder exists at its path again.
+void SortingThread::follow_watch_folder(EventHandler &handler)
+{
+    if (!watch_folder_loss_reported) {
+        observer->stop();
+        handler.report_error(
+            QStringLiteral("Watch folder %1 is gone; sorting goes on as soon as it exists again.").arg(desktop_path));
+        watch_folder_loss_reported = true;
+    }
+    if (!QFileInfo(desktop_path).isDir())
+        return;
+    handler.watch_folder_lost = false;
+    QString error;
+    if (!watch(handler, &error)) {
+        handler.watch_folder_lost = true;
+        return;
+    }
+    watch_folder_loss_reported = false;
+    handler.report_info(QStringLiteral("Watch folder %1 exists again; watching it.").arg(desktop_path));
+    handler.buffer_folder_contents();
 }

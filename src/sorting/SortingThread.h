@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class EventHandler;
+
 // One run of sorting on a thread of its own: continuous (the watcher feeds the event handler's
 // buffer, drained every second) or one-shot (a single sort pass over the watch folder).
 class SortingThread : public QThread
@@ -33,5 +35,9 @@ protected:
     void run() override;
 
 private:
+    bool watch(EventHandler &handler, QString *error);
+    void follow_watch_folder(EventHandler &handler);
+
     std::atomic<bool> stop_requested{false};
+    bool watch_folder_loss_reported = false;
 };

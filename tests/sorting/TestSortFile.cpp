@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "app/DiagnosticLog.h"
+#include "app/Locations.h"
 #include "sorting/EventHandler.h"
 #include "sorting/FileAccessError.h"
 #include "sorting/SafeMove.h"
@@ -12,8 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,7 +111,7 @@ private slots:
     void init()
     {
         TestEnvironment::clear_database();
-        QDir(base).removeRecursively();
+        TestEnvironment::remove_tree(base);
         watch = base + QStringLiteral("/watch");
         QVERIFY(QDir().mkpath(watch));
         sequence.clear();
@@ -221,6 +226,30 @@ private slots:
             << QStringList{"ERROR Failed to create destination directory: {b}/Blocked/Sub. Error: Not a directory"}
             << "watch/a.txt";
         QTest::newRow("no rules") << "a.txt" << Rules() << QStringList() << QStringList() << "watch/a.txt";
+        const QString stays = QStringLiteral("INFO File {b}/watch/a.txt already lies in its destination folder %1; it "
+                                             "stays where it is.");
+        QTest::newRow("destination is the file's own folder")
+            << "a.txt" << Rules{{"*", "txt", "{b}/watch", 1}, {"*", "txt", docs, 2}} << docs_exist
+            << QStringList{stays.arg("{b}/watch")} << "watch/a.txt";
+        QTest::newRow("destination is the file's own folder by another path")
+            << "a.txt" << Rules{{"*", "txt", "{b}/watch/../watch/"}} << QStringList()
+            << QStringList{stays.arg("{b}/watch/../watch/")} << "watch/a.txt";
+        const QString relative = QStringLiteral("ERROR Failed to move {b}/watch/a.txt to %1. Error: The destination "
+                                                "folder is not an absolute path");
+        QTest::newRow("relative destination") << "a.txt" << Rules{{"*", "txt", "Documents/PDF"}} << QStringList()
+                                              << QStringList{relative.arg("Documents/PDF")} << "watch/a.txt";
+        QTest::newRow("destination in the home folder's shorthand")
+            << "a.txt" << Rules{{"*", "txt", "~/Documents"}} << QStringList() << QStringList{relative.arg("~/Documents")}
+            << "watch/a.txt";
+        const QString longest = QString(251, QLatin1Char('x')) + QStringLiteral(".txt");  // 255 bytes
+        QTest::newRow("free name of a longest name is shortened")
+            << longest << Rules{{"*", "txt", docs}} << QStringList{"Docs/" + longest}
+            << moved(longest, "Docs/" + QString(249, QLatin1Char('x')) + "_1.txt")
+            << "Docs/" + QString(249, QLatin1Char('x')) + "_1.txt";
+        const QString accented = QString(125, QChar(0xE9)) + QStringLiteral("x.txt");  // 255 bytes in UTF-8
+        QTest::newRow("shortened on a character boundary")
+            << accented << Rules{{"*", "txt", docs}} << QStringList{"Docs/" + accented}
+            << moved(accented, "Docs/" + QString(124, QChar(0xE9)) + "_1.txt") << "Docs/" + QString(124, QChar(0xE9)) + "_1.txt";
     }
 
     void sortFile()
@@ -258,6 +287,8 @@ private slots:
         QCOMPARE(notifications, steps.size());
 
         const QString final_path = base + QLatin1Char('/') + ends_at;
+        // Nothing was made relative to the working folder.
+        QVERIFY(!QFileInfo::exists(QStringLiteral("Documents")) && !QFileInfo::exists(QStringLiteral("~")));
         QFile moved(final_path);
         QVERIFY2(moved.open(QIODevice::ReadOnly), qPrintable(final_path));
         QCOMPARE(moved.readAll(), content);
@@ -342,7 +373,8 @@ private slots:
                  QStringList{QStringLiteral("a.txt")});
     }
 
-    // A file written to while it is copied to another volume stays where it is.
+    // A file changed while it is copied to another volume stays where it is. (A writer that opens
+    // it meanwhile is seen by the lease; this one changes it without opening it.)
     void sourceChangedDuringCopyStays()
     {
         QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
@@ -351,8 +383,8 @@ private slots:
         const QString src_path = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"), "start");
         SafeMove::set_copy_finished_hook([&] {
             QFile file(src_path);
-            file.open(QIODevice::Append);
-            file.write(" and more");
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(1234567890), QFileDevice::FileModificationTime));
         });
 
         EventHandler handler(watch, notifier());
@@ -364,7 +396,7 @@ private slots:
                                  .arg(src_path, target)});
         QFile source(src_path);
         QVERIFY(source.open(QIODevice::ReadOnly));
-        QCOMPARE(source.readAll(), QByteArray("start and more"));
+        QCOMPARE(source.readAll(), QByteArray("start"));
         QCOMPARE(QDir(memory.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 
         SafeMove::set_copy_finished_hook({});
@@ -372,7 +404,158 @@ private slots:
         QVERIFY(!QFileInfo::exists(src_path));
         QFile moved(target);
         QVERIFY(moved.open(QIODevice::ReadOnly));
-        QCOMPARE(moved.readAll(), QByteArray("start and more"));
+        QCOMPARE(moved.readAll(), QByteArray("start"));
+    }
+
+    // A name that is not UTF-8 is moved by its own bytes, and shown with a replacement character.
+    void nameThatIsNotUtf8()
+    {
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const QByteArray name("caf\xe9 \xff.txt");
+        const QByteArray native_watch = QFile::encodeName(watch);
+        QVERIFY(QDir().mkpath(docs));
+        for (const QByteArray &path : {native_watch + '/' + name, QFile::encodeName(docs) + '/' + name}) {
+            const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(descriptor >= 0);
+            QCOMPARE(::write(descriptor, "latin", 5), ssize_t(5));
+            ::close(descriptor);
+        }
+
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+
+        QVERIFY(::access((QFile::encodeName(docs) + "/caf\xe9 \xff_1.txt").constData(), F_OK) == 0);
+        QVERIFY(::access((native_watch + '/' + name).constData(), F_OK) != 0);
+        const QString shown = QStringLiteral("caf\uFFFD \uFFFD");
+        QCOMPARE(entries(QStringLiteral("File Sorting Activity")),
+                 QStringList{QStringLiteral("Successfully moved %1/%2.txt to %3/%2_1.txt").arg(watch, shown, docs)});
+        QCOMPARE(entries(QStringLiteral("File Sorted")), QStringList{QStringLiteral("File %1/%2.txt sorted.").arg(watch, shown)});
+    }
+
+    // The move happened, so its entry is written once the database can be written again; a stop
+    // of the run ends the waiting with a line that says where the file now lies.
+    void moveIsRecordedOnceTheLogCanBeWritten_data()
+    {
+        QTest::addColumn<bool>("run_stops");
+        QTest::newRow("lock passes") << false;
+        QTest::newRow("run stops meanwhile") << true;
+    }
+
+    void moveIsRecordedOnceTheLogCanBeWritten()
+    {
+        QFETCH(bool, run_stops);
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const QString src_path = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
+        const QString moved_to = docs + QStringLiteral("/a.txt");
+
+        // Another connection holds the write lock from the moment the move is logged.
+        QSemaphore locked;
+        QSemaphore release;
+        QScopedPointer<QThread> locker(QThread::create([&] {
+            Database::run(QStringLiteral("BEGIN EXCLUSIVE"));
+            locked.release();
+            release.tryAcquire(1, run_stops ? 60000 : 6000);
+            Database::run(QStringLiteral("COMMIT"));
+        }));
+        on_line = [&](const QString &message) {
+            if (message.startsWith(QStringLiteral("Successfully moved")) && !locker->isRunning()) {
+                locker->start();
+                locked.acquire();
+            }
+        };
+        EventHandler handler(watch, notifier());
+        handler.run_continues = [run_stops] { return !run_stops; };
+        QVERIFY(handler.sort_file(src_path) == EventHandler::Outcome::Done);
+        release.release();
+        QVERIFY(locker->wait(20000));
+
+        QVERIFY(QFileInfo::exists(moved_to));
+        const QString done = QStringLiteral("Successfully moved %1 to %2").arg(src_path, moved_to);
+        QCOMPARE(entries(QStringLiteral("File Sorting Activity")).contains(done), !run_stops);
+        const QStringList errors = sequence.filter(QRegularExpression(QStringLiteral("^ERROR ")));
+        QCOMPARE(errors.size(), 1);
+        const QString expected = run_stops
+            ? QStringLiteral("ERROR The move of %1 to %2 is not in the activity log: sorting stopped while it could not be written: ")
+            : QStringLiteral("ERROR The move of %1 to %2 can't be written to the activity log yet: ");
+        QVERIFY2(errors.first().startsWith(expected.arg(src_path, moved_to)), qPrintable(errors.first()));
+    }
+
+    // Unfinished downloads, lock files, download placeholders and files being written stay where
+    // they are, with one line each; the finished file beside them is sorted.
+    void passLeavesUnfinishedFiles()
+    {
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
+        const QStringList unfinished{"movie.mkv.part", "Unconfirmed 123.crdownload", "~$report.docx",
+                                     ".~lock.report.odt#", "data.TMP"};
+        for (const QString &name : unfinished)
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name);
+        TestEnvironment::write_file(watch + QStringLiteral("/x.pdf"), QByteArray());
+        TestEnvironment::write_file(watch + QStringLiteral("/x.pdf.part"), "half");
+        TestEnvironment::write_file(watch + QStringLiteral("/empty.txt"), QByteArray());
+        TestEnvironment::write_file(watch + QStringLiteral("/done.txt"));
+        QFile writer(watch + QStringLiteral("/busy.txt"));
+        QVERIFY(writer.open(QIODevice::WriteOnly));
+        writer.write("still going");
+        writer.flush();
+
+        EventHandler handler(watch, notifier());
+        sequence.clear();
+        handler.process_existing_files();
+
+        QStringList left = QDir(watch).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList expected_left = unfinished + QStringList{"x.pdf", "x.pdf.part", "busy.txt"};
+        expected_left.sort();
+        QCOMPARE(left, expected_left);
+        QCOMPARE(QDir(docs).entryList(QDir::Files, QDir::Name), QStringList({"done.txt", "empty.txt"}));
+
+        QStringList lines = sequence.filter(QRegularExpression(QStringLiteral("^INFO (?!Attempting|Successfully|Created)")));
+        lines.sort();
+        QStringList expected_lines;
+        for (const QString &name : unfinished + QStringList{"x.pdf.part"})
+            expected_lines << QStringLiteral("INFO File %1/%2 is not finished yet (a partial download or a lock file); it "
+                                             "is not sorted.").arg(watch, name);
+        expected_lines << QStringLiteral("INFO File %1/x.pdf is an empty placeholder for a download in progress; it is "
+                                         "not sorted.").arg(watch)
+                       << QStringLiteral("INFO File %1/busy.txt is still being written by another program; it is left "
+                                         "where it is for now.").arg(watch);
+        expected_lines.sort();
+        QCOMPARE(lines, expected_lines);
+        QCOMPARE(entries(QStringLiteral("File Sorted")).size(), 2);
+    }
+
+    // The names that count as unfinished are a setting.
+    void unfinishedNamesAreASetting()
+    {
+        const QString settings_file = Locations::settings_file();
+        TestEnvironment::write_file(settings_file, "[sorting]\nignore=*.wip, \"~$*\"\n");
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
+        for (const QString &name : {"a.wip", "~$b.docx", "c.part"})
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name);
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+        QFile::remove(settings_file);
+        QCOMPARE(QDir(docs).entryList(QDir::Files), QStringList{QStringLiteral("c.part")});
+    }
+
+    // A crash during a copy to another volume left a temporary copy; the next move there removes it.
+    void leftoverOfAnInterruptedMoveIsRemoved()
+    {
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
+        QVERIFY(memory.isValid());
+        const QString leftover = TestEnvironment::write_file(memory.path() + QStringLiteral("/.pindle-move-999999999-AbCdEf"), "half");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), memory.path());
+        TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
+        TestEnvironment::write_file(watch + QStringLiteral("/b.txt"));
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+        QCOMPARE(QDir(memory.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"a.txt", "b.txt"}));
+        QCOMPARE(sequence.filter(QStringLiteral("temporary copy")),
+                 QStringList{QStringLiteral("INFO Removed a temporary copy left by an interrupted move: ") + leftover});
     }
 
     void sortPass()
@@ -386,6 +569,7 @@ private slots:
         const QString nested = TestEnvironment::write_file(watch + QStringLiteral("/subfolder/b.txt"));
         const QString pointee = TestEnvironment::write_file(base + QStringLiteral("/outside/linked.txt"));
         QVERIFY(QFile::link(pointee, watch + QStringLiteral("/link.txt")));
+        QVERIFY(::symlink("../outside/linked.txt", QFile::encodeName(watch + QStringLiteral("/relative.txt")).constData()) == 0);
         QVERIFY(QFile::link(base + QStringLiteral("/nowhere"), watch + QStringLiteral("/broken.txt")));
 
         EventHandler handler(watch, notifier());
@@ -394,18 +578,22 @@ private slots:
         QStringList examined = entries(QStringLiteral("File Sorted"));
         examined.sort();
         QStringList expected;
-        for (const QString &name : files + QStringList{QStringLiteral("link.txt")})
+        for (const QString &name : files + QStringList{QStringLiteral("link.txt"), QStringLiteral("relative.txt")})
             expected << QStringLiteral("File %1/%2 sorted.").arg(watch, name);
         expected.sort();
         QCOMPARE(examined, expected);
         QCOMPARE(QDir(docs).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                 QStringList({QStringLiteral(".hidden.txt"), QStringLiteral("a.txt"), QStringLiteral("link.txt")}));
+                 QStringList({QStringLiteral(".hidden.txt"), QStringLiteral("a.txt"), QStringLiteral("link.txt"),
+                              QStringLiteral("relative.txt")}));
         QVERIFY(QFileInfo(docs + QStringLiteral("/link.txt")).isSymLink());
+        QFile relative(docs + QStringLiteral("/relative.txt"));  // still reaches its file
+        QVERIFY(relative.open(QIODevice::ReadOnly));
+        QCOMPARE(relative.readAll(), QByteArray("x"));
         QVERIFY(QFileInfo::exists(watch + QStringLiteral("/keep.pdf")));
         QVERIFY(QFileInfo::exists(nested));
         QVERIFY(QFileInfo(watch + QStringLiteral("/subfolder")).isDir());
         QVERIFY(QFileInfo(watch + QStringLiteral("/broken.txt")).isSymLink());
-        QCOMPARE(notifications, 4);  // one folder made, three files moved
+        QCOMPARE(notifications, 5);  // one folder made, four files moved
     }
 
     // A file that vanishes once the pass has come to it is reported, and the pass goes on.

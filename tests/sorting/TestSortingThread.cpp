@@ -12,6 +12,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // The worker with the real watcher, real files and a real thread: continuous and one-shot runs,
 // and how each ends.
@@ -50,6 +55,16 @@ class TestSortingThread : public QObject
         return [this] { ++notifications; };
     }
 
+    // A continuous run on the watch folder, watching once this returns; it ends with the test.
+    std::unique_ptr<SortingThread> start_continuous_run()
+    {
+        auto worker = std::make_unique<SortingThread>(watch, notifier());
+        worker->start();
+        if (!QTest::qWaitFor([&] { return worker->running.load(); }, 5000))
+            return nullptr;
+        return worker;
+    }
+
     static QStringList files_in(const QString &folder)
     {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -78,7 +93,7 @@ private slots:
     void init()
     {
         TestEnvironment::clear_database();
-        QDir(base).removeRecursively();
+        TestEnvironment::remove_tree(base);
         QVERIFY(QDir().mkpath(watch));
         QMutexLocker locker(&lines_lock);
         lines.clear();
@@ -108,7 +123,7 @@ private slots:
         // Renamed into the folder, renamed within it, sorted into a folder inside it.
         const QString outside = TestEnvironment::write_file(base + QStringLiteral("/outside/in.txt"), "in");
         QVERIFY(QFile::rename(outside, watch + QStringLiteral("/in.txt")));
-        const QString draft = TestEnvironment::write_file(watch + QStringLiteral("/draft.tmp"), "draft");
+        const QString draft = TestEnvironment::write_file(watch + QStringLiteral("/draft.wip"), "draft");
         QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("DEBUG Buffered event: modified for file: ") + draft)
                                      || has_line(QStringLiteral("DEBUG Buffered event: created for file: ") + draft),
                                  10000);
@@ -123,8 +138,8 @@ private slots:
             10000);
 
         // Moved out of the folder before it could be sorted: dropped as a deletion.
-        const QString leaving = TestEnvironment::write_file(watch + QStringLiteral("/leaving.tmp"), "x");
-        QVERIFY(QFile::rename(leaving, base + QStringLiteral("/outside/leaving.tmp")));
+        const QString leaving = TestEnvironment::write_file(watch + QStringLiteral("/leaving.wip"), "x");
+        QVERIFY(QFile::rename(leaving, base + QStringLiteral("/outside/leaving.wip")));
         QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("DEBUG Event type deleted for file: %1 is not handled.").arg(leaving)),
                                  10000);
 
@@ -161,6 +176,191 @@ private slots:
         QCOMPARE(lines_now().size(), before);
         QVERIFY(QFileInfo::exists(watch + QStringLiteral("/after.txt")));
         QVERIFY(notifications > 0);
+    }
+
+    // A program that keeps its file open and goes on writing (a recorder, a log) with a pause
+    // longer than the settle time: the file moves only once closed, whole, to another volume.
+    void writerKeepingTheFileOpen()
+    {
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
+        QVERIFY(memory.isValid());
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("log"), memory.path());
+        const auto worker = start_continuous_run();
+        QVERIFY(worker);
+
+        const QString path = watch + QStringLiteral("/recorder.log");
+        QByteArray written;
+        QScopedPointer<QThread> writer(QThread::create([&] {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return;
+            for (int i = 0; i < 20; ++i) {
+                const QByteArray line = "line " + QByteArray::number(i) + '\n';
+                file.write(line);
+                file.flush();
+                written += line;
+                QThread::msleep(i == 9 ? 3000 : 100);
+            }
+        }));
+        writer->start();
+        QVERIFY(writer->wait(30000));
+        const QString arrived = memory.path() + QStringLiteral("/recorder.log");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(arrived), 10000);
+
+        QFile file(arrived);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), written);
+        QCOMPARE(written.count('\n'), 20);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(count_starting(QStringLiteral("INFO File %1 is still being written by another program").arg(path)), 1);
+        QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
+    }
+
+    // A file appended line by line, opened and closed for each line, arrives as one file.
+    void slowAppendsStayOneFile()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const auto worker = start_continuous_run();
+        QVERIFY(worker);
+
+        for (int i = 0; i < 7; ++i) {
+            QFile file(watch + QStringLiteral("/append.txt"));
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("line " + QByteArray::number(i) + '\n');
+            file.close();
+            QThread::msleep(300);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(files_in(docs).contains(QStringLiteral("append.txt")), 10000);
+        QTest::qWait(2500);  // any fragment would have been sorted by now
+        QCOMPARE(files_in(docs), QStringList{QStringLiteral("append.txt")});
+        QFile file(docs + QStringLiteral("/append.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), 7);
+        QCOMPARE(files_in(watch), QStringList());
+    }
+
+    // Downloads as browsers make them, with a rule that takes every file: an empty placeholder
+    // under the final name beside the growing ".part" file, renamed over it at the end; and a
+    // ".crdownload" file renamed twice. Each arrives once, whole, under its final name.
+    void browserDownloads()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
+        const auto worker = start_continuous_run();
+        QVERIFY(worker);
+
+        const QByteArray x_pdf = QFile::encodeName(watch + QStringLiteral("/x.pdf"));
+        TestEnvironment::write_file(watch + QStringLiteral("/x.pdf"), QByteArray());
+        QFile part(watch + QStringLiteral("/x.pdf.part"));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        QByteArray x_content;
+        const QString unconfirmed = watch + QStringLiteral("/Unconfirmed 42.crdownload");
+        QByteArray y_content;
+        for (int chunk = 0; chunk < 10; ++chunk) {
+            const QByteArray data(4096, char('a' + chunk));
+            part.write(data);
+            part.flush();
+            x_content += data;
+            QFile crdownload(unconfirmed);
+            QVERIFY(crdownload.open(QIODevice::Append));
+            crdownload.write(data);
+            y_content += data;
+            crdownload.close();
+            QThread::msleep(300);
+        }
+        part.close();
+        QVERIFY(::rename(QFile::encodeName(part.fileName()).constData(), x_pdf.constData()) == 0);
+        QVERIFY(QFile::rename(unconfirmed, watch + QStringLiteral("/y.pdf.crdownload")));
+        QVERIFY(QFile::rename(watch + QStringLiteral("/y.pdf.crdownload"), watch + QStringLiteral("/y.pdf")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs), QStringList({QStringLiteral("x.pdf"), QStringLiteral("y.pdf")}), 10000);
+        for (const auto &[name, content] : {std::pair{QStringLiteral("x.pdf"), x_content}, {QStringLiteral("y.pdf"), y_content}}) {
+            QFile file(docs + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+        }
+        QTest::qWait(2000);
+        QCOMPARE(files_in(docs), QStringList({QStringLiteral("x.pdf"), QStringLiteral("y.pdf")}));
+        QCOMPARE(files_in(watch), QStringList());
+        QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
+    }
+
+    // A rule whose destination is the watch folder leaves the file as it is, once.
+    void destinationIsTheWatchFolder()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("pdf"), watch);
+        const auto worker = start_continuous_run();
+        QVERIFY(worker);
+
+        const QString report = TestEnvironment::write_file(watch + QStringLiteral("/report.pdf"), "report");
+        const QString stays = QStringLiteral("INFO File %1 already lies in its destination folder %2; it stays where it is.")
+                                  .arg(report, watch);
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(stays), 10000);
+        QTest::qWait(3000);
+        QCOMPARE(files_in(watch), QStringList{QStringLiteral("report.pdf")});
+        QCOMPARE(lines_now().count(stays), 1);
+    }
+
+    // The watch folder is removed while watched and made again: the loss is reported, and the new
+    // folder is watched, what was put into it meanwhile included.
+    void watchFolderRemovedAndMadeAgain()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const auto worker = start_continuous_run();
+        QVERIFY(worker);
+
+        TestEnvironment::remove_tree(watch);
+        const QString lost = QStringLiteral("Watch folder %1 is gone; sorting goes on as soon as it exists again.").arg(watch);
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("ERROR ") + lost), 10000);
+        QTest::qWait(1500);
+        QCOMPARE(count_starting(QStringLiteral("ERROR ")), 1);
+
+        QVERIFY(QDir().mkpath(watch));
+        TestEnvironment::write_file(watch + QStringLiteral("/early.txt"));
+        const QString back = QStringLiteral("Watch folder %1 exists again; watching it.").arg(watch);
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("INFO ") + back), 10000);
+        TestEnvironment::write_file(watch + QStringLiteral("/late.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs), QStringList({QStringLiteral("early.txt"), QStringLiteral("late.txt")}),
+                                  10000);
+        QVERIFY(worker->isRunning());
+        worker->stop();
+        QVERIFY(worker->wait(10000));
+        QStringList activity;
+        for (const Log &entry : Log::all())
+            activity << entry.message;
+        QVERIFY(activity.contains(lost));
+        QVERIFY(activity.contains(back));
+    }
+
+    // Entries that can't be sorted are reported once; a name that is not UTF-8 is sorted.
+    void oddEntriesReportedOnce()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
+        const auto worker = start_continuous_run();
+        QVERIFY(worker);
+
+        QVERIFY(::mkfifo(QFile::encodeName(watch + QStringLiteral("/pipe")).constData(), 0644) == 0);
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray socket_path = QFile::encodeName(watch + QStringLiteral("/sock"));
+        qstrncpy(address.sun_path, socket_path.constData(), sizeof address.sun_path);
+        QVERIFY(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/elsewhere")));
+        QVERIFY(QFile::link(base + QStringLiteral("/elsewhere"), watch + QStringLiteral("/folder.lnk")));
+        QVERIFY(QFile::link(base + QStringLiteral("/nowhere"), watch + QStringLiteral("/dangling.pdf")));
+        const QByteArray latin = QFile::encodeName(watch) + "/caf\xe9.txt";
+        const int descriptor = ::open(latin.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(descriptor >= 0);
+        ::close(descriptor);
+
+        const QByteArray sorted = QFile::encodeName(docs) + "/caf\xe9.txt";
+        QTRY_VERIFY_WITH_TIMEOUT(::access(sorted.constData(), F_OK) == 0, 10000);
+        QTest::qWait(3000);  // three more drains
+        ::close(socket);
+
+        QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
+        for (const QString &name : {"pipe", "sock", "folder.lnk", "dangling.pdf"})
+            QCOMPARE(lines_now().count(QStringLiteral("INFO %1/%2 is not a regular file; it is not sorted.").arg(watch, name)), 1);
     }
 
     void oneShotRunSortsWhatIsThere()

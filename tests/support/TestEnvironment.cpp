@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 
 TestEnvironment::TestEnvironment()
@@ -33,6 +34,12 @@ QString TestEnvironment::write_file(const QString &path, const QByteArray &conte
     file.open(QIODevice::WriteOnly);
     file.write(content);
     return path;
+}
+
+void TestEnvironment::remove_tree(const QString &folder)
+{
+    std::error_code failure;
+    std::filesystem::remove_all(QFile::encodeName(folder).toStdString(), failure);
 }
 
 void TestEnvironment::clear_database()

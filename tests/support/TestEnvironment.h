@@ -21,6 +21,8 @@ public:
     // instead of stopping the process), then lifts the limit. Folder rights don't stop root; this
     // does.
     static void with_file_size_limit(unsigned long bytes, const std::function<void()> &action);
+    // Removes a folder and everything in it, names that are not UTF-8 included.
+    static void remove_tree(const QString &folder);
     // Removes every rule, log entry and file type.
     static void clear_database();
 

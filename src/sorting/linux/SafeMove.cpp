@@ -1,10 +1,14 @@
 #include "sorting/SafeMove.h"
 
-#include <QFile>
+#include "sorting/FilePath.h"
+
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <system_error>
@@ -18,12 +22,85 @@ namespace SafeMove {
 
 namespace {
 
+const QByteArray kTemporaryPrefix = QByteArrayLiteral(".pindle-move-");
+
 std::function<void()> copy_finished_hook;
 
 QString describe(int error_number)
 {
     return QString::fromStdString(std::generic_category().message(error_number));
 }
+
+Result failed(int error_number)
+{
+    return {Outcome::Failed, describe(error_number)};
+}
+
+const Result kMoved{Outcome::Moved, QString()};
+const Result kBusy{Outcome::Busy, QString()};
+
+// The kernel tells the holder of a lease that a writer is waiting by a signal, SIGIO unless set
+// otherwise, whose default action ends the process. The mover looks at the lease itself, so the
+// signal only has to arrive harmlessly.
+void accept_lease_break_signals()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current = {};
+        if (::sigaction(SIGIO, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            return;
+        struct sigaction action = {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGIO, &action, nullptr);
+    });
+}
+
+// A read lease on a file, held for the time of one move. The kernel refuses it while any process
+// has the file open for writing, and breaks it when one opens the file for writing or truncates
+// it; that opener waits until the lease is given up. Where leases aren't to be had (a file of
+// another owner, a file system without them) the file is read without one.
+class ReadLease
+{
+public:
+    explicit ReadLease(const QByteArray &path)
+    {
+        accept_lease_break_signals();
+        // Non-blocking: a FIFO put in the file's place never stalls the mover.
+        descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0) {
+            open_error = errno;
+            busy = open_error == EWOULDBLOCK;  // another holder's write lease
+            return;
+        }
+        if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0)
+            held = true;
+        else
+            busy = errno == EAGAIN;
+    }
+
+    ~ReadLease()
+    {
+        if (held)
+            ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+
+    ReadLease(const ReadLease &) = delete;
+    ReadLease &operator=(const ReadLease &) = delete;
+
+    // A writer has asked for the file since the lease was taken.
+    bool broken() const { return held && ::fcntl(descriptor, F_GETLEASE) != F_RDLCK; }
+
+    int descriptor = -1;
+    int open_error = 0;
+    bool busy = false;
+
+private:
+    bool held = false;
+};
 
 // 0 when `source` now has the name `target`, else the errno; never replaces an existing target.
 int rename_without_replacing(const char *source, const char *target)
@@ -54,12 +131,31 @@ int close_checked(int descriptor)
     return ::close(descriptor) == 0 ? 0 : errno;
 }
 
-// Removes the temporary copy unless it has been given its final name.
+QByteArray folder_of(const QByteArray &path)
+{
+    const int slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+// Removes the temporary copy unless it has been given its final name. Its name carries the
+// process id, so that a later run can tell the leftovers of a crash from a move in progress.
 struct TemporaryCopy
 {
     QByteArray path;
     int descriptor = -1;
     bool placed = false;
+
+    int create(const QByteArray &target)
+    {
+        path = folder_of(target) + '/' + kTemporaryPrefix + QByteArray::number(::getpid()) + "-XXXXXX";
+        descriptor = ::mkostemp(path.data(), O_CLOEXEC);
+        if (descriptor >= 0)
+            return 0;
+        path.clear();
+        return errno;
+    }
 
     ~TemporaryCopy()
     {
@@ -70,10 +166,13 @@ struct TemporaryCopy
     }
 };
 
-int copy_contents(int from, int to)
+// Copies until the end of the file; stops early with EINTR when the lease is broken.
+int copy_contents(int from, int to, const ReadLease &lease)
 {
     char buffer[128 * 1024];
     for (;;) {
+        if (lease.broken())
+            return EINTR;
         const ssize_t got = ::read(from, buffer, sizeof buffer);
         if (got == 0)
             return 0;
@@ -100,14 +199,6 @@ bool same_file_unchanged(const struct stat &before, const struct stat &after)
         && before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
 }
 
-QByteArray folder_of(const QByteArray &path)
-{
-    const int slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
 // Makes the names in `folder` durable, so the copy's name survives a crash before the source goes.
 int flush_folder(const QByteArray &folder)
 {
@@ -120,78 +211,36 @@ int flush_folder(const QByteArray &folder)
 }
 
 // Gives the finished copy its final name, then deletes the source; undoes the first if the
-// second fails, so the file is never in both places nor in neither.
-bool place_and_delete_source(TemporaryCopy &copy, const QByteArray &source, const QByteArray &target, QString *error)
+// second fails or a writer turns up in between, so the file is never in both places nor in
+// neither, and no writer is left holding a deleted file.
+Result place_and_delete_source(TemporaryCopy &copy, const QByteArray &source, const QByteArray &target,
+                               const ReadLease &lease)
 {
-    if (const int failure = rename_without_replacing(copy.path.constData(), target.constData())) {
-        *error = describe(failure);
-        return false;
-    }
+    if (const int failure = rename_without_replacing(copy.path.constData(), target.constData()))
+        return failed(failure);
     copy.placed = true;
     int failure = flush_folder(folder_of(target));
-    if (!failure && ::unlink(source.constData()) != 0)
+    const bool writer_waiting = !failure && lease.broken();
+    if (!failure && !writer_waiting && ::unlink(source.constData()) != 0)
         failure = errno;
-    if (failure) {
+    if (failure || writer_waiting) {
         ::unlink(target.constData());
-        *error = describe(failure);
-        return false;
+        return writer_waiting ? kBusy : failed(failure);
     }
-    return true;
+    return kMoved;
 }
 
-// A symbolic link is moved as a link, as a rename would move it.
-bool move_link_across_volumes(const QByteArray &source, const QByteArray &target, QString *error)
+Result copy_across_volumes(const QByteArray &source, const QByteArray &target, const ReadLease &lease)
 {
-    QByteArray link_target(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(source.constData(), link_target.data(), size_t(link_target.size()));
-    if (length < 0) {
-        *error = describe(errno);
-        return false;
-    }
-    link_target.truncate(int(length));
-    TemporaryCopy copy;
-    for (int attempt = 0; copy.path.isEmpty(); ++attempt) {
-        const QByteArray candidate = folder_of(target) + "/.pindle-move-" + QByteArray::number(::getpid()) + '-'
-            + QByteArray::number(attempt);
-        if (::symlink(link_target.constData(), candidate.constData()) == 0)
-            copy.path = candidate;
-        else if (errno != EEXIST) {
-            *error = describe(errno);
-            return false;
-        }
-    }
-    return place_and_delete_source(copy, source, target, error);
-}
-
-bool copy_across_volumes(const QByteArray &source, const QByteArray &target, QString *error)
-{
-    struct stat link_status;
-    if (::lstat(source.constData(), &link_status) != 0) {
-        *error = describe(errno);
-        return false;
-    }
-    if (S_ISLNK(link_status.st_mode))
-        return move_link_across_volumes(source, target, error);
-
-    const int input = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
-    if (input < 0) {
-        *error = describe(errno);
-        return false;
-    }
     struct stat before;
+    if (::fstat(lease.descriptor, &before) != 0)
+        return failed(errno);
     TemporaryCopy copy;
-    copy.path = folder_of(target) + "/.pindle-move-XXXXXX";
-    int failure = ::fstat(input, &before) != 0 ? errno : 0;
-    if (!failure) {
-        copy.descriptor = ::mkostemp(copy.path.data(), O_CLOEXEC);
-        if (copy.descriptor < 0) {
-            failure = errno;
-            copy.path.clear();
-        }
-    }
+    int failure = copy.create(target);
     if (!failure)
-        failure = copy_contents(input, copy.descriptor);
-    ::close(input);
+        failure = copy_contents(lease.descriptor, copy.descriptor, lease);
+    if (failure == EINTR && lease.broken())
+        return kBusy;
     if (!failure) {
         // File systems without Unix permissions refuse this; the contents and times are what count.
         (void)::fchmod(copy.descriptor, before.st_mode & 07777);
@@ -203,39 +252,119 @@ bool copy_across_volumes(const QByteArray &source, const QByteArray &target, QSt
         failure = close_checked(copy.descriptor);
         copy.descriptor = -1;
     }
-    if (failure) {
-        *error = describe(failure);
-        return false;
-    }
+    if (failure)
+        return failed(failure);
 
     if (copy_finished_hook)
         copy_finished_hook();
 
+    if (lease.broken())
+        return kBusy;
     struct stat after;
-    if (::stat(source.constData(), &after) != 0) {
-        *error = describe(errno);
-        return false;
+    if (::stat(source.constData(), &after) != 0)
+        return failed(errno);
+    if (!same_file_unchanged(before, after))
+        return {Outcome::Failed, QStringLiteral("The file changed while it was being copied")};
+    return place_and_delete_source(copy, source, target, lease);
+}
+
+// A link is written anew at the target, never replacing anything there. A relative target would
+// be read from the new folder, so it is written as the absolute path it resolves to.
+Result move_link(const QByteArray &source, const QByteArray &target)
+{
+    QByteArray pointee(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(source.constData(), pointee.data(), size_t(pointee.size()));
+    if (length < 0)
+        return failed(errno);
+    pointee.truncate(int(length));
+    if (!pointee.startsWith('/')) {
+        char *resolved = ::realpath(source.constData(), nullptr);
+        if (!resolved)
+            return failed(errno);
+        pointee = resolved;
+        std::free(resolved);
     }
-    if (!same_file_unchanged(before, after)) {
-        *error = QStringLiteral("The file changed while it was being copied");
-        return false;
+    if (::symlink(pointee.constData(), target.constData()) != 0)
+        return failed(errno);
+    if (::unlink(source.constData()) != 0) {
+        const int failure = errno;
+        ::unlink(target.constData());
+        return failed(failure);
     }
-    return place_and_delete_source(copy, source, target, error);
+    return kMoved;
+}
+
+bool process_is_alive(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
 
-bool move_file(const QString &source, const QString &target, QString *error)
+Result move_file(const QString &source, const QString &target)
 {
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(target);
+    const QByteArray from = FilePath::to_native(source);
+    const QByteArray to = FilePath::to_native(target);
+    struct stat status;
+    if (::lstat(from.constData(), &status) != 0)
+        return failed(errno);
+    if (S_ISLNK(status.st_mode))
+        return move_link(from, to);
+
+    // Held until the file has its new name: a writer that opens it meanwhile waits, and is seen.
+    const ReadLease lease(from);
+    if (lease.busy)
+        return kBusy;
+    // A file this user may not read can still be renamed within its volume.
     const int failure = rename_without_replacing(from.constData(), to.constData());
     if (failure == 0)
-        return true;
-    if (failure == EXDEV)
-        return copy_across_volumes(from, to, error);
-    *error = describe(failure);
-    return false;
+        return kMoved;
+    if (failure != EXDEV)
+        return failed(failure);
+    if (lease.descriptor < 0)
+        return failed(lease.open_error);
+    return copy_across_volumes(from, to, lease);
+}
+
+bool being_written(const QString &path)
+{
+    const QByteArray native = FilePath::to_native(path);
+    struct stat status;
+    if (::lstat(native.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    return ReadLease(native).busy;
+}
+
+QStringList remove_leftovers(const QString &folder)
+{
+    QStringList removed;
+    const QByteArray native = FilePath::to_native(folder);
+    DIR *listing = ::opendir(native.constData());
+    if (!listing)
+        return removed;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(kTemporaryPrefix))
+            continue;
+        // ".pindle-move-{pid}-XXXXXX": a copy of a process that still runs may be in progress.
+        const QByteArray owner = name.mid(kTemporaryPrefix.size()).split('-').value(0);
+        bool is_number = false;
+        const pid_t pid = pid_t(owner.toLong(&is_number));
+        if (is_number && pid > 0 && pid != ::getpid() && process_is_alive(pid))
+            continue;
+        const QByteArray path = native + '/' + name;
+        struct stat status;
+        if (::lstat(path.constData(), &status) == 0 && !S_ISDIR(status.st_mode) && ::unlink(path.constData()) == 0)
+            removed << FilePath::from_native(path);
+    }
+    ::closedir(listing);
+    return removed;
+}
+
+int name_limit(const QString &folder)
+{
+    const long limit = ::pathconf(FilePath::to_native(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? int(limit) : NAME_MAX;
 }
 
 void set_copy_finished_hook(std::function<void()> hook)

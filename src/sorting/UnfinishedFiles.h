@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QVector>
+
+// Files that say they are not finished yet and must never be sorted: names of partial downloads
+// and lock files (wildcard patterns such as "*.part" or "~$*", compared without regard to case),
+// and the empty placeholder that a browser leaves under the final name while the download runs
+// beside it ("x.pdf" next to "x.pdf.part").
+class UnfinishedFiles
+{
+public:
+    explicit UnfinishedFiles(const QStringList &patterns);
+
+    bool is_unfinished_name(const QString &file_name) const;
+    // An empty file for which a partial download of the same name exists.
+    bool is_placeholder(const QString &path, qint64 size) const;
+
+private:
+    QVector<QRegularExpression> names;
+    QStringList partial_suffixes;  // ".part" for "*.part": what a partial download adds to the name
+};
