@@ -528,18 +528,35 @@ private slots:
     }
 
     // The names that count as unfinished are a setting.
+    void unfinishedNamesAreASetting_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QStringList>("sorted");
+        const QStringList files{"a.wip", "~$b.docx", "c.part", ".~lock.d.odt#", "e.PARTIAL"};
+        QTest::newRow("own names") << QByteArray("ignore=*.wip, \"~$*\"") << QStringList{".~lock.d.odt#", "c.part", "e.PARTIAL"};
+        QTest::newRow("the defaults written out")
+            << QByteArray("ignore=*.part, *.crdownload, *.download, *.partial, *.tmp, \"~$*\", \".~lock.*#\"")
+            << QStringList{"a.wip"};
+        QTest::newRow("none") << QByteArray("ignore=") << files;
+    }
+
     void unfinishedNamesAreASetting()
     {
+        QFETCH(QByteArray, setting);
+        QFETCH(QStringList, sorted);
         const QString settings_file = Locations::settings_file();
-        TestEnvironment::write_file(settings_file, "[sorting]\nignore=*.wip, \"~$*\"\n");
+        TestEnvironment::write_file(settings_file, "[sorting]\n" + setting + '\n');
         const QString docs = base + QStringLiteral("/Docs");
         SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
-        for (const QString &name : {"a.wip", "~$b.docx", "c.part"})
+        for (const QString &name : {"a.wip", "~$b.docx", "c.part", ".~lock.d.odt#", "e.PARTIAL"})
             TestEnvironment::write_file(watch + QLatin1Char('/') + name);
         EventHandler handler(watch, notifier());
         handler.process_existing_files();
         QFile::remove(settings_file);
-        QCOMPARE(QDir(docs).entryList(QDir::Files), QStringList{QStringLiteral("c.part")});
+        QStringList arrived = QDir(docs).entryList(QDir::Files | QDir::Hidden);
+        arrived.sort();
+        sorted.sort();
+        QCOMPARE(arrived, sorted);
     }
 
     // A crash during a copy to another volume left a temporary copy; the next move there removes it.
