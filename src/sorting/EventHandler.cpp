@@ -469,13 +469,15 @@ void EventHandler::report_error(const QString &message)
 }
 
 // The rules as they stand for this file. They are read again whenever another connection (the
-// rule commands on the GUI thread) has committed since the last file, so every change to them
-// takes effect from the next file on; this thread never writes rules itself.
+// rule commands on the GUI thread) has committed since the last read, so every change to them
+// takes effect from the next file on; this thread never writes rules itself. The version is kept
+// only once a read has succeeded, so that a failed read is made again for the next file.
 const QVector<SortingRule> &EventHandler::enabled_rules()
 {
-    if (Database::changed_elsewhere() || !rules_read) {
+    const int version = Database::data_version();
+    if (!rules_version || *rules_version != version) {
         rules = SortingRule::enabled_by_priority();
-        rules_read = true;
+        rules_version = version;
     }
     return rules;
 }

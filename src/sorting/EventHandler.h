@@ -15,6 +15,7 @@
 #include <QVector>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 // Sorts the files lying directly in one watch folder by the enabled rules, writing every step to
 // the diagnostic log and to the activity log. It receives the watcher's notifications on the
@@ -103,7 +104,7 @@ private:
 
     const UnfinishedFiles unfinished;
     QVector<SortingRule> rules;
-    bool rules_read = false;
+    std::optional<int> rules_version;  // the data version the rules were read at
     QHash<QString, QRegularExpression> expressions;
     QSet<QString> cleaned_folders;  // destinations already rid of an earlier run's leftovers
     QHash<QString, Waiting> waiting;

@@ -33,7 +33,6 @@ struct Connection
 {
     QString name;
     QHash<QString, QSqlQuery> statements;
-    int data_version = -1;
 
     explicit Connection(const QString &file)
         : name(QStringLiteral("pindle-%1").arg(connection_counter.fetch_add(1)))
@@ -144,15 +143,12 @@ void Transaction::commit()
     open = false;
 }
 
-bool changed_elsewhere()
+int data_version()
 {
-    Connection &c = connection();
     QSqlQuery &query = run(QStringLiteral("PRAGMA data_version"));
     const int version = query.next() ? query.value(0).toInt() : -1;
     query.finish();
-    const bool changed = version != c.data_version || version < 0;
-    c.data_version = version;
-    return changed;
+    return version;
 }
 
 bool is_unique_violation(const DatabaseError &error)

@@ -40,9 +40,9 @@ private:
     bool open = true;
 };
 
-// True if another connection has committed a change since the last call on this thread
-// (SQLite's data_version); the first call on a thread answers true.
-bool changed_elsewhere();
+// SQLite's data_version of this thread's connection: it changes whenever another connection
+// commits.
+int data_version();
 
 bool is_unique_violation(const DatabaseError &error);
 

@@ -347,6 +347,25 @@ private slots:
         QVERIFY(QFileInfo::exists(third));
     }
 
+    // A failed read of the rules is made again for the next file, although no other connection
+    // has committed since.
+    void rulesReadAgainAfterAFailedRead()
+    {
+        const QString docs = base + QStringLiteral("/Docs");
+        EventHandler handler(watch, notifier());
+        handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/one.txt")));
+
+        on_other_connection([&] { SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs); });
+        // Changes made through the sorting's own connection don't count as made elsewhere.
+        Database::run(QStringLiteral("ALTER TABLE \"sortingrule\" RENAME TO \"away\""));
+        QVERIFY_EXCEPTION_THROWN(handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/two.txt"))),
+                                 DatabaseError);
+        Database::run(QStringLiteral("ALTER TABLE \"away\" RENAME TO \"sortingrule\""));
+
+        handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/three.txt")));
+        QVERIFY(QFileInfo::exists(docs + QStringLiteral("/three.txt")));
+    }
+
     // A name taken at the target after the free name was chosen is never replaced.
     void targetTakenDuringMoveIsKept()
     {
