@@ -315,7 +315,10 @@ EventHandler::Outcome EventHandler::sort_file(const QString &src_path)
 {
     DiagnosticLog::info(QStringLiteral("Attempting to sort file: %1").arg(shown(src_path)));
     const QString file_name = FilePath::file_name(src_path);
-    const QString file_extension = FilePath::extension(file_name);
+    // Names and keywords are compared in one Unicode form: some file systems and archive tools
+    // store "é" as "e" and a combining accent.
+    const QString matched_name = file_name.normalized(QString::NormalizationForm_C);
+    const QString file_extension = FilePath::extension(matched_name);
 
     std::error_code failure;
     const auto size = fs::file_size(FilePath::to_fs(src_path), failure);
@@ -337,7 +340,7 @@ EventHandler::Outcome EventHandler::sort_file(const QString &src_path)
         if (rule.file_type != file_extension && rule.file_type != QLatin1String("all"))
             continue;
         // The name is searched only once the cheaper type test has passed.
-        if (expression && !expression->match(file_name).hasMatch())
+        if (expression && !expression->match(matched_name).hasMatch())
             continue;
         return move_by_rule(rule, src_path, file_name);
     }
@@ -487,7 +490,8 @@ const QRegularExpression &EventHandler::compiled(const QString &keyword)
     auto found = expressions.find(keyword);
     if (found == expressions.end()) {
         // Case-insensitive for every letter: Qt always matches in Unicode (UTF) mode.
-        QRegularExpression expression(keyword, QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression expression(keyword.normalized(QString::NormalizationForm_C),
+                                      QRegularExpression::CaseInsensitiveOption);
         if (expression.isValid())
             expression.optimize();
         found = expressions.insert(keyword, expression);

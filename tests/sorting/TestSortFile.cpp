@@ -179,6 +179,14 @@ private slots:
             << QStringLiteral("ÉTÉ_Ωmega.jpg") << Rules{{QStringLiteral("été_ω"), "jpg", docs}} << docs_exist
             << moved(QStringLiteral("ÉTÉ_Ωmega.jpg"), QStringLiteral("Docs/ÉTÉ_Ωmega.jpg"))
             << QStringLiteral("Docs/ÉTÉ_Ωmega.jpg");
+        const QString composed = QStringLiteral("caf\u00e9");
+        const QString decomposed = QStringLiteral("cafe\u0301");
+        QTest::newRow("composed keyword, decomposed name")
+            << decomposed + "_menu.txt" << Rules{{composed, "txt", docs}} << docs_exist
+            << moved(decomposed + "_menu.txt", "Docs/" + decomposed + "_menu.txt") << "Docs/" + decomposed + "_menu.txt";
+        QTest::newRow("decomposed keyword, composed name")
+            << composed + "_menu.txt" << Rules{{"^" + decomposed + "_", "txt", docs}} << docs_exist
+            << moved(composed + "_menu.txt", "Docs/" + composed + "_menu.txt") << "Docs/" + composed + "_menu.txt";
         QTest::newRow("keyword is not searched in the folder")
             << "a.txt" << Rules{{"watch", "txt", docs}} << docs_exist << QStringList() << "watch/a.txt";
         QTest::newRow("empty keyword matches every name")
