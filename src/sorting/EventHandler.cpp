@@ -120,7 +120,7 @@ void EventHandler::on_any_event(const FileSystemEvent &event)
 
 void EventHandler::record(const QString &path, const QString &event_type)
 {
-    if (FilePath::parent_of(path) != desktop_path) {
+    if (!FilePath::lies_directly_in(path, desktop_path)) {
         DiagnosticLog::debug(QStringLiteral("Ignored event for file in subdirectory: %1").arg(shown(path)));
         return;
     }

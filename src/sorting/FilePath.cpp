@@ -8,9 +8,12 @@ namespace {
 
 constexpr char16_t kFirstEscape = 0xDC80;  // carries the byte 0x80; 0xDCFF carries 0xFF
 
-bool is_escape(char16_t unit)
+// A lone low surrogate in U+DC80..U+DCFF; the same unit after a high surrogate is half of a
+// character of its own.
+bool is_escape_at(const QString &text, int i)
 {
-    return unit >= kFirstEscape && unit <= 0xDCFF;
+    const char16_t unit = text.at(i).unicode();
+    return unit >= kFirstEscape && unit <= 0xDCFF && !(i > 0 && text.at(i - 1).isHighSurrogate());
 }
 
 // The length of the valid UTF-8 sequence that starts at `at`, or 0 when none does there.
@@ -47,10 +50,10 @@ int valid_sequence(const unsigned char *at, const unsigned char *end)
     return length;
 }
 
-int last_separator(const QString &path)
+int last_separator(const QString &path, Style style = kNative)
 {
     int position = path.size() - 1;
-    while (position >= 0 && !is_separator(path.at(position)))
+    while (position >= 0 && !is_separator(path.at(position), style))
         --position;
     return position;
 }
@@ -88,7 +91,7 @@ QByteArray to_native(const QString &path)
     bytes.reserve(path.size());
     int run = 0;
     for (int i = 0; i < path.size(); ++i) {
-        if (!is_escape(path.at(i).unicode()))
+        if (!is_escape_at(path, i))
             continue;
         bytes += path.mid(run, i - run).toUtf8();
         bytes += char(path.at(i).unicode() - kFirstEscape + 0x80);
@@ -120,20 +123,16 @@ QString from_fs(const std::filesystem::path &path)
 QString shown(const QString &path)
 {
     QString text = path;
-    for (QChar &c : text) {
-        if (is_escape(c.unicode()))
-            c = QChar::ReplacementCharacter;
+    for (int i = 0; i < text.size(); ++i) {
+        if (is_escape_at(path, i))
+            text[i] = QChar::ReplacementCharacter;
     }
     return text;
 }
 
-bool is_separator(QChar c)
+bool is_separator(QChar c, Style style)
 {
-#ifdef Q_OS_WIN
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
-#else
-    return c == QLatin1Char('/');
-#endif
+    return c == QLatin1Char('/') || (style == Style::Windows && c == QLatin1Char('\\'));
 }
 
 QString file_name(const QString &path)
@@ -141,15 +140,41 @@ QString file_name(const QString &path)
     return path.mid(last_separator(path) + 1);
 }
 
-QString parent_of(const QString &path)
+QString parent_of(const QString &path, Style style)
 {
-    const int end = last_separator(path);
+    const int end = last_separator(path, style);
     if (end < 0)
         return QString();
     int keep = end;
-    while (keep > 0 && is_separator(path.at(keep - 1)))
+    while (keep > 0 && is_separator(path.at(keep - 1), style))
         --keep;
     return keep == 0 ? path.left(end + 1) : path.left(keep);
+}
+
+bool is_root(const QString &folder, Style style)
+{
+    if (style == Style::Posix)
+        return folder == QLatin1String("/");
+    const auto separator_at = [&](int i) { return i < folder.size() && is_separator(folder.at(i), style); };
+    if (folder.size() == 3 && folder.at(0).isLetter() && folder.at(1) == QLatin1Char(':') && separator_at(2))
+        return true;
+    // "//server/share/": two names between the leading pair and the one trailing separator.
+    if (!separator_at(0) || !separator_at(1) || !separator_at(folder.size() - 1))
+        return false;
+    int separators = 0;
+    for (int i = 2; i < folder.size() - 1; ++i) {
+        if (separator_at(i) && (separator_at(i - 1) || ++separators > 1))
+            return false;
+    }
+    return separators == 1 && !separator_at(2) && !separator_at(folder.size() - 2);
+}
+
+bool lies_directly_in(const QString &path, const QString &folder, Style style)
+{
+    const QString parent = parent_of(path, style);
+    if (parent == folder)
+        return true;
+    return folder.size() == parent.size() + 1 && folder.startsWith(parent) && is_root(folder, style);
 }
 
 int extension_dot(const QString &path)

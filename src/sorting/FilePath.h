@@ -21,11 +21,25 @@ QString from_fs(const std::filesystem::path &path);
 // The text for people: a byte that is not UTF-8 shows as U+FFFD.
 QString shown(const QString &path);
 
-bool is_separator(QChar c);
+// How path texts are written: with "/" only, or with "/" and "\\", drive letters and shares.
+enum class Style { Posix, Windows };
+#ifdef Q_OS_WIN
+constexpr Style kNative = Style::Windows;
+#else
+constexpr Style kNative = Style::Posix;
+#endif
+
+bool is_separator(QChar c, Style style = kNative);
 // The last component of a path.
 QString file_name(const QString &path);
 // The path without its last component and the separators before it (a root keeps its own).
-QString parent_of(const QString &path);
+QString parent_of(const QString &path, Style style = kNative);
+// A root folder written with its separator, as folder dialogs give it: "/"; "C:/" or
+// "//server/share/" (either separator).
+bool is_root(const QString &folder, Style style = kNative);
+// Whether the file lies directly in the folder: its parent is textually the folder, or the
+// folder is a root written with its separator and the parent is that root without it.
+bool lies_directly_in(const QString &path, const QString &folder, Style style = kNative);
 // Position of the dot that begins the extension of the last path component, or -1. The last dot
 // begins an extension only if some character other than a dot comes before it in the name, so
 // "notes", ".profile" and "..x" have none, while "memo." has the empty one.
