@@ -31,6 +31,9 @@ RuleDialog::RuleDialog(const std::optional<SortingRule> &rule, QWidget *parent)
     layout->addWidget(new QLabel(QStringLiteral("File Type:")));
     fileTypeInput = new QComboBox;
     fileTypeInput->setEditable(true);
+    // Qt's inline completion would turn "pd" or "PDF" into a known "pdf"; typed text is kept as
+    // typed, and the list still offers the known types.
+    fileTypeInput->setCompleter(nullptr);
     layout->addWidget(fileTypeInput);
 
     layout->addWidget(new QLabel(QStringLiteral("Destination:")));

@@ -222,6 +222,50 @@ private slots:
         QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
     }
 
+    // Typed text is stored as typed, even where it begins a known type or differs only in case.
+    void typedFileTypeKeptAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        QTest::newRow("beginning of a known type, Save") << "pd" << false;
+        QTest::newRow("beginning of a known type, Enter") << "pd" << true;
+        QTest::newRow("known type in capitals, Save") << "PDF" << false;
+        QTest::newRow("known type in capitals, Enter") << "PDF" << true;
+    }
+
+    void typedFileTypeKeptAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        add_types({QStringLiteral("pdf"), QStringLiteral("jpg")});
+        RuleDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClicks(dialog.destinationInput, QStringLiteral("/d"));
+        dialog.fileTypeInput->setFocus();
+        dialog.fileTypeInput->lineEdit()->clear();
+        QTest::keyClicks(dialog.fileTypeInput->lineEdit(), typed);
+        if (enter)
+            QTest::keyClick(dialog.fileTypeInput->lineEdit(), Qt::Key_Return);
+        else
+            button(&dialog, QStringLiteral("Save"))->click();
+
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(SortingRule::all().first().file_type, typed);
+        QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
+    }
+
+    void fileTypePickedFromTheList()
+    {
+        add_types({QStringLiteral("pdf"), QStringLiteral("jpg")});
+        RuleDialog dialog;
+        QTest::keyClick(dialog.fileTypeInput, Qt::Key_Down);
+        QCOMPARE(dialog.fileTypeInput->currentText(), QStringLiteral("jpg"));
+        QTest::keyClicks(dialog.destinationInput, QStringLiteral("/d"));
+        button(&dialog, QStringLiteral("Save"))->click();
+        QCOMPARE(SortingRule::all().first().file_type, QStringLiteral("jpg"));
+    }
+
     void knownTypesReadAtEachOpening()
     {
         add_types({QStringLiteral("pdf")});
