@@ -7,6 +7,7 @@
 #include "ui/MessageBox.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -110,6 +111,11 @@ void RuleDialog::saveRule()
     const QString file_type = fileTypeInput->currentText();
     const QString destination = destinationInput->text();
     const int priority = priorityInput->currentText().toInt();
+    // A relative destination such as "~/Documents" would be made below the working folder.
+    if (!QDir::isAbsolutePath(QDir::fromNativeSeparators(destination))) {
+        MessageBox::warning(this, windowTitle(), QStringLiteral("The destination must be an absolute folder path."));
+        return;
+    }
     try {
         if (rule) {
             SortingRule changed = *rule;
