@@ -514,8 +514,7 @@ private slots:
         QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
         QCOMPARE(MessageBox::last().parent, main_form.get());
         QCOMPARE(MessageBox::last().title, QStringLiteral("Create Defaults"));
-        QVERIFY2(MessageBox::last().text.startsWith(QStringLiteral("Cannot create the folder ") + program_folder),
-                 qPrintable(MessageBox::last().text));
+        QCOMPARE(MessageBox::last().text, QStringLiteral("Cannot create the folder %1: Not a directory").arg(program_folder));
         QCOMPARE(main_form->folder_setup_window, nullptr);
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
     }
