@@ -40,10 +40,13 @@ QByteArray time_stamp()
     return cached_text + QByteArray(fraction);
 }
 
-// Qt's own warnings go through the same line format.
+// Qt's own messages go through the same line format, marked as Qt's. Its warnings are about the
+// environment (a runtime folder's rights, a missing font), not failures of the program, so only
+// its critical and fatal messages are errors.
 void qt_message_handler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    write(type == QtDebugMsg || type == QtInfoMsg ? Level::Debug : Level::Error, message);
+    const bool failure = type == QtCriticalMsg || type == QtFatalMsg;
+    write(failure ? Level::Error : Level::Debug, QStringLiteral("Qt: ") + message);
 }
 }  // namespace
 

@@ -1,35 +1,29 @@
 #include "app/Startup.h"
 
 #include "app/DiagnosticLog.h"
+#include "app/Folders.h"
 #include "app/Locations.h"
 #include "store/Database.h"
 #include "store/DefaultPath.h"
 
-#include <QDir>
-
 namespace Startup {
 
-namespace {
-bool make_folder(const QString &folder)
-{
-    if (QDir().mkpath(folder))
-        return true;
-    DiagnosticLog::error(QStringLiteral("Cannot create the folder %1").arg(folder));
-    return false;
-}
-}  // namespace
-
-bool initialize_process()
+bool initialize_process(QString *failure)
 {
     DiagnosticLog::configure();
-    if (!make_folder(Locations::directory_path()) || !make_folder(Locations::plugin_directory()))
-        return false;
+    for (const QString &folder : {Locations::directory_path(), Locations::plugin_directory()}) {
+        QString reason;
+        if (!Folders::make_path(folder, &reason)) {
+            *failure = QStringLiteral("Cannot create the folder %1: %2").arg(folder, reason);
+            return false;
+        }
+    }
     try {
         load_default_path();
         Database::set_path(Locations::program_database_file());
         Database::open_and_create_tables();
     } catch (const std::exception &error) {
-        DiagnosticLog::error(QString::fromStdString(error.what()));
+        *failure = QString::fromStdString(error.what());
         return false;
     }
     // Plug-ins are loaded here, last, once the database is ready.

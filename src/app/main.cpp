@@ -2,7 +2,10 @@
 
 int main(int argc, char **argv)
 {
-    if (!Startup::initialize_process())
+    QString failure;
+    if (!Startup::initialize_process(&failure)) {
+        Startup::report_start_failure(argc, argv, failure);
         return 1;
+    }
     return Startup::run_application(argc, argv);
 }

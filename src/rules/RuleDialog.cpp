@@ -7,6 +7,7 @@
 #include "ui/MessageBox.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -31,6 +32,9 @@ RuleDialog::RuleDialog(const std::optional<SortingRule> &rule, QWidget *parent)
     layout->addWidget(new QLabel(QStringLiteral("File Type:")));
     fileTypeInput = new QComboBox;
     fileTypeInput->setEditable(true);
+    // Qt's inline completion would turn "pd" or "PDF" into a known "pdf"; typed text is kept as
+    // typed, and the list still offers the known types.
+    fileTypeInput->setCompleter(nullptr);
     layout->addWidget(fileTypeInput);
 
     layout->addWidget(new QLabel(QStringLiteral("Destination:")));
@@ -107,6 +111,11 @@ void RuleDialog::saveRule()
     const QString file_type = fileTypeInput->currentText();
     const QString destination = destinationInput->text();
     const int priority = priorityInput->currentText().toInt();
+    // A relative destination such as "~/Documents" would be made below the working folder.
+    if (!QDir::isAbsolutePath(QDir::fromNativeSeparators(destination))) {
+        MessageBox::warning(this, windowTitle(), QStringLiteral("The destination must be an absolute folder path."));
+        return;
+    }
     try {
         if (rule) {
             SortingRule changed = *rule;

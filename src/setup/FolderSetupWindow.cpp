@@ -1,5 +1,6 @@
 #include "setup/FolderSetupWindow.h"
 
+#include "app/Folders.h"
 #include "app/Locations.h"
 #include "app/MainForm.h"
 #include "setup/SetupCategories.h"
@@ -16,8 +17,6 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -67,27 +66,6 @@ bool is_single_folder_name(const QString &name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
-// Creates the folder and any missing parents; on failure returns false with the reason.
-bool make_folder(const QString &path, QString *reason)
-{
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isDir()) {
-        *reason = QStringLiteral("a file with that name is already there");
-        return false;
-    }
-#ifdef Q_OS_WIN
-    const std::filesystem::path native(path.toStdWString());
-#else
-    const std::filesystem::path native(path.toLocal8Bit().toStdString());
-#endif
-    std::error_code error;
-    std::filesystem::create_directories(native, error);
-    if (!error)
-        return true;
-    *reason = QString::fromLocal8Bit(error.message().c_str());
-    return false;
-}
-
 // Thrown inside a run to stop it with the message for the user.
 struct SetupFailure
 {
@@ -97,7 +75,7 @@ struct SetupFailure
 void ensure_folder(const QString &path)
 {
     QString reason;
-    if (!make_folder(path, &reason))
+    if (!Folders::make_path(path, &reason))
         throw SetupFailure{QStringLiteral("Could not create the folder %1: %2").arg(path, reason)};
 }
 

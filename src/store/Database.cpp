@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QThreadStorage>
 #include <atomic>
+#include <memory>
 
 namespace Database {
 
@@ -28,30 +29,22 @@ const char *const schema[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS \"filetypes_file_type\" ON \"filetypes\" (\"file_type\")",
 };
 
+// SQLite's own words ("file is not a database"), without the driver's addition.
+QString reason(const QSqlError &error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
 // One thread's connection and its prepared statements; destroyed when the thread ends.
 struct Connection
 {
     QString name;
     QHash<QString, QSqlQuery> statements;
 
-    explicit Connection(const QString &file)
+    Connection()
         : name(QStringLiteral("pindle-%1").arg(connection_counter.fetch_add(1)))
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open())
-            throw DatabaseError(QStringLiteral("Cannot open the program database %1: %2")
-                                    .arg(file, db.lastError().text()));
-        // Write-ahead log with normal sync: a commit survives a crash of the program; after a
-        // power loss the database is intact but may lack the commits since the last checkpoint.
-        // Checkpoints (each with two syncs) come every 10000 pages rather than 1000, which keeps
-        // them off the sorting's path; the log file is cut back to 4 MiB after each.
-        QSqlQuery pragma(db);
-        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        pragma.exec(QStringLiteral("PRAGMA wal_autocheckpoint=10000"));
-        pragma.exec(QStringLiteral("PRAGMA journal_size_limit=4194304"));
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     }
 
     ~Connection()
@@ -61,6 +54,29 @@ struct Connection
         QSqlDatabase::removeDatabase(name);
     }
 
+    // Opens the file, creating it if missing; returns the database's reason when the file can't
+    // be opened or is not a database, otherwise an empty text.
+    QString open(const QString &file)
+    {
+        QSqlDatabase db = database();
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            return reason(db.lastError());
+        // Write-ahead log with normal sync: a commit survives a crash of the program; after a
+        // power loss the database is intact but may lack the commits since the last checkpoint.
+        // Checkpoints (each with two syncs) come every 10000 pages rather than 1000, which keeps
+        // them off the sorting's path; the log file is cut back to 4 MiB after each.
+        QSqlQuery pragma(db);
+        // The first statement is the first to read the file: a damaged one fails here.
+        if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+            return reason(pragma.lastError());
+        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        pragma.exec(QStringLiteral("PRAGMA wal_autocheckpoint=10000"));
+        pragma.exec(QStringLiteral("PRAGMA journal_size_limit=4194304"));
+        return QString();
+    }
+
     QSqlDatabase database() const { return QSqlDatabase::database(name, false); }
 };
 
@@ -68,8 +84,14 @@ QThreadStorage<Connection *> connections;
 
 Connection &connection()
 {
-    if (!connections.hasLocalData())
-        connections.setLocalData(new Connection(path()));
+    if (!connections.hasLocalData()) {
+        const QString file = path();
+        auto opened = std::make_unique<Connection>();
+        const QString failure = opened->open(file);
+        if (!failure.isEmpty())
+            throw DatabaseError(QStringLiteral("Cannot open the program database %1: %2").arg(file, failure));
+        connections.setLocalData(opened.release());
+    }
     return *connections.localData();
 }
 

@@ -1,10 +1,10 @@
 #include "store/DefaultPath.h"
 
 #include "app/DiagnosticLog.h"
+#include "app/Folders.h"
 #include "app/Locations.h"
 #include "store/AtomicFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,8 +13,9 @@ namespace DefaultPath {
 QString load_default_path()
 {
     const QString folder = Locations::directory_path();
-    if (!QDir().mkpath(folder))
-        throw FolderError(QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
+    QString reason;
+    if (!Folders::make_path(folder, &reason))
+        throw FolderError(QStringLiteral("Cannot create the folder %1: %2").arg(folder, reason).toStdString());
 
     const QString file_name = Locations::default_path_file();
     if (!QFileInfo(file_name).isFile())

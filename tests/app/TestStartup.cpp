@@ -1,6 +1,10 @@
 // Starts the real pindle binary with a fresh suite root and home.
 #include "TestEnvironment.h"
 
+#include "app/DiagnosticLog.h"
+#include "app/Startup.h"
+#include "ui/MessageBox.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -43,6 +47,19 @@ QByteArray read(const QString &path)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return file.readAll();
+}
+
+// The variables that tell whether a display can show a window; a null value unsets one.
+void set_environment(const QByteArray &platform, const QByteArray &display, const QByteArray &wayland)
+{
+    const std::pair<const char *, QByteArray> variables[] = {
+        {"QT_QPA_PLATFORM", platform}, {"DISPLAY", display}, {"WAYLAND_DISPLAY", wayland}};
+    for (const auto &[name, value] : variables) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 }
 
 void stop(QProcess &process)
@@ -101,37 +118,99 @@ private slots:
         QCOMPARE(sqlite.readAllStandardOutput(), QByteArray("5|*|pdf|/d|1|3\n"));
     }
 
-    // A step that fails ends start-up at once: what comes after it is never made.
+    // A failed step ends start-up at once with status 1 and a line that names the file and the
+    // reason; what comes after the step is never made. The offscreen platform shows no one a box.
     void failedStepEndsStartup_data()
     {
-        QTest::addColumn<QString>("obstacle");  // a regular file put where a folder must go
+        QTest::addColumn<QString>("obstacle");  // put where a folder or the database must go
+        QTest::addColumn<QString>("message");   // {root} stands for the suite root
         QTest::addColumn<bool>("default_path_written");
-        QTest::newRow("program folder") << "Pindle" << false;
-        QTest::newRow("plug-in folder") << "Pindle/Plugins" << false;
-        QTest::newRow("program database") << "Pindle/pindle.db/" << true;
+        QTest::newRow("program folder") << "Pindle"
+                                        << "Cannot create the folder {root}/Pindle: a file with that name is already there"
+                                        << false;
+        QTest::newRow("plug-in folder")
+            << "Pindle/Plugins" << "Cannot create the folder {root}/Pindle/Plugins: a file with that name is already there"
+            << false;
+        QTest::newRow("program database is a folder")
+            << "Pindle/pindle.db/" << "Cannot open the program database {root}/Pindle/pindle.db: unable to open database file"
+            << true;
+        QTest::newRow("damaged program database")
+            << "Pindle/pindle.db" << "Cannot open the program database {root}/Pindle/pindle.db: file is not a database"
+            << true;
     }
 
     void failedStepEndsStartup()
     {
         QFETCH(QString, obstacle);
+        QFETCH(QString, message);
         QFETCH(bool, default_path_written);
         Sandbox sandbox;
         if (obstacle.endsWith(QLatin1Char('/')))
-            QDir().mkpath(sandbox.root.filePath(obstacle));  // a folder where the database file must go
+            QDir().mkpath(sandbox.root.filePath(obstacle));
         else
-            TestEnvironment::write_file(sandbox.root.filePath(obstacle));
+            TestEnvironment::write_file(sandbox.root.filePath(obstacle), QByteArray("not a database ").repeated(100));
 
         QProcess pindle;
         start(pindle, sandbox);
         QVERIFY(pindle.waitForFinished(20000));
-        QVERIFY(pindle.exitCode() != 0);
+        QCOMPARE(pindle.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pindle.exitCode(), 1);
         const QString errors = QString::fromUtf8(pindle.readAllStandardError());
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d{3} \\[ERROR\\] \\S"),
+        const QString line = QRegularExpression::escape(message.replace(QStringLiteral("{root}"), sandbox.root.path()));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d{3} \\[ERROR\\] %1$").arg(line),
                                     QRegularExpression::MultilineOption)
                      .match(errors)
                      .hasMatch(),
                  qPrintable(errors));
         QCOMPARE(QFileInfo(sandbox.file(QStringLiteral("default_path.txt"))).isFile(), default_path_written);
+    }
+
+    // The line is always written; the box only where a display can show it.
+    void startFailureReported_data()
+    {
+        QTest::addColumn<QByteArray>("platform");  // QT_QPA_PLATFORM
+        QTest::addColumn<QByteArray>("display");   // DISPLAY
+        QTest::addColumn<QByteArray>("wayland");   // WAYLAND_DISPLAY
+        QTest::addColumn<bool>("box");
+        QTest::newRow("X display") << QByteArray() << QByteArray(":7") << QByteArray() << true;
+        QTest::newRow("Wayland display") << QByteArray() << QByteArray() << QByteArray("wayland-0") << true;
+        QTest::newRow("platform named") << QByteArray("xcb") << QByteArray() << QByteArray() << true;
+        QTest::newRow("no display") << QByteArray() << QByteArray() << QByteArray() << false;
+        QTest::newRow("offscreen platform") << QByteArray("offscreen") << QByteArray(":7") << QByteArray() << false;
+    }
+
+    void startFailureReported()
+    {
+        QFETCH(QByteArray, platform);
+        QFETCH(QByteArray, display);
+        QFETCH(QByteArray, wayland);
+        QFETCH(bool, box);
+        const QString text = QStringLiteral("Cannot open the program database /x/pindle.db: file is not a database");
+        QList<QPair<DiagnosticLog::Level, QString>> records;
+        DiagnosticLog::set_observer([&records](DiagnosticLog::Level level, const QString &message) {
+            records.append({level, message});
+        });
+        MessageBox::setTesting(true);
+        MessageBox::clearShown();
+        const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY")};
+        set_environment(platform, display, wayland);
+        int argc = 1;
+        char name[] = "pindle";
+        char *argv[] = {name, nullptr};
+        Startup::report_start_failure(argc, argv, text);
+        set_environment(saved[0], saved[1], saved[2]);
+        DiagnosticLog::set_observer({});
+
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(int(records.first().first), int(DiagnosticLog::Level::Error));
+        QCOMPARE(records.first().second, text);
+        QCOMPARE(MessageBox::shown().size(), box ? 1 : 0);
+        if (box) {
+            QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
+            QCOMPARE(MessageBox::last().parent, nullptr);
+            QCOMPARE(MessageBox::last().title, QStringLiteral("OVRIN:Pindle"));
+            QCOMPARE(MessageBox::last().text, text);
+        }
     }
 };
 

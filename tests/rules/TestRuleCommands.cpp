@@ -487,6 +487,7 @@ private slots:
         onNextModal([&](QWidget *modal) {
             auto *dialog = qobject_cast<RuleDialog *>(modal);
             dialog->keywordInput->setText(QStringLiteral("new"));
+            dialog->destinationInput->setText(QStringLiteral("/dest/new"));
             dialog->saveRule();
             open_after_save = dialog->isVisible();
             box = MessageBox::last();

@@ -101,12 +101,13 @@ private slots:
         QCOMPARE(dialog.destinationInput->text(), QString());
         QCOMPARE(dialog.priorityInput->currentText(), QStringLiteral("1"));
 
+        dialog.destinationInput->setText(QStringLiteral("/d"));
         dialog.saveRule();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         const SortingRule created = SortingRule::all().first();
         QCOMPARE(created.keyword, QString());
         QCOMPARE(created.file_type, shown);
-        QCOMPARE(created.destination, QString());
+        QCOMPARE(created.destination, QStringLiteral("/d"));
         QCOMPARE(created.priority, 1);
         QVERIFY(created.enabled);
     }
@@ -197,11 +198,11 @@ private slots:
         QCOMPARE(dialog.priorityInput->currentText(), QStringLiteral("3"));
 
         dialog.keywordInput->setText(QStringLiteral("  Spaced Keyword "));
-        dialog.destinationInput->clear();
+        dialog.destinationInput->setText(QStringLiteral("/home/u/Spaced Folder "));
         dialog.saveRule();
         const SortingRule stored = SortingRule::get_by_id(rule.id);
         QCOMPARE(stored.keyword, QStringLiteral("  Spaced Keyword "));
-        QCOMPARE(stored.destination, QString());
+        QCOMPARE(stored.destination, QStringLiteral("/home/u/Spaced Folder "));
         QCOMPARE(stored.priority, 3);
         QVERIFY(!stored.enabled);
         QCOMPARE(SortingRule::all().size(), 1);
@@ -220,6 +221,86 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(SortingRule::all().first().file_type, QStringLiteral("docx"));
         QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
+    }
+
+    // Typed text is stored as typed, even where it begins a known type or differs only in case.
+    void typedFileTypeKeptAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        QTest::newRow("beginning of a known type, Save") << "pd" << false;
+        QTest::newRow("beginning of a known type, Enter") << "pd" << true;
+        QTest::newRow("known type in capitals, Save") << "PDF" << false;
+        QTest::newRow("known type in capitals, Enter") << "PDF" << true;
+    }
+
+    void typedFileTypeKeptAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        add_types({QStringLiteral("pdf"), QStringLiteral("jpg")});
+        RuleDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClicks(dialog.destinationInput, QStringLiteral("/d"));
+        dialog.fileTypeInput->setFocus();
+        dialog.fileTypeInput->lineEdit()->clear();
+        QTest::keyClicks(dialog.fileTypeInput->lineEdit(), typed);
+        if (enter)
+            QTest::keyClick(dialog.fileTypeInput->lineEdit(), Qt::Key_Return);
+        else
+            button(&dialog, QStringLiteral("Save"))->click();
+
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(SortingRule::all().first().file_type, typed);
+        QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
+    }
+
+    void fileTypePickedFromTheList()
+    {
+        add_types({QStringLiteral("pdf"), QStringLiteral("jpg")});
+        RuleDialog dialog;
+        QTest::keyClick(dialog.fileTypeInput, Qt::Key_Down);
+        QCOMPARE(dialog.fileTypeInput->currentText(), QStringLiteral("jpg"));
+        QTest::keyClicks(dialog.destinationInput, QStringLiteral("/d"));
+        button(&dialog, QStringLiteral("Save"))->click();
+        QCOMPARE(SortingRule::all().first().file_type, QStringLiteral("jpg"));
+    }
+
+    // A destination that is not an absolute path would land below the working folder.
+    void destinationMustBeAbsolute_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("relative") << "Documents/PDF" << false;
+        QTest::newRow("home shorthand") << "~/Documents/PDF" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("absolute") << "/home/u/Documents/PDF" << true;
+    }
+
+    void destinationMustBeAbsolute()
+    {
+        QFETCH(QString, destination);
+        QFETCH(bool, accepted);
+        RuleDialog dialog;
+        dialog.show();
+        QTest::keyClicks(dialog.keywordInput, QStringLiteral("*"));
+        QTest::keyClicks(dialog.destinationInput, destination);
+        button(&dialog, QStringLiteral("Save"))->click();
+
+        QCOMPARE(dialog.isVisible(), !accepted);
+        QCOMPARE(dialog.destinationInput->text(), destination);
+        if (accepted) {
+            QVERIFY(MessageBox::shown().isEmpty());
+            QCOMPARE(SortingRule::all().first().destination, destination);
+            return;
+        }
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Warning));
+        QCOMPARE(MessageBox::last().parent, &dialog);
+        QCOMPARE(MessageBox::last().title, QStringLiteral("OVRIN:PD - Add/Edit Rule"));
+        QCOMPARE(MessageBox::last().text, QStringLiteral("The destination must be an absolute folder path."));
+        QVERIFY(SortingRule::all().isEmpty());
     }
 
     void knownTypesReadAtEachOpening()
@@ -280,6 +361,7 @@ private slots:
         RuleDialog dialog;
         onNextModal([how](QWidget *modal) {
             auto *opened = qobject_cast<RuleDialog *>(modal);
+            QTest::keyClicks(opened->destinationInput, QStringLiteral("/d"));
             QTest::keyClicks(opened->keywordInput, QStringLiteral("report"));
             if (how == QStringLiteral("save"))
                 button(opened, QStringLiteral("Save"))->click();

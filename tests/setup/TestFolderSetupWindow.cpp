@@ -498,6 +498,27 @@ private slots:
         QTRY_VERIFY(first.isNull());
     }
 
+    // The saved watch folder can't be read when the program folder can't be made; the command says
+    // so and the program goes on.
+    void programFolderThatCannotBeMadeOpensNoGuide()
+    {
+        const QByteArray root = qgetenv("OVRIN_ROOT");
+        const QString blocker = TestEnvironment::write_file(Locations::join(environment.home(), QStringLiteral("blocker")));
+        qputenv("OVRIN_ROOT", Locations::join(blocker, QStringLiteral("OVRIN")).toLocal8Bit());
+        const QString program_folder = Locations::directory_path();
+        const int windows = QApplication::topLevelWidgets().size();
+        main_form->show_folder_setup_window();
+        qputenv("OVRIN_ROOT", root);
+
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
+        QCOMPARE(MessageBox::last().parent, main_form.get());
+        QCOMPARE(MessageBox::last().title, QStringLiteral("Create Defaults"));
+        QCOMPARE(MessageBox::last().text, QStringLiteral("Cannot create the folder %1: Not a directory").arg(program_folder));
+        QCOMPARE(main_form->folder_setup_window, nullptr);
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    }
+
     void databaseFailureStopsTheRun()
     {
         Database::run(QStringLiteral("DROP TABLE \"sortingrule\""));

@@ -92,6 +92,12 @@ Match file_event(const std::string &type, const std::string &src, const std::str
     return [=](const FileSystemEvent &e) { return same(e) && !e.is_directory; };
 }
 
+Match folder_event(const std::string &type, const std::string &src, const std::string &dest = {})
+{
+    const Match same = event(type, src, dest);
+    return [=](const FileSystemEvent &e) { return same(e) && e.is_directory; };
+}
+
 Match either(const Match &first, const Match &second)
 {
     return [=](const FileSystemEvent &e) { return first(e) || second(e); };
@@ -280,6 +286,7 @@ int main()
     fs::create_directories(native(root));
     fs::create_directories(native(outside));
     write_file(join(root, "existing.txt"), "old");
+    fs::create_directories(native(join(join(root, "kept"), "inner")));
 
     check("start on a missing folder or on a file fails with a reason", [&]() -> std::string {
         for (const std::string &path : {join(root, "missing"), join(root, "existing.txt")}) {
@@ -354,6 +361,32 @@ int main()
         const std::string path = join(root, "in.txt");
         fs::remove(native(path));
         return expect(recorder, from, "deleted " + path, event("deleted", path));
+    });
+
+    check("a deleted folder is reported deleted as a folder, and so is a folder inside it", [&]() -> std::string {
+        const size_t from = recorder.mark();
+        const std::string folder = join(root, "kept");
+        const std::string inner = join(folder, "inner");
+        fs::remove_all(native(folder));
+        std::string failure = expect(recorder, from, "deleted folder " + inner, folder_event("deleted", inner));
+        if (failure.empty())
+            failure = expect(recorder, from, "deleted folder " + folder, folder_event("deleted", folder));
+        return failure;
+    });
+
+    check("a folder moved out of the folder is reported as a folder", [&]() -> std::string {
+        const std::string folder = join(root, "leaving");
+        size_t from = recorder.mark();
+        fs::create_directory(native(folder));
+        std::string failure = expect(recorder, from, "created folder " + folder, folder_event("created", folder));
+        if (!failure.empty())
+            return failure;
+        from = recorder.mark();
+        move_path(folder, join(outside, "leaving"));
+        Match match = folder_event("moved", folder);
+        if (kWindows)
+            match = either(match, folder_event("deleted", folder));
+        return expect_and_show(recorder, from, "moved folder " + folder + " -> ''", match);
     });
 
     check("a file with a non-ASCII name carries its UTF-8 path", [&]() -> std::string {

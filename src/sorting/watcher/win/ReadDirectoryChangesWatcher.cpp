@@ -85,12 +85,17 @@ bool ReadDirectoryChangesWatcher::start(const std::string &folder, EventCallback
         return fail(describe(GetLastError()));
 
     root_ = folder;
+    const bool separated = root_.back() == '\\' || root_.back() == '/';
+    prefix_ = separated ? root_ : root_ + '\\';
     on_event_ = std::move(on_event);
     on_overflow_ = std::move(on_overflow);
     buffer_.assign(kBufferBytes / sizeof(DWORD), 0);
     // The first read is issued here, so that changes made as soon as start() returns are recorded.
     if (!request())
         return fail(describe(GetLastError()));
+    // Listed after the first read is issued: a folder made meanwhile is also reported as added.
+    folders_.clear();
+    remember_folders_in(prefix_);
 
     thread_ = std::thread(&ReadDirectoryChangesWatcher::run, this);
     return true;
@@ -163,25 +168,27 @@ void ReadDirectoryChangesWatcher::end_watch()
 
 void ReadDirectoryChangesWatcher::handle(const char *changes, size_t size)
 {
-    const bool separated = !root_.empty() && (root_.back() == '\\' || root_.back() == '/');
-    const std::string prefix = separated ? root_ : root_ + '\\';
     // An old name waits for its new name; without one, the item left the watched folder.
     bool renamed = false;
     std::string renamed_from;
     auto flush_moved_out = [&] {
         if (renamed)
-            report(false, "moved", renamed_from);
+            report(forget_folder(renamed_from), "moved", renamed_from);
         renamed = false;
     };
     for (size_t offset = 0; offset + sizeof(FILE_NOTIFY_INFORMATION) <= size;) {
         const auto *info = reinterpret_cast<const FILE_NOTIFY_INFORMATION *>(changes + offset);
-        const std::string path = prefix + to_utf8(info->FileName, int(info->FileNameLength / sizeof(WCHAR)));
+        const std::string path = prefix_ + to_utf8(info->FileName, int(info->FileNameLength / sizeof(WCHAR)));
         switch (info->Action) {
-        case FILE_ACTION_ADDED:
-            report(is_directory(path), "created", path);
+        case FILE_ACTION_ADDED: {
+            const bool folder = is_directory(path);
+            if (folder)
+                remember_folder(path);
+            report(folder, "created", path);
             break;
+        }
         case FILE_ACTION_REMOVED:
-            report(false, "deleted", path);  // gone: whether it was a folder is no longer known
+            report(forget_folder(path), "deleted", path);
             break;
         case FILE_ACTION_MODIFIED:
             report(is_directory(path), "modified", path);
@@ -191,14 +198,57 @@ void ReadDirectoryChangesWatcher::handle(const char *changes, size_t size)
             renamed = true;
             renamed_from = path;
             break;
-        case FILE_ACTION_RENAMED_NEW_NAME:
-            report(is_directory(path), "moved", renamed ? renamed_from : std::string(), path);
+        case FILE_ACTION_RENAMED_NEW_NAME: {
+            const bool was_folder = renamed && forget_folder(renamed_from);
+            const bool folder = was_folder || is_directory(path);
+            if (folder)
+                remember_folder(path);
+            report(folder, "moved", renamed ? renamed_from : std::string(), path);
             renamed = false;
             break;
+        }
         }
         if (info->NextEntryOffset == 0)
             break;
         offset += info->NextEntryOffset;
     }
     flush_moved_out();
+}
+
+// Adds the folder and every folder below it: one that arrives from elsewhere brings its subfolders
+// without a notification of their own.
+void ReadDirectoryChangesWatcher::remember_folder(const std::string &path)
+{
+    folders_.insert(path);
+    remember_folders_in(path + '\\');
+}
+
+// Adds every folder below the one whose paths begin with `prefix`, as found on disk now. Links to
+// folders are not followed, so a junction pointing up the tree cannot loop.
+void ReadDirectoryChangesWatcher::remember_folders_in(const std::string &prefix)
+{
+    WIN32_FIND_DATAW entry;
+    const HANDLE listing = FindFirstFileExW(to_wide(prefix + '*').c_str(), FindExInfoBasic, &entry,
+                                            FindExSearchLimitToDirectories, nullptr, 0);
+    if (listing == INVALID_HANDLE_VALUE)
+        return;  // gone or unreadable: its removal then reports a file, as before
+    do {
+        const std::wstring name = entry.cFileName;
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            || name == L"." || name == L"..")
+            continue;
+        remember_folder(prefix + to_utf8(name.c_str(), int(name.size())));
+    } while (FindNextFileW(listing, &entry));
+    FindClose(listing);
+}
+
+// Forgets the folder and every folder below it; answers whether the path was a known folder.
+bool ReadDirectoryChangesWatcher::forget_folder(const std::string &path)
+{
+    const bool known = folders_.erase(path) > 0;
+    const std::string below = path + '\\';
+    auto it = folders_.lower_bound(below);
+    while (it != folders_.end() && it->compare(0, below.size(), below) == 0)
+        it = folders_.erase(it);
+    return known;
 }

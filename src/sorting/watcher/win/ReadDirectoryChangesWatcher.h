@@ -10,6 +10,7 @@
 #endif
 #include <windows.h>
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,10 +27,17 @@ private:
     void run();
     bool request();
     void handle(const char *changes, size_t size);
+    void remember_folder(const std::string &path);
+    void remember_folders_in(const std::string &prefix);
+    bool forget_folder(const std::string &path);
     void end_watch();
     void close_all();
 
     std::string root_;
+    std::string prefix_;  // root_ ending in a separator: the start of every reported path
+    // The folders below the root, because a removal names only the path, and a folder that is
+    // gone can no longer be asked. Used on the watcher's thread only, once started.
+    std::set<std::string> folders_;
     HANDLE directory_ = INVALID_HANDLE_VALUE;
     HANDLE io_event_ = nullptr;
     HANDLE stop_event_ = nullptr;
