@@ -1,13 +1,13 @@
 #include "rules/RuleDialog.h"
 
 #include "app/Locations.h"
+#include "sorting/FilePath.h"
 #include "store/DatabaseError.h"
 #include "store/FileTypes.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -112,7 +112,7 @@ void RuleDialog::saveRule()
     const QString destination = destinationInput->text();
     const int priority = priorityInput->currentText().toInt();
     // A relative destination such as "~/Documents" would be made below the working folder.
-    if (!QDir::isAbsolutePath(QDir::fromNativeSeparators(destination))) {
+    if (!FilePath::is_absolute(destination)) {
         MessageBox::warning(this, windowTitle(), QStringLiteral("The destination must be an absolute folder path."));
         return;
     }

@@ -196,7 +196,9 @@ QString extension(const QString &name)
 
 bool is_absolute(const QString &path)
 {
-    return !path.isEmpty() && QDir::isAbsolutePath(QDir::fromNativeSeparators(path));
+    // Qt takes ":name" for a path into its resources, which are no folders of the file system.
+    return !path.isEmpty() && !path.startsWith(QLatin1Char(':'))
+        && QDir::isAbsolutePath(QDir::fromNativeSeparators(path));
 }
 
 int name_length(const QString &name)

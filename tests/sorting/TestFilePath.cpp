@@ -95,6 +95,24 @@ private slots:
         QCOMPARE(FilePath::shown(text), shown);
     }
 
+    void isAbsolute_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("absolute");
+        QTest::newRow("absolute") << "/home/me/Documents" << true;
+        QTest::newRow("relative") << "Documents/PDF" << false;
+        QTest::newRow("home shorthand") << "~/Documents" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("Qt resource") << ":/icons" << false;
+    }
+
+    void isAbsolute()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, absolute);
+        QCOMPARE(FilePath::is_absolute(path), absolute);
+    }
+
     void extension_data()
     {
         QTest::addColumn<QString>("name");
