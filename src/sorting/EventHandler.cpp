@@ -16,6 +16,11 @@
 #include <chrono>
 #include <filesystem>
 
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 using FilePath::shown;
 
@@ -194,7 +199,7 @@ void EventHandler::drain_one(const BufferedEvent &event, qint64 now)
     if (now - std::max(event.last_event_ms, state.changed_ms) < settle_ms)
         return;
 
-    switch (const HoldBack reason = hold_back(path, file)) {
+    switch (const HoldBack reason = hold_back(path, file, true)) {
     case HoldBack::None:
         break;
     case HoldBack::Busy:
@@ -257,24 +262,34 @@ QVector<BufferedEvent> EventHandler::buffered() const
 
 EventHandler::FileState EventHandler::state_of(const QString &path)
 {
+    FileState state;
+#ifdef Q_OS_WIN
     const fs::path native = FilePath::to_fs(path);
     std::error_code failure;
     const fs::file_status status = fs::status(native, failure);
-    FileState state;
-    if (!fs::exists(status)) {
-        state.exists = fs::exists(fs::symlink_status(native, failure));
-        return state;
-    }
-    state.exists = true;
+    state.exists = fs::exists(status) || fs::exists(fs::symlink_status(native, failure));
     state.regular = fs::is_regular_file(status);
     if (state.regular) {
         state.size = qint64(fs::file_size(native, failure));
         state.modified = qint64(fs::last_write_time(native, failure).time_since_epoch().count());
     }
+#else
+    // One call where a sort pass over many files makes it for each.
+    const QByteArray native = FilePath::to_native(path);
+    struct stat status;
+    if (::stat(native.constData(), &status) != 0) {
+        state.exists = errno != ENOENT || ::lstat(native.constData(), &status) == 0;  // a dangling link
+        return state;
+    }
+    state.exists = true;
+    state.regular = S_ISREG(status.st_mode);
+    state.size = qint64(status.st_size);
+    state.modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+#endif
     return state;
 }
 
-EventHandler::HoldBack EventHandler::hold_back(const QString &path, const FileState &file) const
+EventHandler::HoldBack EventHandler::hold_back(const QString &path, const FileState &file, bool ask_writers) const
 {
     if (!file.exists)
         return HoldBack::Gone;
@@ -284,7 +299,7 @@ EventHandler::HoldBack EventHandler::hold_back(const QString &path, const FileSt
         return HoldBack::Unfinished;
     if (unfinished.is_placeholder(path, file.size))
         return HoldBack::Placeholder;
-    if (SafeMove::being_written(path))
+    if (ask_writers && SafeMove::being_written(path))
         return HoldBack::Busy;
     return HoldBack::None;
 }
@@ -369,16 +384,10 @@ EventHandler::Outcome EventHandler::move_by_rule(const SortingRule &rule, const 
         report_info(QStringLiteral("Created destination directory: %1").arg(destination));
     }
     // Moving a file into the folder it lies in would only rename it, again at every change.
-    if (fs::equivalent(FilePath::to_fs(destination), FilePath::to_fs(FilePath::parent_of(src_path)), failure)) {
+    if (is_watch_folder(destination)) {
         report_info(QStringLiteral("File %1 already lies in its destination folder %2; it stays where it is.")
                         .arg(shown(src_path), destination));
         return Outcome::Done;
-    }
-    if (!cleaned_folders.contains(destination)) {
-        for (const QString &leftover : SafeMove::remove_leftovers(destination))
-            DiagnosticLog::info(
-                QStringLiteral("Removed a temporary copy left by an interrupted move: %1").arg(shown(leftover)));
-        cleaned_folders.insert(destination);
     }
 
     const QString destination_path = free_target(destination, file_name);
@@ -396,6 +405,24 @@ EventHandler::Outcome EventHandler::move_by_rule(const SortingRule &rule, const 
         break;
     }
     return Outcome::Done;
+}
+
+// Whether a destination is the watch folder itself, under any name. Asked once per destination
+// and run; the first time, the leftovers of an interrupted earlier move are removed from it.
+bool EventHandler::is_watch_folder(const QString &destination)
+{
+    auto known = destinations.constFind(destination);
+    if (known == destinations.constEnd()) {
+        std::error_code failure;
+        const bool same = fs::equivalent(FilePath::to_fs(destination), FilePath::to_fs(desktop_path), failure);
+        if (!same) {
+            for (const QString &leftover : SafeMove::remove_leftovers(destination))
+                DiagnosticLog::info(
+                    QStringLiteral("Removed a temporary copy left by an interrupted move: %1").arg(shown(leftover)));
+        }
+        known = destinations.insert(destination, same);
+    }
+    return known.value();
 }
 
 // The file has moved, so its entry must be written: a lock on the program database is waited
@@ -447,7 +474,8 @@ void EventHandler::process_existing_files()
     for (const QString &name : names) {
         const QString src_path = Locations::join(desktop_path, name);
         try {
-            const HoldBack reason = hold_back(src_path, state_of(src_path));
+            // A file being written is left by its move, which holds the file against writers.
+            const HoldBack reason = hold_back(src_path, state_of(src_path), false);
             if (reason != HoldBack::None)
                 DiagnosticLog::info(hold_back_text(reason, src_path));
             else

@@ -9,7 +9,6 @@
 #include <QMutex>
 #include <QObject>
 #include <QRegularExpression>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -95,18 +94,19 @@ private:
     void drop(const QString &path);
     void report_once(Waiting &waiting, const QString &message, void (*write)(const QString &));
     static FileState state_of(const QString &path);
-    HoldBack hold_back(const QString &path, const FileState &file) const;
+    HoldBack hold_back(const QString &path, const FileState &file, bool ask_writers) const;
     QString hold_back_text(HoldBack reason, const QString &path) const;
     const QVector<SortingRule> &enabled_rules();
     const QRegularExpression &compiled(const QString &keyword);
     Outcome move_by_rule(const SortingRule &rule, const QString &src_path, const QString &file_name);
+    bool is_watch_folder(const QString &destination);
     void record_move(const QString &src_path, const QString &destination_path);
 
     const UnfinishedFiles unfinished;
     QVector<SortingRule> rules;
     std::optional<int> rules_version;  // the data version the rules were read at
     QHash<QString, QRegularExpression> expressions;
-    QSet<QString> cleaned_folders;  // destinations already rid of an earlier run's leftovers
+    QHash<QString, bool> destinations;  // destination -> is the watch folder (see is_watch_folder)
     QHash<QString, Waiting> waiting;
 
     QTimer timer;

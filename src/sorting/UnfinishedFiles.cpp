@@ -7,23 +7,21 @@
 UnfinishedFiles::UnfinishedFiles(const QStringList &patterns)
 {
     const QRegularExpression literal_suffix(QStringLiteral("^\\*[^*?\\[\\]]+$"));
+    QStringList alternatives;
     for (const QString &pattern : patterns) {
-        QRegularExpression expression(QRegularExpression::wildcardToRegularExpression(pattern),
-                                      QRegularExpression::CaseInsensitiveOption);
-        expression.optimize();
-        names.append(expression);
+        alternatives << QRegularExpression::wildcardToRegularExpression(pattern);
         if (literal_suffix.match(pattern).hasMatch())
             partial_suffixes.append(pattern.mid(1));
     }
+    if (alternatives.isEmpty())
+        return;
+    names = QRegularExpression(alternatives.join(QLatin1Char('|')), QRegularExpression::CaseInsensitiveOption);
+    names.optimize();
 }
 
 bool UnfinishedFiles::is_unfinished_name(const QString &file_name) const
 {
-    for (const QRegularExpression &expression : names) {
-        if (expression.match(file_name).hasMatch())
-            return true;
-    }
-    return false;
+    return !names.pattern().isEmpty() && names.match(file_name).hasMatch();
 }
 
 bool UnfinishedFiles::is_placeholder(const QString &path, qint64 size) const

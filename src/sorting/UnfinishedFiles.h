@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 #include <QStringList>
-#include <QVector>
 
 // Files that say they are not finished yet and must never be sorted: names of partial downloads
 // and lock files (wildcard patterns such as "*.part" or "~$*", compared without regard to case),
@@ -18,6 +17,6 @@ public:
     bool is_placeholder(const QString &path, qint64 size) const;
 
 private:
-    QVector<QRegularExpression> names;
+    QRegularExpression names;  // every pattern in one expression: one search per file
     QStringList partial_suffixes;  // ".part" for "*.part": what a partial download adds to the name
 };

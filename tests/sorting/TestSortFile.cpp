@@ -551,7 +551,8 @@ private slots:
                                          "where it is for now.").arg(watch);
         expected_lines.sort();
         QCOMPARE(lines, expected_lines);
-        QCOMPARE(entries(QStringLiteral("File Sorted")).size(), 2);
+        // The file being written was examined; its move found the writer.
+        QCOMPARE(entries(QStringLiteral("File Sorted")).size(), 3);
     }
 
     // The names that count as unfinished are a setting.

@@ -67,7 +67,8 @@ public:
     explicit ReadLease(const QByteArray &path)
     {
         accept_lease_break_signals();
-        // Non-blocking: a FIFO put in the file's place never stalls the mover.
+        // Non-blocking: a FIFO put in the file's place never stalls the mover. A symbolic link
+        // is not followed: it fails with ELOOP.
         descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (descriptor < 0) {
             open_error = errno;
@@ -80,10 +81,9 @@ public:
             busy = errno == EAGAIN;
     }
 
+    // Closing the only descriptor gives the lease up.
     ~ReadLease()
     {
-        if (held)
-            ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
         if (descriptor >= 0)
             ::close(descriptor);
     }
@@ -305,16 +305,12 @@ Result move_file(const QString &source, const QString &target)
 {
     const QByteArray from = FilePath::to_native(source);
     const QByteArray to = FilePath::to_native(target);
-    struct stat status;
-    if (::lstat(from.constData(), &status) != 0)
-        return failed(errno);
-    if (S_ISLNK(status.st_mode))
-        return move_link(from, to);
-
     // Held until the file has its new name: a writer that opens it meanwhile waits, and is seen.
     const ReadLease lease(from);
     if (lease.busy)
         return kBusy;
+    if (lease.open_error == ELOOP)
+        return move_link(from, to);
     // A file this user may not read can still be renamed within its volume.
     const int failure = rename_without_replacing(from.constData(), to.constData());
     if (failure == 0)
@@ -328,11 +324,7 @@ Result move_file(const QString &source, const QString &target)
 
 bool being_written(const QString &path)
 {
-    const QByteArray native = FilePath::to_native(path);
-    struct stat status;
-    if (::lstat(native.constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    return ReadLease(native).busy;
+    return ReadLease(FilePath::to_native(path)).busy;
 }
 
 QStringList remove_leftovers(const QString &folder)
