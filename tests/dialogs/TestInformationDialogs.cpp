@@ -229,7 +229,7 @@ private slots:
             QVERIFY(label->text().startsWith(QStringLiteral("<div align=\"center\"><h2>%1</h2>").arg(headings[i].toHtmlEscaped())));
         }
         const QString sorting = tabs->widget(1)->findChild<QLabel *>()->text();
-        for (const QString &subheading : {"Creating a New Rule", "Editing an Existing Rule", "Deleting a Rule"})
+        for (const QString &subheading : QStringList{"Creating a New Rule", "Editing an Existing Rule", "Deleting a Rule"})
             QVERIFY(sorting.contains(QStringLiteral("<h3>%1</h3>").arg(subheading)));
         const QString utilities = plain(tabs->widget(5)->findChild<QLabel *>()->text());
         QVERIFY(utilities.contains(QStringLiteral("'&Set Default Folder'")));

@@ -15,6 +15,10 @@ e2e_screenshot failure-box
 line="[ERROR] Cannot open the program database $OVRIN_ROOT/Pindle/pindle.db: file is not a database"
 grep -F -- "$line" "$E2E_TMP/pindle.err" >/dev/null || e2e_fail "no line '$line' on standard error"
 
-e2e_keys "$box" Return
+# On a loaded machine the first key can reach the box before it has the focus.
+for _ in 1 2 3 4 5; do
+  e2e_keys "$box" Return
+  e2e_wait_for 3 e2e_pindle_ended && break
+done
 e2e_expect_exit 1
 e2e_pass

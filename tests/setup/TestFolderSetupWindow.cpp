@@ -186,7 +186,7 @@ private slots:
             destinations << rule.destination;
         }
         QCOMPARE(destinations.size(), 148);
-        for (const QString &twice : {"pdf", "svg", "eps", "ai", "obj", "c", "cpp", "java"})
+        for (const QString &twice : QStringList{"pdf", "svg", "eps", "ai", "obj", "c", "cpp", "java"})
             QCOMPARE(rules_for(twice), 2);
 
         const QStringList folders = folders_below(sort());

@@ -576,7 +576,7 @@ private slots:
         TestEnvironment::write_file(settings_file, "[sorting]\n" + setting + '\n');
         const QString docs = base + QStringLiteral("/Docs");
         SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
-        for (const QString &name : {"a.wip", "~$b.docx", "c.part", ".~lock.d.odt#", "e.PARTIAL"})
+        for (const QString &name : QStringList{"a.wip", "~$b.docx", "c.part", ".~lock.d.odt#", "e.PARTIAL"})
             TestEnvironment::write_file(watch + QLatin1Char('/') + name);
         EventHandler handler(watch, notifier());
         handler.process_existing_files();
