@@ -65,42 +65,64 @@ void MainForm::initUI()
     statusLabel = new QLabel(QStringLiteral("Ready"));
     statusbar->addWidget(statusLabel);
 
+    createActions();
     setupMenuBar();
     setupToolBar();
     setupCentralWidgets();
     setupTrayIcon();
 }
 
+// Each command is one action, added wherever it appears: the menu bar, the toolbar, the tray menu.
+void MainForm::createActions()
+{
+    const auto action = [this](const QString &text, void (MainForm::*command)()) {
+        auto *made = new QAction(text, this);
+        connect(made, &QAction::triggered, this, command);
+        return made;
+    };
+    actions.add_rule = action(QStringLiteral("Add Rule"), &MainForm::add_rule);
+    actions.remove_rule = action(QStringLiteral("Remove Rule"), &MainForm::remove_rule);
+    actions.edit_rule = action(QStringLiteral("Edit Rule"), &MainForm::edit_rule);
+    actions.toggle_rule = action(QStringLiteral("Toggle Rule"), &MainForm::toggle_rule);
+    actions.toggle_sorting = action(QStringLiteral("Toggle Sorting"), &MainForm::toggle_sorting);
+    actions.run_rules_now = action(QStringLiteral("Run Rules Now"), &MainForm::run_rules_now);
+    actions.set_default_folder = action(QStringLiteral("&Set Default Folder"), &MainForm::set_default_folder);
+    actions.create_defaults = action(QStringLiteral("Create Defaults"), &MainForm::show_folder_setup_window);
+    actions.edit_file_types = action(QStringLiteral("Edit File Types"), &MainForm::manage_file_types);
+    actions.import_logs = action(QStringLiteral("&Import Logs"), &MainForm::import_logs);
+    actions.import_rules = action(QStringLiteral("&Import Rules"), &MainForm::import_rules);
+    actions.export_logs = action(QStringLiteral("&Export Logs"), &MainForm::export_logs);
+    actions.export_rules = action(QStringLiteral("&Export Rules"), &MainForm::export_rules);
+    actions.report = action(QStringLiteral("File Movement Report"), &MainForm::showReportWindow);
+    actions.about = action(QStringLiteral("&About"), &MainForm::about_show);
+    actions.donate = action(QStringLiteral("&Donate"), &MainForm::donate_show);
+    actions.tutorial = action(QStringLiteral("&Tutorial"), &MainForm::tutorial_show);
+
+    actions.exit = new QAction(QStringLiteral("&Exit"), this);
+    actions.exit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    actions.exit->setShortcutContext(Qt::WindowShortcut);
+    connect(actions.exit, &QAction::triggered, qApp, &QApplication::quit);
+    actions.close = new QAction(QStringLiteral("Close"), this);
+    connect(actions.close, &QAction::triggered, qApp, &QApplication::quit);
+    actions.open = new QAction(QStringLiteral("Open"), this);
+    connect(actions.open, &QAction::triggered, this, &QWidget::show);
+}
+
 void MainForm::setupMenuBar()
 {
     QMenu *file_menu = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction *exit_action = file_menu->addAction(QStringLiteral("&Exit"), qApp, &QApplication::quit);
-    exit_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    exit_action->setShortcutContext(Qt::WindowShortcut);
-    file_menu->addAction(QStringLiteral("&Import Logs"), this, &MainForm::import_logs);
-    file_menu->addAction(QStringLiteral("&Import Rules"), this, &MainForm::import_rules);
-    file_menu->addAction(QStringLiteral("&Export Logs"), this, &MainForm::export_logs);
-    file_menu->addAction(QStringLiteral("&Export Rules"), this, &MainForm::export_rules);
-    file_menu->addAction(QStringLiteral("File Movement Report"), this, &MainForm::showReportWindow);
-
+    file_menu->addActions({actions.exit, actions.import_logs, actions.import_rules, actions.export_logs,
+                           actions.export_rules, actions.report});
     QMenu *help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
-    help_menu->addAction(QStringLiteral("&About"), this, &MainForm::about_show);
-    help_menu->addAction(QStringLiteral("&Donate"), this, &MainForm::donate_show);
-    help_menu->addAction(QStringLiteral("&Tutorial"), this, &MainForm::tutorial_show);
+    help_menu->addActions({actions.about, actions.donate, actions.tutorial});
 }
 
 void MainForm::setupToolBar()
 {
     toolbar = addToolBar(QStringLiteral("General"));
-    toolbar->addAction(QStringLiteral("Add Rule"), this, &MainForm::add_rule);
-    toolbar->addAction(QStringLiteral("Remove Rule"), this, &MainForm::remove_rule);
-    toolbar->addAction(QStringLiteral("Edit Rule"), this, &MainForm::edit_rule);
-    toolbar->addAction(QStringLiteral("Toggle Sorting"), this, &MainForm::toggle_sorting);
-    toolbar->addAction(QStringLiteral("Run Rules Now"), this, &MainForm::run_rules_now);
-    toolbar->addAction(QStringLiteral("Toggle Rule"), this, &MainForm::toggle_rule);
-    toolbar->addAction(QStringLiteral("&Set Default Folder"), this, &MainForm::set_default_folder);
-    toolbar->addAction(QStringLiteral("Create Defaults"), this, &MainForm::show_folder_setup_window);
-    toolbar->addAction(QStringLiteral("Edit File Types"), this, &MainForm::manage_file_types);
+    toolbar->addActions({actions.add_rule, actions.remove_rule, actions.edit_rule, actions.toggle_sorting,
+                         actions.run_rules_now, actions.toggle_rule, actions.set_default_folder,
+                         actions.create_defaults, actions.edit_file_types});
 
     themes_combo = new QComboBox;
     // The theme names are filled in here, before the box's change signal is connected.
@@ -127,29 +149,19 @@ void MainForm::setupTrayIcon()
 {
     trayIcon = new QSystemTrayIcon(QIcon(Locations::app_icon_file()), this);
     trayMenu = new QMenu(this);
-    trayMenu->addAction(QStringLiteral("Open"), this, &QWidget::show);
+    trayMenu->addAction(actions.open);
     trayMenu->addSeparator();
-    trayMenu->addAction(QStringLiteral("Toggle Sorting"), this, &MainForm::toggle_sorting);
-    trayMenu->addAction(QStringLiteral("Run Rules Now"), this, &MainForm::run_rules_now);
+    trayMenu->addActions({actions.toggle_sorting, actions.run_rules_now});
     trayMenu->addSeparator();
-    trayMenu->addAction(QStringLiteral("Add Rule"), this, &MainForm::add_rule);
-    trayMenu->addAction(QStringLiteral("Remove Rule"), this, &MainForm::remove_rule);
-    trayMenu->addAction(QStringLiteral("Edit Rule"), this, &MainForm::edit_rule);
-    trayMenu->addAction(QStringLiteral("Toggle Rule"), this, &MainForm::toggle_rule);
+    trayMenu->addActions({actions.add_rule, actions.remove_rule, actions.edit_rule, actions.toggle_rule});
     trayMenu->addSeparator();
-    trayMenu->addAction(QStringLiteral("&Set Default Folder"), this, &MainForm::set_default_folder);
-    trayMenu->addAction(QStringLiteral("Create Defaults"), this, &MainForm::show_folder_setup_window);
+    trayMenu->addActions({actions.set_default_folder, actions.create_defaults});
     trayMenu->addSeparator();
-    trayMenu->addAction(QStringLiteral("&Import Logs"), this, &MainForm::import_logs);
-    trayMenu->addAction(QStringLiteral("&Import Rules"), this, &MainForm::import_rules);
-    trayMenu->addAction(QStringLiteral("&Export Logs"), this, &MainForm::export_logs);
-    trayMenu->addAction(QStringLiteral("&Export Rules"), this, &MainForm::export_rules);
+    trayMenu->addActions({actions.import_logs, actions.import_rules, actions.export_logs, actions.export_rules});
     trayMenu->addSeparator();
-    trayMenu->addAction(QStringLiteral("&About"), this, &MainForm::about_show);
-    trayMenu->addAction(QStringLiteral("&Donate"), this, &MainForm::donate_show);
-    trayMenu->addAction(QStringLiteral("&Tutorial"), this, &MainForm::tutorial_show);
+    trayMenu->addActions({actions.about, actions.donate, actions.tutorial});
     trayMenu->addSeparator();
-    trayMenu->addAction(QStringLiteral("Close"), qApp, &QApplication::quit);
+    trayMenu->addAction(actions.close);
 
     connect(trayIcon, &QSystemTrayIcon::activated, this, &MainForm::onTrayIconActivated);
     trayIcon->setContextMenu(trayMenu);

@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 
 class FolderSetupWindow;
+class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -63,8 +64,6 @@ public:
     // Sorting (src/sorting)
     void toggle_sorting();
     void run_rules_now();
-    // Stops a running worker and waits for it to end; called when the program quits.
-    void stop_sorting_and_wait();
 
     // Watch folder (src/store)
     void set_default_folder();
@@ -88,11 +87,22 @@ protected:
 
 private:
     void initUI();
+    // Stops a running worker and waits for it to end, as the window goes.
+    void stop_sorting_and_wait();
+    void createActions();
     void setupMenuBar();
     void setupToolBar();
     void setupCentralWidgets();
     void setupTrayIcon();
     QMenu *trayMenu = nullptr;
+    struct
+    {
+        QAction *add_rule, *remove_rule, *edit_rule, *toggle_rule, *toggle_sorting, *run_rules_now;
+        QAction *set_default_folder, *create_defaults, *edit_file_types;
+        QAction *import_logs, *import_rules, *export_logs, *export_rules, *report;
+        QAction *about, *donate, *tutorial;
+        QAction *exit, *close, *open;
+    } actions{};
 
     // Log tab: a burst of notifications shares one queued refresh, and a refresh adds only the
     // entries written since the last one when that keeps the table in timestamp order.

@@ -142,6 +142,26 @@ private slots:
         QCOMPARE(entries.size() - 6, 17);
     }
 
+    // A command that appears in several places is one action there.
+    void oneActionPerCommand()
+    {
+        MainForm window;
+        QList<QAction *> everywhere = window.toolbar->actions() + window.trayIcon->contextMenu()->actions();
+        for (QAction *menu : window.menuBar()->actions())
+            everywhere += menu->menu()->actions();
+        QHash<QString, QAction *> by_text;
+        int shared = 0;
+        for (QAction *action : everywhere) {
+            if (action->isSeparator() || action->text().isEmpty())
+                continue;
+            QAction *&first = by_text[action->text()];
+            shared += first != nullptr;
+            QVERIFY2(!first || first == action, qPrintable(action->text()));
+            first = action;
+        }
+        QCOMPARE(shared, 15);  // 8 in the toolbar and the tray menu, 7 in the menu bar and the tray menu
+    }
+
     // Closing is refused every time: the event is ignored, the window hides and the tray icon
     // stays (the balloon itself is checked end to end, where a real tray exists).
     void closeHidesToTheTray()
