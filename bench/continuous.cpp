@@ -182,9 +182,6 @@ int main(int argc, char **argv)
         std::printf("created_ms %lld\narrived %zu of %d\ntotal_ms %lld\nlongest_gui_stall_ms %lld\nlog_rows %d\n",
                     created_ms.load(), arrivals.count(), files, total_ms, longest_stall, form->log_tab->rowCount());
     }
-    if (form) {
-        form->stop_sorting_and_wait();
-        delete form;
-    }
+    delete form;  // stops the sorting and waits for it
     return 0;
 }

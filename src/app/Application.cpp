@@ -38,17 +38,24 @@ void report_start_failure(int &argc, char **argv, const QString &text)
     MessageBox::critical(nullptr, Config::instance().program_name, text);
 }
 
-int run_application(int argc, char **argv)
+int run(int argc, char **argv)
 {
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication application(argc, argv);
-    // The suite database, the theme catalogue and the program info sync come here.
-    MainForm window;
-    // The suite database's Log table is prepared here.
-    window.show();
-    const int status = application.exec();
-    window.stop_sorting_and_wait();
-    return status;
+    QString failure;
+    if (!initialize_process(&failure)) {
+        report_start_failure(argc, argv, failure);
+        return 1;
+    }
+
+    // The application sequence. A step that hands the program over to another one (the updater)
+    // ends the start-up here by returning its exit status.
+    QApplication::setQuitOnLastWindowClosed(false);  // 1. before the application object exists
+    QApplication application(argc, argv);            // 2.
+    // 3. The suite database and the theme catalogue come here.
+    // 4. The program info sync comes here.
+    MainForm window;                                 // 5.
+    // 6. The suite database's Log table comes here.
+    window.show();                                   // 7.
+    return application.exec();                       // 8. the window stops a running sorting as it goes
 }
 
 }  // namespace Startup

@@ -6,27 +6,34 @@
 #include "store/Database.h"
 #include "store/DefaultPath.h"
 
+#include <stdexcept>
+
 namespace Startup {
+
+namespace {
+void make_folder(const QString &folder)
+{
+    QString reason;
+    if (!Folders::make_path(folder, &reason))
+        throw std::runtime_error(QStringLiteral("Cannot create the folder %1: %2").arg(folder, reason).toStdString());
+}
+}  // namespace
 
 bool initialize_process(QString *failure)
 {
-    DiagnosticLog::configure();
-    for (const QString &folder : {Locations::directory_path(), Locations::plugin_directory()}) {
-        QString reason;
-        if (!Folders::make_path(folder, &reason)) {
-            *failure = QStringLiteral("Cannot create the folder %1: %2").arg(folder, reason);
-            return false;
-        }
-    }
+    DiagnosticLog::configure();  // 1. first, so that every later step can report
     try {
-        load_default_path();
+        make_folder(Locations::directory_path());    // 2. the program folder
+        make_folder(Locations::plugin_directory());  // 3. the plug-in folder
+        load_default_path();                         // 4. writes the default-path file where missing
         Database::set_path(Locations::program_database_file());
-        Database::open_and_create_tables();
+        Database::open_and_create_tables();          // 5. the program database and its tables
+        // 6. The plug-ins are loaded here, once the database is ready.
     } catch (const std::exception &error) {
+        // Every failure of this phase ends the start-up: nothing can be sorted or shown without it.
         *failure = QString::fromStdString(error.what());
         return false;
     }
-    // Plug-ins are loaded here, last, once the database is ready.
     return true;
 }
 

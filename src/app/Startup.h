@@ -14,7 +14,7 @@ bool initialize_process(QString *failure);
 // critical box that the user closes before the program ends.
 void report_start_failure(int &argc, char **argv, const QString &text);
 
-// GUI application object, suite services, main window, event loop; returns the exit status.
-int run_application(int argc, char **argv);
+// The whole start-up, both phases in order, then the event loop; returns the exit status.
+int run(int argc, char **argv);
 
 }  // namespace Startup
