@@ -1,5 +1,7 @@
 #include "app/DiagnosticLog.h"
 
+#include "app/LocalClock.h"
+
 #include <QDateTime>
 #include <QMutex>
 #include <chrono>
@@ -21,23 +23,13 @@ namespace {
 QMutex output_lock;
 std::function<void(Level, const QString &)> record_observer;
 
-// "YYYY-MM-DD HH:MM:SS,mmm" in local time. Converting to local time is costly and its result
-// changes only with the second, so each thread keeps the text of the last second it wrote in.
+// "YYYY-MM-DD HH:MM:SS,mmm" in local time.
 QByteArray time_stamp()
 {
-    thread_local qint64 cached_second = -1;
-    thread_local QByteArray cached_text;
-    const qint64 milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::system_clock::now().time_since_epoch())
-                                    .count();
-    const qint64 second = milliseconds / 1000;
-    if (second != cached_second) {
-        cached_text = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-        cached_second = second;
-    }
-    char fraction[8];
-    std::snprintf(fraction, sizeof fraction, ",%03d", int(milliseconds % 1000));
-    return cached_text + QByteArray(fraction);
+    const LocalClock::Now now = LocalClock::now();
+    char fraction[16];
+    std::snprintf(fraction, sizeof fraction, ",%03d", now.microsecond / 1000);
+    return now.text + QByteArray(fraction);
 }
 
 // Qt's own messages go through the same line format, marked as Qt's. Its warnings are about the

@@ -1,5 +1,7 @@
 #include "app/Folders.h"
 
+#include "app/FilePath.h"
+
 #include <QFileInfo>
 #include <filesystem>
 #include <system_error>
@@ -13,13 +15,8 @@ bool make_path(const QString &folder, QString *reason)
         *reason = QStringLiteral("a file with that name is already there");
         return false;
     }
-#ifdef Q_OS_WIN
-    const std::filesystem::path native(folder.toStdWString());
-#else
-    const std::filesystem::path native(folder.toLocal8Bit().toStdString());
-#endif
     std::error_code error;
-    std::filesystem::create_directories(native, error);
+    std::filesystem::create_directories(FilePath::to_fs(folder), error);
     if (!error)
         return true;
     *reason = QString::fromLocal8Bit(error.message().c_str());

@@ -1,7 +1,7 @@
 #include "rules/RuleDialog.h"
 
 #include "app/Locations.h"
-#include "sorting/FilePath.h"
+#include "app/FilePath.h"
 #include "store/DatabaseError.h"
 #include "store/FileTypes.h"
 #include "ui/FileDialog.h"

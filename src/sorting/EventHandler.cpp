@@ -2,9 +2,10 @@
 
 #include "app/Config.h"
 #include "app/DiagnosticLog.h"
+#include "app/FilePath.h"
+#include "app/Folders.h"
 #include "app/Locations.h"
 #include "sorting/FileAccessError.h"
-#include "sorting/FilePath.h"
 #include "sorting/SafeMove.h"
 #include "store/Database.h"
 #include "store/Log.h"
@@ -374,11 +375,10 @@ EventHandler::Outcome EventHandler::move_by_rule(const SortingRule &rule, const 
     }
     std::error_code failure;
     if (!fs::exists(FilePath::to_fs(destination), failure)) {
-        failure.clear();
-        fs::create_directories(FilePath::to_fs(destination), failure);
-        if (failure) {
-            report_error(QStringLiteral("Failed to create destination directory: %1. Error: %2")
-                             .arg(destination, describe(failure)));
+        QString reason;
+        if (!Folders::make_path(destination, &reason)) {
+            report_error(
+                QStringLiteral("Failed to create destination directory: %1. Error: %2").arg(destination, reason));
             return Outcome::Done;
         }
         report_info(QStringLiteral("Created destination directory: %1").arg(destination));

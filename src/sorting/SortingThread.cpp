@@ -2,7 +2,7 @@
 
 #include "app/DiagnosticLog.h"
 #include "sorting/EventHandler.h"
-#include "sorting/FilePath.h"
+#include "app/FilePath.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "sorting/UnfinishedFiles.h"
 
-#include "sorting/FilePath.h"
+#include "app/FilePath.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 #include "store/DateTime.h"
 
-#include <chrono>
+#include "app/LocalClock.h"
 
 namespace {
 
@@ -21,20 +21,10 @@ int digits(const QString &text, int position, int count)
 
 DateTime DateTime::now()
 {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count();
-    // Converting to local time is costly and its result changes only with the second, so each
-    // thread keeps the last second it converted.
-    thread_local qint64 cached_second = -1;
-    thread_local QDateTime cached_local;
-    const qint64 second = micros / 1000000;
-    if (second != cached_second) {
-        cached_local = QDateTime::fromSecsSinceEpoch(second);
-        cached_second = second;
-    }
+    const LocalClock::Now now = LocalClock::now();
     DateTime result;
-    result.seconds = cached_local;
-    result.microsecond = int(micros % 1000000);
+    result.seconds = now.second;
+    result.microsecond = now.microsecond;
     return result;
 }
 

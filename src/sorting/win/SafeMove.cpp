@@ -1,6 +1,6 @@
 #include "sorting/SafeMove.h"
 
-#include "sorting/FilePath.h"
+#include "app/FilePath.h"
 
 #include <QDir>
 #include <string>

@@ -1,4 +1,4 @@
-#include "sorting/FilePath.h"
+#include "app/FilePath.h"
 
 #include <QDir>
 
