@@ -4,6 +4,12 @@
 #include <QMessageBox>
 #include <QString>
 
+// <windows.h> defines MessageBox as a macro for MessageBoxA or MessageBoxW, which would rename
+// this class wherever both are seen.
+#ifdef MessageBox
+#undef MessageBox
+#endif
+
 // Every message box of the program goes through here. In testing mode nothing is shown: the
 // box is recorded and answered with the next queued answer, or its default button.
 class MessageBox

@@ -10,7 +10,8 @@
 // Paths are formed from the folder text exactly as given to start(): folder, separator, relative
 // name (no separator is added when the folder text already ends with one), so the parent of a file
 // lying directly in the folder is textually that folder.
-class FileSystemWatcher {
+class FileSystemWatcher
+{
 public:
     using EventCallback = std::function<void(const FileSystemEvent &)>;
     using OverflowCallback = std::function<void()>;  // notifications were lost

@@ -85,8 +85,7 @@ void InotifyWatcher::stop()
 {
     if (thread_.joinable()) {
         const uint64_t one = 1;
-        while (write(stop_fd_, &one, sizeof one) < 0 && errno == EINTR) {
-        }
+        while (write(stop_fd_, &one, sizeof one) < 0 && errno == EINTR) { }
         thread_.join();
     }
     close_all();

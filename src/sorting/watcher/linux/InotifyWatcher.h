@@ -13,7 +13,8 @@ struct inotify_event;
 
 // inotify backend: one watch per folder of the tree, kept in a sorted path map so that a folder
 // moved away or deleted drops the watches of its whole subtree at once.
-class InotifyWatcher : public FileSystemWatcher {
+class InotifyWatcher : public FileSystemWatcher
+{
 public:
     ~InotifyWatcher() override;
     bool start(const std::string &folder, EventCallback on_event, OverflowCallback on_overflow,
@@ -21,7 +22,8 @@ public:
     void stop() override;
 
 private:
-    struct MovedFrom {
+    struct MovedFrom
+    {
         uint32_t cookie;
         bool is_directory;
         std::string path;
@@ -46,8 +48,8 @@ private:
     int inotify_fd_ = -1;
     int stop_fd_ = -1;
     int root_wd_ = -1;
-    std::map<std::string, int> watches_;           // folder path -> watch descriptor
+    std::map<std::string, int> watches_;  // folder path -> watch descriptor
     std::unordered_map<int, std::string> folders_;  // watch descriptor -> folder path
-    std::vector<MovedFrom> moved_from_;             // waiting for their IN_MOVED_TO
+    std::vector<MovedFrom> moved_from_;  // waiting for their IN_MOVED_TO
     std::thread thread_;
 };

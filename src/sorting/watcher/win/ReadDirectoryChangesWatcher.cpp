@@ -29,9 +29,9 @@ std::string to_utf8(const wchar_t *text, int length)
 std::string describe(DWORD error_code)
 {
     wchar_t *message = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error_code, 0, reinterpret_cast<wchar_t *>(&message), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error_code, 0, reinterpret_cast<wchar_t *>(&message), 0, nullptr);
     std::string text = length ? to_utf8(message, int(length)) : "error " + std::to_string(error_code);
     LocalFree(message);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
@@ -57,8 +57,8 @@ ReadDirectoryChangesWatcher::~ReadDirectoryChangesWatcher()
     stop();
 }
 
-bool ReadDirectoryChangesWatcher::start(const std::string &folder, EventCallback on_event,
-                                        OverflowCallback on_overflow, std::string *error)
+bool ReadDirectoryChangesWatcher::start(const std::string &folder, EventCallback on_event, OverflowCallback on_overflow,
+                                        std::string *error)
 {
     if (thread_.joinable())
         return refuse(folder, "the watcher is already running", error);
@@ -234,8 +234,8 @@ void ReadDirectoryChangesWatcher::remember_folders_in(const std::string &prefix)
         return;  // gone or unreadable: its removal then reports a file, as before
     do {
         const std::wstring name = entry.cFileName;
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            || name == L"." || name == L"..")
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            || (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || name == L"." || name == L"..")
             continue;
         remember_folder(prefix + to_utf8(name.c_str(), int(name.size())));
     } while (FindNextFileW(listing, &entry));

@@ -16,7 +16,8 @@
 #include <vector>
 
 // ReadDirectoryChangesW backend: one overlapped read on the folder handle watches the whole subtree.
-class ReadDirectoryChangesWatcher : public FileSystemWatcher {
+class ReadDirectoryChangesWatcher : public FileSystemWatcher
+{
 public:
     ~ReadDirectoryChangesWatcher() override;
     bool start(const std::string &folder, EventCallback on_event, OverflowCallback on_overflow,
