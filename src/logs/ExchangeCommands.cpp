@@ -8,6 +8,7 @@
 #include "store/DatabaseError.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
+#include "store/Transaction.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 
@@ -78,7 +79,7 @@ bool import_records(QWidget *parent, const QString &title, QVector<Record> (*rea
         return false;
     }
     try {
-        Database::Transaction transaction;
+        Transaction transaction(Database::connection());
         for (const Record &record : records)
             create(record);
         transaction.commit();

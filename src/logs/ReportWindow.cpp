@@ -53,15 +53,15 @@ void ReportWindow::loadReportData()
 {
     fullReportData.clear();
     try {
-        QSqlQuery &query = Database::run(QStringLiteral(
-            "SELECT DATE(timestamp), title, message, file_size FROM Log ORDER BY DATE(timestamp) DESC, timestamp DESC"));
-        while (query.next()) {
-            bool is_number = false;
-            const double size = query.value(3).toDouble(&is_number);
-            fullReportData.append(Row{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                                      is_number ? size : 0});
-        }
-        query.finish();
+        Database::connection().read(
+            QStringLiteral("SELECT DATE(timestamp), title, message, file_size FROM Log ORDER BY DATE(timestamp) DESC, "
+                           "timestamp DESC"),
+            {}, [this](const QSqlQuery &row) {
+                bool is_number = false;
+                const double size = row.value(3).toDouble(&is_number);
+                fullReportData.append(Row{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                                          is_number ? size : 0});
+            });
     } catch (const DatabaseError &error) {
         fullReportData.clear();
         MessageBox::critical(parentWidget(), window_title,

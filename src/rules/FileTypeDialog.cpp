@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "store/DatabaseError.h"
 #include "store/FileTypes.h"
+#include "store/Transaction.h"
 #include "ui/InputDialog.h"
 #include "ui/MessageBox.h"
 
@@ -73,7 +74,7 @@ void FileTypeDialog::removeSelectedFileType()
     QSet<QString> removed;
     try {
         // All or nothing: a failure part way leaves every type in place.
-        Database::Transaction transaction;
+        Transaction transaction(Database::connection());
         for (const QTableWidgetItem *item : selected) {
             const QString text = item->text();
             if (removed.contains(text))

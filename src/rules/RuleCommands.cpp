@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "store/DatabaseError.h"
 #include "store/SortingRule.h"
+#include "store/Transaction.h"
 #include "ui/MessageBox.h"
 
 #include <QItemSelectionModel>
@@ -99,7 +100,7 @@ void MainForm::remove_rule()
     int successful_deletions = 0;
     try {
         // All or nothing: a failure part way leaves every rule in place.
-        Database::Transaction transaction;
+        Transaction transaction(Database::connection());
         for (const int row : rows) {
             const std::optional<qint64> id = rule_id_at(rules_tab, row);
             if (!id)

@@ -18,8 +18,9 @@ namespace {
 // Stores an entry exactly as given, also values the program itself never writes.
 void add(const QVariant &timestamp, const QString &title, const QString &message, const QVariant &file_size)
 {
-    Database::run(QStringLiteral("INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, ?, ?, ?)"),
-                  {timestamp, title, message, file_size});
+    Database::connection().run(
+        QStringLiteral("INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, ?, ?, ?)"),
+        {timestamp, title, message, file_size});
 }
 
 QStringList rows(const QTableWidget *table)
@@ -266,7 +267,7 @@ private slots:
     void unreadableLogIsReported()
     {
         MainForm main;
-        Database::run(QStringLiteral("DROP TABLE \"log\""));
+        Database::connection().run(QStringLiteral("DROP TABLE \"log\""));
         ReportWindow window(&main);
         Database::open_and_create_tables();
         QCOMPARE(MessageBox::shown().size(), 1);

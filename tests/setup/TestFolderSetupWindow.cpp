@@ -521,7 +521,7 @@ private slots:
 
     void databaseFailureStopsTheRun()
     {
-        Database::run(QStringLiteral("DROP TABLE \"sortingrule\""));
+        Database::connection().run(QStringLiteral("DROP TABLE \"sortingrule\""));
         const auto window = guide();
         run(*window, QStringLiteral("Basic"));
         Database::open_and_create_tables();
