@@ -1,7 +1,6 @@
 #include "store/SortingRule.h"
 
 #include "store/Database.h"
-#include "store/Transaction.h"
 
 #include <optional>
 
@@ -81,23 +80,14 @@ QVector<SortingRule> SortingRule::all()
     return select(QStringLiteral("ORDER BY \"id\""));
 }
 
+// The insert can't fail on a uniqueness constraint ("sortingrule" has no unique index), and as
+// one statement it needs no transaction of its own.
 std::pair<SortingRule, bool> SortingRule::get_or_create(const QString &keyword, const QString &file_type,
                                                         const QString &destination, bool enabled)
 {
     if (const auto existing = find(keyword, file_type, destination, enabled))
         return {*existing, false};
-    try {
-        Transaction transaction(Database::connection());
-        SortingRule created = create(keyword, file_type, destination, 0, enabled);
-        transaction.commit();
-        return {created, true};
-    } catch (const DatabaseError &error) {
-        if (!Database::is_unique_violation(error))
-            throw;
-        if (const auto existing = find(keyword, file_type, destination, enabled))
-            return {*existing, false};
-        throw;
-    }
+    return {create(keyword, file_type, destination, 0, enabled), true};
 }
 
 void SortingRule::save() const
