@@ -55,4 +55,8 @@ private:
     QString name;
     // Prepared once and reused; handed out only as copies, which share the prepared statement.
     QHash<QString, QSqlQuery> statements;
+    // Transactions in progress on this connection, and whether an inner one ended without a
+    // commit, which makes the outermost one roll back.
+    int transaction_depth = 0;
+    bool rollback_only = false;
 };

@@ -1,7 +1,6 @@
 #include "store/FileTypes.h"
 
 #include "store/Database.h"
-#include "store/Transaction.h"
 
 namespace {
 
@@ -37,6 +36,8 @@ QVector<FileTypes> FileTypes::all()
     return select(QStringLiteral("ORDER BY \"id\""));
 }
 
+// The insert runs without a transaction of its own, so a duplicate caught here doesn't spoil a
+// transaction that the caller has open.
 std::pair<FileTypes, bool> FileTypes::get_or_create(const QString &file_type)
 {
     const QString where = QStringLiteral("WHERE \"file_type\" = ? ORDER BY \"id\" LIMIT 1");
@@ -44,10 +45,7 @@ std::pair<FileTypes, bool> FileTypes::get_or_create(const QString &file_type)
     if (!found.isEmpty())
         return {found.first(), false};
     try {
-        Transaction transaction(Database::connection());
-        FileTypes created = create(file_type);
-        transaction.commit();
-        return {created, true};
+        return {create(file_type), true};
     } catch (const DatabaseError &error) {
         if (!Database::is_unique_violation(error))
             throw;

@@ -2,7 +2,11 @@
 
 class Connection;
 
-// A multi-statement transaction on one connection; rolled back unless committed.
+// A transaction on one connection, rolled back unless committed. Transactions nest: one begun
+// inside another on the same connection joins it, and its commit leaves the decision to the
+// outermost. One that ends without a commit (a failure inside it) spoils the whole: the
+// outermost commit then rolls everything back and throws DatabaseError, so a caller that
+// catches an inner failure never stores half of the work.
 class Transaction
 {
 public:

@@ -7,6 +7,7 @@
 #include "store/FileTypes.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
+#include "store/Transaction.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -155,6 +156,52 @@ private slots:
         QCOMPARE(entries[0].message, QStringLiteral("new"));
         QCOMPARE(entries[0].file_size, 7);
         QCOMPARE(entries[1].display_time(), QStringLiteral("2024-03-04 10:15:30"));
+    }
+
+    // A transaction begun inside another on the same connection joins it: nothing is stored
+    // until the outer one commits, and then both parts are.
+    void nestedTransactionsCommitTogether()
+    {
+        Connection other(Database::path(), {});
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM \"log\"");
+        {
+            Transaction outer(Database::connection());
+            Log::create(QStringLiteral("t"), QStringLiteral("outer"));
+            {
+                Transaction inner(Database::connection());
+                Log::create(QStringLiteral("t"), QStringLiteral("inner"));
+                inner.commit();
+            }
+            QCOMPARE(other.value(count).toInt(), 0);
+            outer.commit();
+        }
+        QCOMPARE(other.value(count).toInt(), 2);
+    }
+
+    // A failure inside an inner transaction rolls back the whole, also when the caller catches
+    // it: the outer commit throws and stores nothing. The next transaction starts afresh.
+    void failureInsideRollsBackAll()
+    {
+        FileTypes::create(QStringLiteral("pdf"));
+        {
+            Transaction outer(Database::connection());
+            Log::create(QStringLiteral("t"), QStringLiteral("outer"));
+            try {
+                Transaction inner(Database::connection());
+                FileTypes::create(QStringLiteral("jpg"));
+                FileTypes::create(QStringLiteral("pdf"));
+                inner.commit();
+            } catch (const DatabaseError &) {
+            }
+            QVERIFY_EXCEPTION_THROWN(outer.commit(), DatabaseError);
+        }
+        QCOMPARE(Log::all().size(), 0);
+        QCOMPARE(FileTypes::all().size(), 1);
+
+        Transaction next(Database::connection());
+        Log::create(QStringLiteral("t"), QStringLiteral("next"));
+        next.commit();
+        QCOMPARE(Log::all().size(), 1);
     }
 
     // A read that stops before its last row still finishes its statement: no snapshot stays
