@@ -1,6 +1,5 @@
 #include "logs/ReportWindow.h"
 
-#include "store/Database.h"
 #include "store/DatabaseError.h"
 #include "ui/MessageBox.h"
 
@@ -53,27 +52,18 @@ void ReportWindow::loadReportData()
 {
     fullReportData.clear();
     try {
-        Database::connection().read(
-            QStringLiteral("SELECT DATE(timestamp), title, message, file_size FROM Log ORDER BY DATE(timestamp) DESC, "
-                           "timestamp DESC"),
-            {}, [this](const QSqlQuery &row) {
-                bool is_number = false;
-                const double size = row.value(3).toDouble(&is_number);
-                fullReportData.append(Row{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
-                                          is_number ? size : 0});
-            });
+        fullReportData = Log::by_day();
     } catch (const DatabaseError &error) {
-        fullReportData.clear();
         MessageBox::critical(parentWidget(), window_title,
                              QStringLiteral("Cannot read the activity log: %1").arg(error.text()));
     }
     populateReportTable(fullReportData);
 }
 
-void ReportWindow::populateReportTable(const QVector<Row> &rows)
+void ReportWindow::populateReportTable(const QVector<Log::DayEntry> &rows)
 {
     reportTable->setRowCount(0);
-    for (const Row &row : rows) {
+    for (const Log::DayEntry &row : rows) {
         const int index = reportTable->rowCount();
         reportTable->insertRow(index);
         const QString cells[] = {row.day, row.title, formatFileSize(row.file_size), destinationOf(row.message),
@@ -86,8 +76,8 @@ void ReportWindow::populateReportTable(const QVector<Row> &rows)
 void ReportWindow::filterReportData(const QString &text)
 {
     const QString wanted = text.toLower();
-    QVector<Row> kept;
-    for (const Row &row : fullReportData) {
+    QVector<Log::DayEntry> kept;
+    for (const Log::DayEntry &row : fullReportData) {
         if (row.title.toLower().contains(wanted) || row.message.toLower().contains(wanted))
             kept.append(row);
     }

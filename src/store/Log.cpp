@@ -58,6 +58,21 @@ int Log::count_up_to(qint64 id)
     return Database::connection().value(QStringLiteral("SELECT COUNT(*) FROM \"log\" WHERE \"id\" <= ?"), {id}).toInt();
 }
 
+QVector<Log::DayEntry> Log::by_day()
+{
+    QVector<DayEntry> entries;
+    Database::connection().read(
+        QStringLiteral("SELECT DATE(timestamp), title, message, file_size FROM Log ORDER BY DATE(timestamp) DESC, "
+                       "timestamp DESC"),
+        {}, [&entries](const QSqlQuery &row) {
+            bool is_number = false;
+            const double size = row.value(3).toDouble(&is_number);
+            entries.append(DayEntry{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                                    is_number ? size : 0});
+        });
+    return entries;
+}
+
 QString Log::text_of(qint64 id)
 {
     const QVector<Log> found = select(QStringLiteral("WHERE \"id\" = ?"), {id});
