@@ -15,14 +15,8 @@ void MainForm::show_folder_setup_window()
         MessageBox::critical(this, QStringLiteral("Create Defaults"), QString::fromStdString(error.what()));
         return;
     }
-    // Each use opens a new guide; an earlier one stays open. A closed guide is freed, and the
-    // guides go when the main window goes.
+    // Each use opens a new guide; an earlier one stays open. A closed guide is freed.
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(this, &QObject::destroyed, window, [window] { delete window; });
-    connect(window, &QObject::destroyed, this, [this, window] {
-        if (folder_setup_window == window)
-            folder_setup_window = nullptr;
-    });
     folder_setup_window = window;
     window->show();
 }

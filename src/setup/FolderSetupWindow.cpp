@@ -87,6 +87,8 @@ FolderSetupWindow::FolderSetupWindow(const QString &folder, MainForm *main_form,
     , main_form(main_form)
 {
     Q_UNUSED(folder);
+    // The guide refreshes the main window's tabs, so it goes when the main window goes.
+    connect(main_form, &QObject::destroyed, this, &QObject::deleteLater);
     initUI();
 }
 
