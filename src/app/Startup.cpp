@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/DiagnosticLog.h"
+#include "app/Error.h"
 #include "app/Folders.h"
 #include "app/Locations.h"
 #include "store/Database.h"
@@ -22,8 +23,8 @@ bool initialize_process(QString *failure)
         load_default_path();
         Database::set_path(Locations::program_database_file());
         Database::open_and_create_tables();
-    } catch (const std::exception &error) {
-        *failure = QString::fromStdString(error.what());
+    } catch (const Error &error) {
+        *failure = error.text();
         return false;
     }
     // Plug-ins are loaded here, last, once the database is ready.

@@ -12,7 +12,7 @@ void MainForm::show_folder_setup_window()
     try {
         window = new FolderSetupWindow(Locations::desktop_folder(), this);
     } catch (const DefaultPath::FolderError &error) {
-        MessageBox::critical(this, QStringLiteral("Create Defaults"), QString::fromStdString(error.what()));
+        MessageBox::critical(this, QStringLiteral("Create Defaults"), error.text());
         return;
     }
     // Each use opens a new guide; an earlier one stays open. A closed guide is freed.

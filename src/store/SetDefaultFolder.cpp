@@ -15,7 +15,7 @@ void MainForm::set_default_folder()
     try {
         saved_path = load_default_path();
     } catch (const DefaultPath::FolderError &error) {
-        MessageBox::critical(this, title, QString::fromStdString(error.what()));
+        MessageBox::critical(this, title, error.text());
         return;
     }
 
@@ -38,7 +38,7 @@ void MainForm::set_default_folder()
     try {
         saved_path = load_default_path();
     } catch (const DefaultPath::FolderError &error) {
-        MessageBox::critical(this, title, QString::fromStdString(error.what()));
+        MessageBox::critical(this, title, error.text());
         return;
     }
     MessageBox::information(this, title, QStringLiteral("Current Save Folder: ") + saved_path);

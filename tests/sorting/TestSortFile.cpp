@@ -321,7 +321,7 @@ private slots:
         try {
             handler.sort_file(src_path);
         } catch (const FileAccessError &failure) {
-            QCOMPARE(QString::fromUtf8(failure.what()),
+            QCOMPARE(failure.text(),
                      QStringLiteral("Cannot read the size of %1: No such file or directory").arg(src_path));
         }
         const QString attempt = QStringLiteral("INFO Attempting to sort file: ") + src_path;
