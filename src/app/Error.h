@@ -7,8 +7,8 @@
 // what() holds it in UTF-8 for the sorting worker's catch-alls.
 //
 // The rule: stores (the databases, the default-path file, the exchange reader) and the sorting of
-// a file throw an Error subclass, which a command catches in one place and shows; file-system
-// helpers (Folders::make_path, AtomicFile::write) return a result with the reason.
+// a file throw an Error subclass, which a command catches in one place and shows (run_command);
+// file-system helpers (Folders::make_path, AtomicFile::write) return a result with the reason.
 class Error : public std::runtime_error
 {
 public:

@@ -1,7 +1,6 @@
 #include "logs/ReportWindow.h"
 
-#include "store/DatabaseError.h"
-#include "ui/MessageBox.h"
+#include "ui/RunCommand.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -51,12 +50,8 @@ ReportWindow::ReportWindow(QWidget *parent)
 void ReportWindow::loadReportData()
 {
     fullReportData.clear();
-    try {
-        fullReportData = Log::by_day();
-    } catch (const DatabaseError &error) {
-        MessageBox::critical(parentWidget(), window_title,
-                             QStringLiteral("Cannot read the activity log: %1").arg(error.text()));
-    }
+    run_command(parentWidget(), window_title, QStringLiteral("Cannot read the activity log: %1"),
+                [this] { fullReportData = Log::by_day(); });
     populateReportTable(fullReportData);
 }
 
