@@ -12,6 +12,7 @@
 #include "store/Database.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
+#include "store/Transaction.h"
 #include "sorting/watcher/FileSystemWatcher.h"
 
 #include <QApplication>
@@ -118,7 +119,7 @@ int main(int argc, char **argv)
     if (pindle_sorts) {
         SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), dest, 1);
         if (mode == QLatin1String("burst")) {
-            Database::Transaction transaction;
+            Transaction transaction(Database::connection());
             const int entries = QString::fromLatin1(argv[3]).toInt();
             for (int i = 0; i < entries; ++i)
                 Log::create(QStringLiteral("File Sorting Activity"),

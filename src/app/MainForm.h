@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 class FolderSetupWindow;
@@ -40,8 +41,9 @@ public:
     QSystemTrayIcon *trayIcon = nullptr;
     SortingThread *sorting_thread = nullptr;
     QIcon app_icon;
-    ReportWindow *reportWindow = nullptr;
-    FolderSetupWindow *folder_setup_window = nullptr;
+    // The windows opened last; each is freed when closed, and the field then holds null.
+    QPointer<ReportWindow> reportWindow;
+    QPointer<FolderSetupWindow> folder_setup_window;
 
     // Rules tab (src/rules)
     void setupRulesTab();

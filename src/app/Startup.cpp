@@ -1,12 +1,11 @@
 #include "app/Startup.h"
 
 #include "app/DiagnosticLog.h"
+#include "app/Error.h"
 #include "app/Folders.h"
 #include "app/Locations.h"
 #include "store/Database.h"
 #include "store/DefaultPath.h"
-
-#include <stdexcept>
 
 namespace Startup {
 
@@ -15,7 +14,7 @@ void make_folder(const QString &folder)
 {
     QString reason;
     if (!Folders::make_path(folder, &reason))
-        throw std::runtime_error(QStringLiteral("Cannot create the folder %1: %2").arg(folder, reason).toStdString());
+        throw Error(QStringLiteral("Cannot create the folder %1: %2").arg(folder, reason));
 }
 }  // namespace
 
@@ -29,9 +28,9 @@ bool initialize_process(QString *failure)
         Database::set_path(Locations::program_database_file());
         Database::open_and_create_tables();          // 5. the program database and its tables
         // 6. The plug-ins are loaded here, once the database is ready.
-    } catch (const std::exception &error) {
+    } catch (const Error &error) {
         // Every failure of this phase ends the start-up: nothing can be sorted or shown without it.
-        *failure = QString::fromStdString(error.what());
+        *failure = error.text();
         return false;
     }
     return true;

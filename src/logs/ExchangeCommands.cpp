@@ -5,11 +5,12 @@
 #include "logs/ExchangeWriter.h"
 #include "store/AtomicFile.h"
 #include "store/Database.h"
-#include "store/DatabaseError.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
+#include "store/Transaction.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/RunCommand.h"
 
 #include <QFile>
 #include <functional>
@@ -48,12 +49,8 @@ void export_records(QWidget *parent, const QString &title, const std::function<Q
     if (path.isEmpty())
         return;
     QByteArray content;
-    try {
-        content = records();
-    } catch (const DatabaseError &error) {
-        MessageBox::critical(parent, title, QStringLiteral("Cannot read the program database: %1").arg(error.text()));
+    if (!run_command(parent, title, QStringLiteral("Cannot read the program database: %1"), [&] { content = records(); }))
         return;
-    }
     if (save(parent, title, path, content))
         MessageBox::information(parent, title, success);
 }
@@ -71,22 +68,14 @@ bool import_records(QWidget *parent, const QString &title, QVector<Record> (*rea
     if (!content)
         return false;
     QVector<Record> records;
-    try {
-        records = read(*content);
-    } catch (const ExchangeReader::FormatError &error) {
-        MessageBox::critical(parent, title, error.text());
+    if (!run_command(parent, title, [&] { records = read(*content); }))
         return false;
-    }
-    try {
-        Database::Transaction transaction;
+    return run_command(parent, title, QStringLiteral("Nothing was imported; the program database failed: %1"), [&] {
+        Transaction transaction(Database::connection());
         for (const Record &record : records)
             create(record);
         transaction.commit();
-    } catch (const DatabaseError &error) {
-        MessageBox::critical(parent, title, QStringLiteral("Nothing was imported; the program database failed: %1").arg(error.text()));
-        return false;
-    }
-    return true;
+    });
 }
 
 }  // namespace

@@ -1,23 +1,22 @@
 #pragma once
 
+#include "app/Error.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVector>
-#include <stdexcept>
 
 // Reads a whole rule or log exchange file (UTF-8 JSON) and checks every element before the
 // caller stores anything, so a bad file is refused as a whole.
 namespace ExchangeReader {
 
 // What is wrong with the file and where, in words for the user.
-class FormatError : public std::runtime_error
+class FormatError : public Error
 {
 public:
-    explicit FormatError(const QString &message) : std::runtime_error(message.toStdString()) {}
-    QString text() const { return QString::fromStdString(what()); }
+    using Error::Error;
 };
 
 // The rules to create, id 0. Throws FormatError.

@@ -3,9 +3,11 @@
 
 #include "logs/ReportWindow.h"
 
-// Each use opens a new, modeless report window; earlier ones stay open.
+// Each use opens a new, modeless report window; earlier ones stay open. A closed one is freed,
+// and the rows it read with it.
 void MainForm::showReportWindow()
 {
     reportWindow = new ReportWindow(this);
+    reportWindow->setAttribute(Qt::WA_DeleteOnClose);
     reportWindow->show();
 }

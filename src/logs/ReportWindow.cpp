@@ -1,8 +1,6 @@
 #include "logs/ReportWindow.h"
 
-#include "store/Database.h"
-#include "store/DatabaseError.h"
-#include "ui/MessageBox.h"
+#include "ui/RunCommand.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -52,28 +50,15 @@ ReportWindow::ReportWindow(QWidget *parent)
 void ReportWindow::loadReportData()
 {
     fullReportData.clear();
-    try {
-        QSqlQuery &query = Database::run(QStringLiteral(
-            "SELECT DATE(timestamp), title, message, file_size FROM Log ORDER BY DATE(timestamp) DESC, timestamp DESC"));
-        while (query.next()) {
-            bool is_number = false;
-            const double size = query.value(3).toDouble(&is_number);
-            fullReportData.append(Row{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                                      is_number ? size : 0});
-        }
-        query.finish();
-    } catch (const DatabaseError &error) {
-        fullReportData.clear();
-        MessageBox::critical(parentWidget(), window_title,
-                             QStringLiteral("Cannot read the activity log: %1").arg(error.text()));
-    }
+    run_command(parentWidget(), window_title, QStringLiteral("Cannot read the activity log: %1"),
+                [this] { fullReportData = Log::by_day(); });
     populateReportTable(fullReportData);
 }
 
-void ReportWindow::populateReportTable(const QVector<Row> &rows)
+void ReportWindow::populateReportTable(const QVector<Log::DayEntry> &rows)
 {
     reportTable->setRowCount(0);
-    for (const Row &row : rows) {
+    for (const Log::DayEntry &row : rows) {
         const int index = reportTable->rowCount();
         reportTable->insertRow(index);
         const QString cells[] = {row.day, row.title, formatFileSize(row.file_size), destinationOf(row.message),
@@ -86,8 +71,8 @@ void ReportWindow::populateReportTable(const QVector<Row> &rows)
 void ReportWindow::filterReportData(const QString &text)
 {
     const QString wanted = text.toLower();
-    QVector<Row> kept;
-    for (const Row &row : fullReportData) {
+    QVector<Log::DayEntry> kept;
+    for (const Log::DayEntry &row : fullReportData) {
         if (row.title.toLower().contains(wanted) || row.message.toLower().contains(wanted))
             kept.append(row);
     }

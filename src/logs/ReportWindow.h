@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Log.h"
+
 #include <QDialog>
 #include <QString>
 #include <QVector>
@@ -17,22 +19,14 @@ class ReportWindow : public QDialog
     Q_OBJECT
 
 public:
-    struct Row
-    {
-        QString day;  // empty when the stored timestamp is not a date-time
-        QString title;
-        QString message;
-        double file_size = 0;  // 0 when the stored size is not a number
-    };
-
     explicit ReportWindow(QWidget *parent = nullptr);
 
-    QVector<Row> fullReportData;
+    QVector<Log::DayEntry> fullReportData;
     QLineEdit *searchField = nullptr;
     QTableWidget *reportTable = nullptr;
 
     void loadReportData();
-    void populateReportTable(const QVector<Row> &rows);
+    void populateReportTable(const QVector<Log::DayEntry> &rows);
     void filterReportData(const QString &text);
     void openFileLocation(int row, int column);
 

@@ -4,8 +4,10 @@
 #include "store/Database.h"
 #include "store/DatabaseError.h"
 #include "store/FileTypes.h"
+#include "store/Transaction.h"
 #include "ui/InputDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/RunCommand.h"
 
 #include <QHeaderView>
 #include <QIcon>
@@ -51,15 +53,17 @@ void FileTypeDialog::addFileType()
     const QString text = InputDialog::getText(this, QStringLiteral("Add File Type"), QStringLiteral("File type:"), &ok);
     if (!ok || text.isEmpty())
         return;
-    try {
-        FileTypes::create(text);
-        populateFileTypes();
-    } catch (const DatabaseError &error) {
-        if (Database::is_unique_violation(error))
+    run_command(this, QStringLiteral("Add File Type"), [&] {
+        try {
+            FileTypes::create(text);
+        } catch (const DatabaseError &error) {
+            if (!Database::is_unique_violation(error))
+                throw;
             MessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("The file type \"%1\" already exists.").arg(text));
-        else
-            MessageBox::critical(this, QStringLiteral("Add File Type"), error.text());
-    }
+            return;
+        }
+        populateFileTypes();
+    });
 }
 
 void FileTypeDialog::removeSelectedFileType()
@@ -70,10 +74,11 @@ void FileTypeDialog::removeSelectedFileType()
         return;
     }
 
+    const QString title = QStringLiteral("Edit File Types");
     QSet<QString> removed;
-    try {
-        // All or nothing: a failure part way leaves every type in place.
-        Database::Transaction transaction;
+    // All or nothing: a failure part way leaves every type in place.
+    const bool stored = run_command(this, title, [&] {
+        Transaction transaction(Database::connection());
         for (const QTableWidgetItem *item : selected) {
             const QString text = item->text();
             if (removed.contains(text))
@@ -85,15 +90,15 @@ void FileTypeDialog::removeSelectedFileType()
             }
         }
         transaction.commit();
-        if (removed.isEmpty()) {
-            MessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Selected file types do not exist."));
-            return;
-        }
-        populateFileTypes();
-    } catch (const DatabaseError &error) {
-        MessageBox::critical(this, QStringLiteral("Edit File Types"), error.text());
+    });
+    if (!stored)
+        return;
+    if (removed.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Selected file types do not exist."));
         return;
     }
+    if (!run_command(this, title, [this] { populateFileTypes(); }))
+        return;
     MessageBox::information(this, QStringLiteral("Success"),
                             QStringLiteral("%1 file type(s) removed successfully.").arg(removed.size()));
 }

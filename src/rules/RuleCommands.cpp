@@ -7,7 +7,9 @@
 #include "store/Database.h"
 #include "store/DatabaseError.h"
 #include "store/SortingRule.h"
+#include "store/Transaction.h"
 #include "ui/MessageBox.h"
+#include "ui/RunCommand.h"
 
 #include <QItemSelectionModel>
 #include <QSet>
@@ -66,15 +68,14 @@ std::optional<SortingRule> rule_of_current_row(MainForm *form, const QString &ti
 void open_rule_dialog(MainForm *form, const QString &title, const std::optional<SortingRule> &rule,
                       const QString &success)
 {
-    try {
+    bool saved = false;
+    run_command(form, title, [&] {
         RuleDialog dialog(rule, form);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        form->populate_rules();
-    } catch (const DatabaseError &error) {
-        MessageBox::critical(form, title, error.text());
+        saved = dialog.exec() == QDialog::Accepted;
+    });
+    if (!saved)
         return;
-    }
+    form->populate_rules();
     MessageBox::information(form, title, success);
 }
 
@@ -97,9 +98,9 @@ void MainForm::remove_rule()
         rows.insert(cell.row());
 
     int successful_deletions = 0;
-    try {
-        // All or nothing: a failure part way leaves every rule in place.
-        Database::Transaction transaction;
+    // All or nothing: a failure part way leaves every rule in place.
+    const bool removed = run_command(this, QStringLiteral("Remove Rule"), [&] {
+        Transaction transaction(Database::connection());
         for (const int row : rows) {
             const std::optional<qint64> id = rule_id_at(rules_tab, row);
             if (!id)
@@ -111,16 +112,15 @@ void MainForm::remove_rule()
             }
         }
         transaction.commit();
-        if (successful_deletions == 0) {
-            MessageBox::warning(this, QStringLiteral("Error"),
-                                QStringLiteral("No valid rules were selected or rules do not exist."));
-            return;
-        }
-        populate_rules();
-    } catch (const DatabaseError &error) {
-        MessageBox::critical(this, QStringLiteral("Remove Rule"), error.text());
+    });
+    if (!removed)
+        return;
+    if (successful_deletions == 0) {
+        MessageBox::warning(this, QStringLiteral("Error"),
+                            QStringLiteral("No valid rules were selected or rules do not exist."));
         return;
     }
+    populate_rules();
     MessageBox::information(this, QStringLiteral("Success"),
                             QStringLiteral("%1 rule(s) removed successfully.").arg(successful_deletions));
 }
@@ -129,13 +129,10 @@ void MainForm::edit_rule()
 {
     const QString title = QStringLiteral("Edit Rule");
     std::optional<SortingRule> rule;
-    try {
+    run_command(this, title, [&] {
         rule = rule_of_current_row(this, title, QStringLiteral("Please select a rule to edit."),
                                    QStringLiteral("Invalid rule ID."));
-    } catch (const DatabaseError &error) {
-        MessageBox::critical(this, title, error.text());
-        return;
-    }
+    });
     if (rule)
         open_rule_dialog(this, title, rule, QStringLiteral("Rule updated successfully."));
 }
@@ -144,7 +141,7 @@ void MainForm::toggle_rule()
 {
     const QString title = QStringLiteral("Toggle Rule");
     std::optional<SortingRule> rule;
-    try {
+    const bool toggled = run_command(this, title, [&] {
         rule = rule_of_current_row(this, title, QStringLiteral("Please select a rule to toggle."),
                                    QStringLiteral("Invalid rule selected."));
         if (!rule)
@@ -152,10 +149,9 @@ void MainForm::toggle_rule()
         rule->enabled = !rule->enabled;
         rule->save();
         populate_rules();
-    } catch (const DatabaseError &error) {
-        MessageBox::critical(this, title, error.text());
+    });
+    if (!toggled || !rule)
         return;
-    }
     MessageBox::information(this, title,
                             QStringLiteral("Rule successfully %1.")
                                 .arg(rule->enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
@@ -163,10 +159,8 @@ void MainForm::toggle_rule()
 
 void MainForm::manage_file_types()
 {
-    try {
+    run_command(this, QStringLiteral("Edit File Types"), [] {
         FileTypeDialog dialog;
         dialog.exec();
-    } catch (const DatabaseError &error) {
-        MessageBox::critical(this, QStringLiteral("Edit File Types"), error.text());
-    }
+    });
 }

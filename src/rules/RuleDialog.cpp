@@ -2,10 +2,10 @@
 
 #include "app/Locations.h"
 #include "app/FilePath.h"
-#include "store/DatabaseError.h"
 #include "store/FileTypes.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/RunCommand.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -116,7 +116,7 @@ void RuleDialog::saveRule()
         MessageBox::warning(this, windowTitle(), QStringLiteral("The destination must be an absolute folder path."));
         return;
     }
-    try {
+    const bool saved = run_command(this, rule ? QStringLiteral("Edit Rule") : QStringLiteral("Add Rule"), [&] {
         if (rule) {
             SortingRule changed = *rule;
             changed.keyword = keyword;
@@ -128,9 +128,7 @@ void RuleDialog::saveRule()
         } else {
             SortingRule::create(keyword, file_type, destination, priority);
         }
-    } catch (const DatabaseError &error) {
-        MessageBox::critical(this, rule ? QStringLiteral("Edit Rule") : QStringLiteral("Add Rule"), error.text());
-        return;
-    }
-    accept();
+    });
+    if (saved)
+        accept();
 }

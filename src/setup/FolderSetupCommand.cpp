@@ -1,28 +1,18 @@
 #include "app/Locations.h"
 #include "app/MainForm.h"
 #include "setup/FolderSetupWindow.h"
-#include "store/DefaultPath.h"
-#include "ui/MessageBox.h"
+#include "ui/RunCommand.h"
 
 void MainForm::show_folder_setup_window()
 {
     // The guide reads the saved watch folder as it is built, which fails when the program folder
     // can't be created.
     FolderSetupWindow *window = nullptr;
-    try {
-        window = new FolderSetupWindow(Locations::desktop_folder(), this);
-    } catch (const DefaultPath::FolderError &error) {
-        MessageBox::critical(this, QStringLiteral("Create Defaults"), QString::fromStdString(error.what()));
+    if (!run_command(this, QStringLiteral("Create Defaults"),
+                     [&] { window = new FolderSetupWindow(Locations::desktop_folder(), this); }))
         return;
-    }
-    // Each use opens a new guide; an earlier one stays open. A closed guide is freed, and the
-    // guides go when the main window goes.
+    // Each use opens a new guide; an earlier one stays open. A closed guide is freed.
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(this, &QObject::destroyed, window, [window] { delete window; });
-    connect(window, &QObject::destroyed, this, [this, window] {
-        if (folder_setup_window == window)
-            folder_setup_window = nullptr;
-    });
     folder_setup_window = window;
     window->show();
 }

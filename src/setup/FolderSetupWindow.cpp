@@ -4,12 +4,12 @@
 #include "app/Locations.h"
 #include "app/MainForm.h"
 #include "setup/SetupCategories.h"
-#include "store/DatabaseError.h"
 #include "store/DefaultPath.h"
 #include "store/FileTypes.h"
 #include "store/SortingRule.h"
 #include "ui/InputDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/RunCommand.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -66,17 +66,16 @@ bool is_single_folder_name(const QString &name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
-// Thrown inside a run to stop it with the message for the user.
-struct SetupFailure
-{
-    QString text;
-};
+const QString error_title = QStringLiteral("Setup Error");
 
-void ensure_folder(const QString &path)
+// Creates a folder of the run, or says why it can't and returns false.
+bool make_folder(QWidget *window, const QString &path)
 {
     QString reason;
-    if (!Folders::make_path(path, &reason))
-        throw SetupFailure{QStringLiteral("Could not create the folder %1: %2").arg(path, reason)};
+    if (Folders::make_path(path, &reason))
+        return true;
+    MessageBox::critical(window, error_title, QStringLiteral("Could not create the folder %1: %2").arg(path, reason));
+    return false;
 }
 
 }  // namespace
@@ -87,6 +86,8 @@ FolderSetupWindow::FolderSetupWindow(const QString &folder, MainForm *main_form,
     , main_form(main_form)
 {
     Q_UNUSED(folder);
+    // The guide refreshes the main window's tabs, so it goes when the main window goes.
+    connect(main_form, &QObject::destroyed, this, &QObject::deleteLater);
     initUI();
 }
 
@@ -160,38 +161,38 @@ void FolderSetupWindow::create_default_folders(const QString &level)
                != QMessageBox::Yes)
         return;
 
-    try {
-        if (!existed) {
-            ensure_folder(sort_folder);
-            for (const QString &category : SetupCategories::basic_folders())
-                ensure_folder(Locations::join(sort_folder, category));
-        }
-        add_categories(level, sort_folder);
-    } catch (const SetupFailure &failure) {
-        // Nothing is rolled back; the tabs show what was made before the failure.
-        MessageBox::critical(this, QStringLiteral("Setup Error"), failure.text);
-        refresh_main_form();
-        return;
-    } catch (const DatabaseError &error) {
-        MessageBox::critical(this, QStringLiteral("Setup Error"),
-                             QStringLiteral("Could not store the file types and rules: %1").arg(error.text()));
-        refresh_main_form();
-        return;
-    }
-
-    MessageBox::information(this, QStringLiteral("Setup Complete"),
-                            QStringLiteral("Setup complete with all specified folders, subfolders, file types, and rules."));
+    bool completed = false;
+    run_command(this, error_title, QStringLiteral("Could not store the file types and rules: %1"), [&] {
+        completed = (existed || make_sort_folder(sort_folder)) && add_categories(level, sort_folder);
+    });
+    // Nothing is rolled back; after a failure the tabs show what was made before it.
+    if (completed)
+        MessageBox::information(this, QStringLiteral("Setup Complete"),
+                                QStringLiteral("Setup complete with all specified folders, subfolders, file types, and rules."));
     refresh_main_form();
 }
 
-void FolderSetupWindow::add_categories(const QString &level, const QString &sort_folder)
+// The sort folder and the nine basic category folders in it, the same for both levels.
+bool FolderSetupWindow::make_sort_folder(const QString &sort_folder)
+{
+    if (!make_folder(this, sort_folder))
+        return false;
+    for (const QString &category : SetupCategories::basic_folders()) {
+        if (!make_folder(this, Locations::join(sort_folder, category)))
+            return false;
+    }
+    return true;
+}
+
+bool FolderSetupWindow::add_categories(const QString &level, const QString &sort_folder)
 {
     const bool advanced = level == QLatin1String("Advanced");
     for (const SetupCategory &category : SetupCategories::advanced_folders()) {
         if (!advanced && !SetupCategories::basic_folders().contains(category.name))
             continue;
         const QString category_folder = Locations::join(sort_folder, category.name);
-        ensure_folder(category_folder);
+        if (!make_folder(this, category_folder))
+            return false;
         for (const QString &extension : category.extensions) {
             const bool registered_now = FileTypes::get_or_create(extension).second;
             // Basic gives a rule only to a type it registers itself: the first category wins.
@@ -200,11 +201,13 @@ void FolderSetupWindow::add_categories(const QString &level, const QString &sort
             QString destination = category_folder;
             if (advanced) {
                 destination = Locations::join(category_folder, extension);
-                ensure_folder(destination);
+                if (!make_folder(this, destination))
+                    return false;
             }
             SortingRule::get_or_create(QStringLiteral("*"), extension, destination, true);
         }
     }
+    return true;
 }
 
 void FolderSetupWindow::refresh_main_form()

@@ -28,6 +28,8 @@ public:
 private:
     void initUI();
     QWidget *make_tab(const QString &title, const QString &description, const QString &level);
-    void add_categories(const QString &level, const QString &sort_folder);
+    // Both return false, after saying why, when a folder can't be made; store failures throw.
+    bool make_sort_folder(const QString &sort_folder);
+    bool add_categories(const QString &level, const QString &sort_folder);
     void refresh_main_form();
 };

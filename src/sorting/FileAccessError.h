@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "app/Error.h"
 
 // A file that was to be sorted cannot be read: it vanished or cannot be accessed.
-class FileAccessError : public std::runtime_error
+class FileAccessError : public Error
 {
 public:
-    explicit FileAccessError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    using Error::Error;
 };

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <stdexcept>
-#include <QString>
+#include "app/Error.h"
 
-// A failure of the program database: a constraint violated, the file locked for too long,
-// the file unreadable.
-class DatabaseError : public std::runtime_error
+// A failure of a database: a constraint violated, the file locked for too long, the file
+// unreadable.
+class DatabaseError : public Error
 {
 public:
-    explicit DatabaseError(const QString &message) : std::runtime_error(message.toStdString()) {}
-    QString text() const { return QString::fromStdString(what()); }
+    using Error::Error;
 };
 
 // A single-record lookup found nothing; callers tell it apart from every other failure.

@@ -15,7 +15,7 @@ QString load_default_path()
     const QString folder = Locations::directory_path();
     QString reason;
     if (!Folders::make_path(folder, &reason))
-        throw FolderError(QStringLiteral("Cannot create the folder %1: %2").arg(folder, reason).toStdString());
+        throw FolderError(QStringLiteral("Cannot create the folder %1: %2").arg(folder, reason));
 
     const QString file_name = Locations::default_path_file();
     if (!QFileInfo(file_name).isFile())

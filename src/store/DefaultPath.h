@@ -1,16 +1,17 @@
 #pragma once
 
+#include "app/Error.h"
+
 #include <QString>
-#include <stdexcept>
 
 // The saved watch folder, kept in "default_path.txt" in the program folder.
 namespace DefaultPath {
 
 // Thrown when the program folder cannot be created.
-class FolderError : public std::runtime_error
+class FolderError : public Error
 {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // Returns the saved watch folder, trimmed; writes the Desktop folder first when the file is

@@ -2,18 +2,15 @@
 
 #include "store/Database.h"
 
-#include <QSqlQuery>
-
 namespace {
 
-QVector<FileTypes> select(const QString &where_and_order, std::initializer_list<QVariant> values = {})
+QVector<FileTypes> select(const QString &where_and_order, Connection::Values values = {})
 {
-    QSqlQuery &query = Database::run(
-        QStringLiteral("SELECT \"id\", \"file_type\" FROM \"filetypes\" %1").arg(where_and_order), values);
     QVector<FileTypes> types;
-    while (query.next())
-        types.append(FileTypes{query.value(0).toLongLong(), query.value(1).toString()});
-    query.finish();
+    Database::connection().read(QStringLiteral("SELECT \"id\", \"file_type\" FROM \"filetypes\" %1").arg(where_and_order),
+                                values, [&types](const QSqlQuery &row) {
+                                    types.append(FileTypes{row.value(0).toLongLong(), row.value(1).toString()});
+                                });
     return types;
 }
 
@@ -21,8 +18,9 @@ QVector<FileTypes> select(const QString &where_and_order, std::initializer_list<
 
 FileTypes FileTypes::create(const QString &file_type)
 {
-    QSqlQuery &query = Database::run(QStringLiteral("INSERT INTO \"filetypes\" (\"file_type\") VALUES (?)"), {file_type});
-    return FileTypes{query.lastInsertId().toLongLong(), file_type};
+    const qint64 id =
+        Database::connection().insert(QStringLiteral("INSERT INTO \"filetypes\" (\"file_type\") VALUES (?)"), {file_type});
+    return FileTypes{id, file_type};
 }
 
 FileTypes FileTypes::get_by_text(const QString &file_type)
@@ -38,6 +36,8 @@ QVector<FileTypes> FileTypes::all()
     return select(QStringLiteral("ORDER BY \"id\""));
 }
 
+// The insert runs without a transaction of its own, so a duplicate caught here doesn't spoil a
+// transaction that the caller has open.
 std::pair<FileTypes, bool> FileTypes::get_or_create(const QString &file_type)
 {
     const QString where = QStringLiteral("WHERE \"file_type\" = ? ORDER BY \"id\" LIMIT 1");
@@ -45,10 +45,7 @@ std::pair<FileTypes, bool> FileTypes::get_or_create(const QString &file_type)
     if (!found.isEmpty())
         return {found.first(), false};
     try {
-        Database::Transaction transaction;
-        FileTypes created = create(file_type);
-        transaction.commit();
-        return {created, true};
+        return {create(file_type), true};
     } catch (const DatabaseError &error) {
         if (!Database::is_unique_violation(error))
             throw;
@@ -61,5 +58,5 @@ std::pair<FileTypes, bool> FileTypes::get_or_create(const QString &file_type)
 
 void FileTypes::delete_instance() const
 {
-    Database::run(QStringLiteral("DELETE FROM \"filetypes\" WHERE \"id\" = ?"), {id});
+    Database::connection().run(QStringLiteral("DELETE FROM \"filetypes\" WHERE \"id\" = ?"), {id});
 }

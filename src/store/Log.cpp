@@ -2,21 +2,18 @@
 
 #include "store/Database.h"
 
-#include <QSqlQuery>
-
 namespace {
 
-QVector<Log> select(const QString &where_and_order, std::initializer_list<QVariant> values = {})
+QVector<Log> select(const QString &where_and_order, Connection::Values values = {})
 {
-    QSqlQuery &query = Database::run(
+    QVector<Log> entries;
+    Database::connection().read(
         QStringLiteral("SELECT \"id\", \"timestamp\", \"title\", \"message\", \"file_size\" FROM \"log\" %1")
             .arg(where_and_order),
-        values);
-    QVector<Log> entries;
-    while (query.next())
-        entries.append(Log{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-                           query.value(3).toString(), query.value(4).toLongLong()});
-    query.finish();
+        values, [&entries](const QSqlQuery &row) {
+            entries.append(Log{row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString(),
+                               row.value(3).toString(), row.value(4).toLongLong()});
+        });
     return entries;
 }
 
@@ -35,10 +32,10 @@ QString Log::display_time() const
 Log Log::create(const QString &title, const QString &message, qint64 file_size, const DateTime &timestamp)
 {
     const QString text = timestamp.text();
-    QSqlQuery &query = Database::run(
+    const qint64 id = Database::connection().insert(
         QStringLiteral("INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, ?, ?, ?)"),
         {text, title, message, file_size});
-    return Log{query.lastInsertId().toLongLong(), text, title, message, file_size};
+    return Log{id, text, title, message, file_size};
 }
 
 QVector<Log> Log::newest_first()
@@ -58,10 +55,22 @@ QVector<Log> Log::newer_than(qint64 id)
 
 int Log::count_up_to(qint64 id)
 {
-    QSqlQuery &query = Database::run(QStringLiteral("SELECT COUNT(*) FROM \"log\" WHERE \"id\" <= ?"), {id});
-    const int total = query.next() ? query.value(0).toInt() : 0;
-    query.finish();
-    return total;
+    return Database::connection().value(QStringLiteral("SELECT COUNT(*) FROM \"log\" WHERE \"id\" <= ?"), {id}).toInt();
+}
+
+QVector<Log::DayEntry> Log::by_day()
+{
+    QVector<DayEntry> entries;
+    Database::connection().read(
+        QStringLiteral("SELECT DATE(timestamp), title, message, file_size FROM Log ORDER BY DATE(timestamp) DESC, "
+                       "timestamp DESC"),
+        {}, [&entries](const QSqlQuery &row) {
+            bool is_number = false;
+            const double size = row.value(3).toDouble(&is_number);
+            entries.append(DayEntry{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                                    is_number ? size : 0});
+        });
+    return entries;
 }
 
 QString Log::text_of(qint64 id)

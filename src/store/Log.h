@@ -27,4 +27,15 @@ struct Log
     static QVector<Log> newer_than(qint64 id);  // entries with a larger id, newest first
     static int count_up_to(qint64 id);  // entries whose id is at most this one
     static QString text_of(qint64 id);  // timestamp, title and message joined; empty if none
+
+    // An entry as the movement report lists it.
+    struct DayEntry
+    {
+        QString day;  // YYYY-MM-DD; empty when the stored timestamp is not a date-time
+        QString title;
+        QString message;
+        double file_size = 0;  // 0 when the stored size is not a number
+    };
+    // Every entry, latest day first, and within a day by timestamp text, latest first.
+    static QVector<DayEntry> by_day();
 };

@@ -5,6 +5,7 @@
 #include "store/DefaultPath.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/RunCommand.h"
 
 #include <QLabel>
 
@@ -12,12 +13,8 @@ void MainForm::set_default_folder()
 {
     const QString title = QStringLiteral("Current Save Folder");
     QString saved_path;
-    try {
-        saved_path = load_default_path();
-    } catch (const DefaultPath::FolderError &error) {
-        MessageBox::critical(this, title, QString::fromStdString(error.what()));
+    if (!run_command(this, title, [&] { saved_path = load_default_path(); }))
         return;
-    }
 
     const QString question = QStringLiteral("Current Save Folder: ") + saved_path
                              + QStringLiteral("\n\nDo you want to select a new save folder?"
@@ -35,11 +32,7 @@ void MainForm::set_default_folder()
     desktop_path = folder;
     statusLabel->setText(QStringLiteral("Default Path: ") + folder);
     save_default_path(folder);
-    try {
-        saved_path = load_default_path();
-    } catch (const DefaultPath::FolderError &error) {
-        MessageBox::critical(this, title, QString::fromStdString(error.what()));
+    if (!run_command(this, title, [&] { saved_path = load_default_path(); }))
         return;
-    }
     MessageBox::information(this, title, QStringLiteral("Current Save Folder: ") + saved_path);
 }

@@ -2,33 +2,30 @@
 
 #include "store/Database.h"
 
-#include <QSqlQuery>
 #include <optional>
 
 namespace {
 
 const QString columns = QStringLiteral("\"id\", \"keyword\", \"file_type\", \"destination\", \"enabled\", \"priority\"");
 
-QVector<SortingRule> read_rules(QSqlQuery &query)
+SortingRule rule_from(const QSqlQuery &row)
 {
-    QVector<SortingRule> rules;
-    while (query.next()) {
-        SortingRule rule;
-        rule.id = query.value(0).toLongLong();
-        rule.keyword = query.value(1).toString();
-        rule.file_type = query.value(2).toString();
-        rule.destination = query.value(3).toString();
-        rule.enabled = query.value(4).toLongLong() != 0;
-        rule.priority = query.value(5).toInt();
-        rules.append(rule);
-    }
-    query.finish();
-    return rules;
+    SortingRule rule;
+    rule.id = row.value(0).toLongLong();
+    rule.keyword = row.value(1).toString();
+    rule.file_type = row.value(2).toString();
+    rule.destination = row.value(3).toString();
+    rule.enabled = row.value(4).toLongLong() != 0;
+    rule.priority = row.value(5).toInt();
+    return rule;
 }
 
-QVector<SortingRule> select(const QString &where_and_order, std::initializer_list<QVariant> values = {})
+QVector<SortingRule> select(const QString &where_and_order, Connection::Values values = {})
 {
-    return read_rules(Database::run(QStringLiteral("SELECT %1 FROM \"sortingrule\" %2").arg(columns, where_and_order), values));
+    QVector<SortingRule> rules;
+    Database::connection().read(QStringLiteral("SELECT %1 FROM \"sortingrule\" %2").arg(columns, where_and_order), values,
+                                [&rules](const QSqlQuery &row) { rules.append(rule_from(row)); });
+    return rules;
 }
 
 std::optional<SortingRule> find(const QString &keyword, const QString &file_type, const QString &destination, bool enabled)
@@ -53,11 +50,10 @@ SortingRule SortingRule::create(const QString &keyword, const QString &file_type
     rule.destination = destination;
     rule.enabled = enabled;
     rule.priority = priority;
-    QSqlQuery &query = Database::run(
+    rule.id = Database::connection().insert(
         QStringLiteral("INSERT INTO \"sortingrule\" (\"keyword\", \"file_type\", \"destination\", \"enabled\", \"priority\") "
                        "VALUES (?, ?, ?, ?, ?)"),
         {keyword, file_type, destination, enabled ? 1 : 0, priority});
-    rule.id = query.lastInsertId().toLongLong();
     return rule;
 }
 
@@ -84,33 +80,25 @@ QVector<SortingRule> SortingRule::all()
     return select(QStringLiteral("ORDER BY \"id\""));
 }
 
+// The insert can't fail on a uniqueness constraint ("sortingrule" has no unique index), and as
+// one statement it needs no transaction of its own.
 std::pair<SortingRule, bool> SortingRule::get_or_create(const QString &keyword, const QString &file_type,
                                                         const QString &destination, bool enabled)
 {
     if (const auto existing = find(keyword, file_type, destination, enabled))
         return {*existing, false};
-    try {
-        Database::Transaction transaction;
-        SortingRule created = create(keyword, file_type, destination, 0, enabled);
-        transaction.commit();
-        return {created, true};
-    } catch (const DatabaseError &error) {
-        if (!Database::is_unique_violation(error))
-            throw;
-        if (const auto existing = find(keyword, file_type, destination, enabled))
-            return {*existing, false};
-        throw;
-    }
+    return {create(keyword, file_type, destination, 0, enabled), true};
 }
 
 void SortingRule::save() const
 {
-    Database::run(QStringLiteral("UPDATE \"sortingrule\" SET \"keyword\" = ?, \"file_type\" = ?, \"destination\" = ?, "
-                                 "\"enabled\" = ?, \"priority\" = ? WHERE \"id\" = ?"),
-                  {keyword, file_type, destination, enabled ? 1 : 0, priority, id});
+    Database::connection().run(
+        QStringLiteral("UPDATE \"sortingrule\" SET \"keyword\" = ?, \"file_type\" = ?, \"destination\" = ?, "
+                       "\"enabled\" = ?, \"priority\" = ? WHERE \"id\" = ?"),
+        {keyword, file_type, destination, enabled ? 1 : 0, priority, id});
 }
 
 void SortingRule::delete_instance() const
 {
-    Database::run(QStringLiteral("DELETE FROM \"sortingrule\" WHERE \"id\" = ?"), {id});
+    Database::connection().run(QStringLiteral("DELETE FROM \"sortingrule\" WHERE \"id\" = ?"), {id});
 }

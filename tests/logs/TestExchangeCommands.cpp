@@ -398,15 +398,15 @@ private slots:
     {
         seed();
         const QStringList before = database_contents();
-        Database::run(QStringLiteral("CREATE TEMP TRIGGER refuse_boom BEFORE INSERT ON \"sortingrule\" "
-                                     "WHEN NEW.\"keyword\" = 'boom' BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+        Database::connection().run(QStringLiteral("CREATE TEMP TRIGGER refuse_boom BEFORE INSERT ON \"sortingrule\" "
+                                                  "WHEN NEW.\"keyword\" = 'boom' BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
         const QString path = TestEnvironment::write_file(
             file(QStringLiteral("rules.json")),
             "[{\"keyword\": \"a\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": 1}, "
             "{\"keyword\": \"boom\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": 1}]");
 
         run(QStringLiteral("import_rules"), path);
-        Database::run(QStringLiteral("DROP TRIGGER refuse_boom"));
+        Database::connection().run(QStringLiteral("DROP TRIGGER refuse_boom"));
 
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
@@ -484,7 +484,7 @@ private slots:
     void unreadableDatabaseWritesNoFile()
     {
         const QString path = file(QStringLiteral("unread.json"));
-        Database::run(QStringLiteral("DROP TABLE \"sortingrule\""));
+        Database::connection().run(QStringLiteral("DROP TABLE \"sortingrule\""));
         run(QStringLiteral("export_rules"), path);
         Database::open_and_create_tables();
         QCOMPARE(MessageBox::shown().size(), 1);

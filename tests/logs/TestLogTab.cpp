@@ -96,10 +96,10 @@ private slots:
     {
         entry_at("2024-03-04 10:00:00", QStringLiteral("shown"));
         MainForm form;
-        Database::run(QStringLiteral("ALTER TABLE \"log\" RENAME TO \"log_away\""));
+        Database::connection().run(QStringLiteral("ALTER TABLE \"log\" RENAME TO \"log_away\""));
         form.log_tab->item(0, 2)->setText(QStringLiteral("typed"));
         form.populate_logs();
-        Database::run(QStringLiteral("ALTER TABLE \"log_away\" RENAME TO \"log\""));
+        Database::connection().run(QStringLiteral("ALTER TABLE \"log_away\" RENAME TO \"log\""));
         QCOMPARE(form.log_tab->rowCount(), 1);
         QCOMPARE(form.log_tab->item(0, 2)->text(), QStringLiteral("typed"));
         form.populate_logs();
@@ -111,7 +111,7 @@ private slots:
         entry_at("2024-03-04 10:00:00", QStringLiteral("kept"));
         const Log removed = entry_at("2024-03-04 11:00:00", QStringLiteral("removed"));
         MainForm form;
-        Database::run(QStringLiteral("DELETE FROM \"log\" WHERE \"id\" = ?"), {removed.id});
+        Database::connection().run(QStringLiteral("DELETE FROM \"log\" WHERE \"id\" = ?"), {removed.id});
         Log::create(QStringLiteral("t"), QStringLiteral("added"));
         form.populate_logs();
         QCOMPARE(column(form.log_tab, 2), QStringList({"added", "kept"}));

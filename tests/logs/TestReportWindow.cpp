@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -18,8 +19,9 @@ namespace {
 // Stores an entry exactly as given, also values the program itself never writes.
 void add(const QVariant &timestamp, const QString &title, const QString &message, const QVariant &file_size)
 {
-    Database::run(QStringLiteral("INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, ?, ?, ?)"),
-                  {timestamp, title, message, file_size});
+    Database::connection().run(
+        QStringLiteral("INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, ?, ?, ?)"),
+        {timestamp, title, message, file_size});
 }
 
 QStringList rows(const QTableWidget *table)
@@ -241,17 +243,18 @@ private slots:
         QVERIFY(opened.isEmpty());
     }
 
-    // Each use opens another modeless window, loaded afresh; the earlier one stays open.
+    // Each use opens another modeless window, loaded afresh; the earlier one stays open. A
+    // closed window is freed with the rows it read, and the main window's field then holds null.
     void eachUseOpensANewWindow()
     {
         MainForm main;
         addTypicalEntries();
         main.showReportWindow();
-        ReportWindow *first = main.reportWindow;
+        QPointer<ReportWindow> first = main.reportWindow;
         QVERIFY(first);
         add(QStringLiteral("2024-03-06 12:00:00"), QStringLiteral("Later"), QStringLiteral("m"), 0);
         main.showReportWindow();
-        ReportWindow *second = main.reportWindow;
+        QPointer<ReportWindow> second = main.reportWindow;
         QVERIFY(second && second != first);
         QCOMPARE(main.findChildren<ReportWindow *>().size(), 2);
         QVERIFY(first->isVisible() && second->isVisible());
@@ -261,12 +264,18 @@ private slots:
         QCOMPARE(second->reportTable->rowCount(), 5);
         first->close();
         QVERIFY(!first->isVisible() && second->isVisible());
+        QTRY_VERIFY(first.isNull());
+        QCOMPARE(main.reportWindow.data(), second.data());
+        second->close();
+        QTRY_VERIFY(second.isNull());
+        QVERIFY(main.reportWindow.isNull());
+        QVERIFY(main.findChildren<ReportWindow *>().isEmpty());
     }
 
     void unreadableLogIsReported()
     {
         MainForm main;
-        Database::run(QStringLiteral("DROP TABLE \"log\""));
+        Database::connection().run(QStringLiteral("DROP TABLE \"log\""));
         ReportWindow window(&main);
         Database::open_and_create_tables();
         QCOMPARE(MessageBox::shown().size(), 1);

@@ -85,7 +85,7 @@ private slots:
 
     void cleanup()
     {
-        Database::run(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
+        Database::connection().run(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
     }
 
     void listsTypesInTheOrderAdded()
@@ -155,7 +155,7 @@ private slots:
     void failedAddReported()
     {
         FileTypeDialog dialog;
-        Database::run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON filetypes BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+        Database::connection().run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON filetypes BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
         InputDialog::setNextResult(QStringLiteral("mp3"));
         click(&dialog, QStringLiteral("Add"));
         QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
@@ -225,8 +225,8 @@ private slots:
     {
         add_types({QStringLiteral("pdf"), QStringLiteral("jpg")});
         FileTypeDialog dialog;
-        Database::run(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON filetypes WHEN old.file_type = 'jpg' "
-                                     "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+        Database::connection().run(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON filetypes WHEN old.file_type = 'jpg' "
+                                                  "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
         select_rows(dialog, {0, 1});
         click(&dialog, QStringLiteral("Remove Selected"));
         QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));

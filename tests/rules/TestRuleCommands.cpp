@@ -104,7 +104,7 @@ private slots:
     void cleanup()
     {
         window.reset();
-        Database::run(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
+        Database::connection().run(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
     }
 
     void rulesTabIsTheFirstTab()
@@ -450,7 +450,7 @@ private slots:
         window->populate_rules();
         selectCells({{0, 0}, {1, 0}});
         table()->selectionModel()->setCurrentIndex(table()->model()->index(1, 0), QItemSelectionModel::Select);
-        Database::run(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused by test'); END").arg(trigger));
+        Database::connection().run(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused by test'); END").arg(trigger));
 
         (window.get()->*command_named(command))();
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -480,7 +480,7 @@ private slots:
         make_rule(QStringLiteral("a"), 1);
         window->populate_rules();
         selectRowAsCurrent(0);
-        Database::run(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused by test'); END").arg(trigger));
+        Database::connection().run(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused by test'); END").arg(trigger));
 
         bool open_after_save = false;
         MessageBox::Shown box;

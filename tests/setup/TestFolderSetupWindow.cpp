@@ -498,6 +498,19 @@ private slots:
         QTRY_VERIFY(first.isNull());
     }
 
+    // A guide refreshes its main window's tabs, so it goes when that window goes.
+    void guidesGoWithTheMainWindow()
+    {
+        auto form = std::make_unique<MainForm>();
+        form->show_folder_setup_window();
+        QPointer<FolderSetupWindow> first = form->folder_setup_window;
+        form->show_folder_setup_window();
+        QPointer<FolderSetupWindow> second = form->folder_setup_window;
+        QVERIFY(first && second && first != second);
+        form.reset();
+        QTRY_VERIFY(first.isNull() && second.isNull());
+    }
+
     // The saved watch folder can't be read when the program folder can't be made; the command says
     // so and the program goes on.
     void programFolderThatCannotBeMadeOpensNoGuide()
@@ -521,7 +534,7 @@ private slots:
 
     void databaseFailureStopsTheRun()
     {
-        Database::run(QStringLiteral("DROP TABLE \"sortingrule\""));
+        Database::connection().run(QStringLiteral("DROP TABLE \"sortingrule\""));
         const auto window = guide();
         run(*window, QStringLiteral("Basic"));
         Database::open_and_create_tables();

@@ -321,7 +321,7 @@ private slots:
         try {
             handler.sort_file(src_path);
         } catch (const FileAccessError &failure) {
-            QCOMPARE(QString::fromUtf8(failure.what()),
+            QCOMPARE(failure.text(),
                      QStringLiteral("Cannot read the size of %1: No such file or directory").arg(src_path));
         }
         const QString attempt = QStringLiteral("INFO Attempting to sort file: ") + src_path;
@@ -365,10 +365,10 @@ private slots:
 
         on_other_connection([&] { SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs); });
         // Changes made through the sorting's own connection don't count as made elsewhere.
-        Database::run(QStringLiteral("ALTER TABLE \"sortingrule\" RENAME TO \"away\""));
+        Database::connection().run(QStringLiteral("ALTER TABLE \"sortingrule\" RENAME TO \"away\""));
         QVERIFY_EXCEPTION_THROWN(handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/two.txt"))),
                                  DatabaseError);
-        Database::run(QStringLiteral("ALTER TABLE \"away\" RENAME TO \"sortingrule\""));
+        Database::connection().run(QStringLiteral("ALTER TABLE \"away\" RENAME TO \"sortingrule\""));
 
         handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/three.txt")));
         QVERIFY(QFileInfo::exists(docs + QStringLiteral("/three.txt")));
@@ -481,10 +481,10 @@ private slots:
         QSemaphore locked;
         QSemaphore release;
         QScopedPointer<QThread> locker(QThread::create([&] {
-            Database::run(QStringLiteral("BEGIN EXCLUSIVE"));
+            Database::connection().run(QStringLiteral("BEGIN EXCLUSIVE"));
             locked.release();
             release.tryAcquire(1, run_stops ? 60000 : 6000);
-            Database::run(QStringLiteral("COMMIT"));
+            Database::connection().run(QStringLiteral("COMMIT"));
         }));
         on_line = [&](const QString &message) {
             if (message.startsWith(QStringLiteral("Successfully moved")) && !locker->isRunning()) {

@@ -1,13 +1,17 @@
 #include "TestEnvironment.h"
 
 #include "app/Locations.h"
+#include "store/Connection.h"
 #include "store/Database.h"
 #include "store/DateTime.h"
 #include "store/FileTypes.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
+#include "store/Transaction.h"
 
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -134,8 +138,9 @@ private slots:
     void unreadableTimestampsStayText()
     {
         QFETCH(QString, stored);
-        Database::run(QStringLiteral("INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, 't', 'm', 0)"),
-                      {stored});
+        Database::connection().run(
+            QStringLiteral("INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, 't', 'm', 0)"),
+            {stored});
         const Log entry = Log::all().first();
         QVERIFY(!entry.timestamp());
         QCOMPARE(entry.display_time(), stored);
@@ -151,6 +156,130 @@ private slots:
         QCOMPARE(entries[0].message, QStringLiteral("new"));
         QCOMPARE(entries[0].file_size, 7);
         QCOMPARE(entries[1].display_time(), QStringLiteral("2024-03-04 10:15:30"));
+    }
+
+    // A transaction begun inside another on the same connection joins it: nothing is stored
+    // until the outer one commits, and then both parts are.
+    void nestedTransactionsCommitTogether()
+    {
+        Connection other(Database::path(), {});
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM \"log\"");
+        {
+            Transaction outer(Database::connection());
+            Log::create(QStringLiteral("t"), QStringLiteral("outer"));
+            {
+                Transaction inner(Database::connection());
+                Log::create(QStringLiteral("t"), QStringLiteral("inner"));
+                inner.commit();
+            }
+            QCOMPARE(other.value(count).toInt(), 0);
+            outer.commit();
+        }
+        QCOMPARE(other.value(count).toInt(), 2);
+    }
+
+    // A failure inside an inner transaction rolls back the whole, also when the caller catches
+    // it: the outer commit throws and stores nothing. The next transaction starts afresh.
+    void failureInsideRollsBackAll()
+    {
+        FileTypes::create(QStringLiteral("pdf"));
+        {
+            Transaction outer(Database::connection());
+            Log::create(QStringLiteral("t"), QStringLiteral("outer"));
+            try {
+                Transaction inner(Database::connection());
+                FileTypes::create(QStringLiteral("jpg"));
+                FileTypes::create(QStringLiteral("pdf"));
+                inner.commit();
+            } catch (const DatabaseError &) {
+            }
+            QVERIFY_EXCEPTION_THROWN(outer.commit(), DatabaseError);
+        }
+        QCOMPARE(Log::all().size(), 0);
+        QCOMPARE(FileTypes::all().size(), 1);
+
+        Transaction next(Database::connection());
+        Log::create(QStringLiteral("t"), QStringLiteral("next"));
+        next.commit();
+        QCOMPARE(Log::all().size(), 1);
+    }
+
+    // A read that stops before its last row still finishes its statement: no snapshot stays
+    // open to hold back a checkpoint that another connection makes.
+    void readCannotStayOpen_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("row callback throws") << "throw";
+        QTest::newRow("first value of many rows") << "value";
+    }
+
+    void readCannotStayOpen()
+    {
+        QFETCH(QString, how);
+        for (int i = 0; i < 20; ++i)
+            Log::create(QStringLiteral("t"), QString::number(i));
+        const QString sql = QStringLiteral("SELECT \"message\" FROM \"log\" ORDER BY \"id\"");
+        Connection &connection = Database::connection();
+        if (how == QLatin1String("throw")) {
+            int rows = 0;
+            QVERIFY_EXCEPTION_THROWN(connection.read(sql, {},
+                                                     [&rows](const QSqlQuery &) {
+                                                         ++rows;
+                                                         throw DatabaseError(QStringLiteral("stop"));
+                                                     }),
+                                     DatabaseError);
+            QCOMPARE(rows, 1);
+        } else {
+            QCOMPARE(connection.value(sql).toString(), QStringLiteral("0"));
+        }
+
+        Connection other(Database::path(), {});
+        // busy, pages in the log, pages checkpointed: busy is 1 while a reader still uses the log.
+        QCOMPARE(other.value(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).toInt(), 0);
+    }
+
+    // A row callback may run the same statement again; each read gets all of its rows.
+    void readInsideARead()
+    {
+        for (int i = 0; i < 3; ++i)
+            Log::create(QStringLiteral("t"), QString::number(i));
+        const QString sql = QStringLiteral("SELECT \"message\" FROM \"log\" ORDER BY \"id\"");
+        QStringList outer;
+        int inner = 0;
+        Database::connection().read(sql, {}, [&](const QSqlQuery &row) {
+            outer << row.value(0).toString();
+            Database::connection().read(sql, {}, [&inner](const QSqlQuery &) { ++inner; });
+        });
+        QCOMPARE(outer, QStringList({"0", "1", "2"}));
+        QCOMPARE(inner, 9);
+    }
+
+    // A connection made for one operation is gone with it, also when the file can't be opened.
+    void connectionForOneOperation()
+    {
+        const QStringList names = QSqlDatabase::connectionNames();
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("other.db"));
+        {
+            Connection connection(file, {});
+            connection.run(QStringLiteral("CREATE TABLE \"t\" (\"v\")"));
+            QCOMPARE(connection.insert(QStringLiteral("INSERT INTO \"t\" VALUES (?)"), {42}), 1);
+        }
+        QCOMPARE(QSqlDatabase::connectionNames(), names);
+        {
+            Connection connection(file, {});
+            QCOMPARE(connection.value(QStringLiteral("SELECT \"v\" FROM \"t\"")).toInt(), 42);
+        }
+
+        const QString damaged = TestEnvironment::write_file(folder.filePath(QStringLiteral("damaged.db")),
+                                                            QByteArray("not a database ").repeated(100));
+        try {
+            Connection connection(damaged, {QStringLiteral("PRAGMA journal_mode=WAL")});
+            QFAIL("a damaged file was opened");
+        } catch (const DatabaseError &error) {
+            QCOMPARE(error.text(), QStringLiteral("file is not a database"));
+        }
+        QCOMPARE(QSqlDatabase::connectionNames(), names);
     }
 
     // Two threads, each with its own connection, write at once; nothing is lost and the

@@ -44,9 +44,9 @@ void TestEnvironment::remove_tree(const QString &folder)
 
 void TestEnvironment::clear_database()
 {
-    Database::run(QStringLiteral("DELETE FROM \"sortingrule\""));
-    Database::run(QStringLiteral("DELETE FROM \"log\""));
-    Database::run(QStringLiteral("DELETE FROM \"filetypes\""));
+    Database::connection().run(QStringLiteral("DELETE FROM \"sortingrule\""));
+    Database::connection().run(QStringLiteral("DELETE FROM \"log\""));
+    Database::connection().run(QStringLiteral("DELETE FROM \"filetypes\""));
 }
 
 void TestEnvironment::with_file_size_limit(unsigned long bytes, const std::function<void()> &action)

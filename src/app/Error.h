@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// The one base of the failures the program throws; text() is the message for the user, and
+// what() holds it in UTF-8 for the sorting worker's catch-alls.
+//
+// The rule: stores (the databases, the default-path file, the exchange reader) and the sorting of
+// a file throw an Error subclass, which a command catches in one place and shows (run_command);
+// file-system helpers (Folders::make_path, AtomicFile::write) return a result with the reason.
+class Error : public std::runtime_error
+{
+public:
+    explicit Error(const QString &text) : std::runtime_error(text.toStdString()), message(text) {}
+    QString text() const { return message; }
+
+private:
+    QString message;
+};

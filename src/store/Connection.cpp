@@ -1,0 +1,128 @@
+#include "store/Connection.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <atomic>
+
+namespace {
+
+std::atomic<int> connection_counter{0};
+
+// SQLite's own words ("file is not a database"), without the driver's addition.
+QString reason(const QSqlError &error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+}  // namespace
+
+Connection::Connection(const QString &file, const QStringList &pragmas)
+    : name(QStringLiteral("pindle-%1").arg(connection_counter.fetch_add(1)))
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    const QString failure = open(file, pragmas);
+    if (failure.isEmpty())
+        return;
+    close();
+    throw DatabaseError(failure);
+}
+
+QString Connection::open(const QString &file, const QStringList &pragmas)
+{
+    QSqlDatabase db = database();
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        return reason(db.lastError());
+    // The first statement is the first to read the file: a damaged one fails here.
+    QSqlQuery pragma(db);
+    for (const QString &statement : pragmas) {
+        if (!pragma.exec(statement))
+            return reason(pragma.lastError());
+    }
+    return QString();
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::close()
+{
+    statements.clear();
+    database().close();
+    QSqlDatabase::removeDatabase(name);
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(name, false);
+}
+
+void Connection::fail(const QSqlError &error)
+{
+    throw DatabaseError(error.text());
+}
+
+QSqlQuery Connection::statement(const QString &sql)
+{
+    const auto cached = statements.constFind(sql);
+    // A read that runs the same statement from inside its own row callback gets one of its own.
+    if (cached != statements.constEnd() && !cached->isActive())
+        return *cached;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        fail(query.lastError());
+    if (cached == statements.constEnd())
+        statements.insert(sql, query);
+    return query;
+}
+
+QSqlQuery Connection::execute(const QString &sql, Values values)
+{
+    QSqlQuery query = statement(sql);
+    int index = 0;
+    for (const QVariant &value : values)
+        query.bindValue(index++, value);
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        fail(error);
+    }
+    return query;
+}
+
+void Connection::run(const QString &sql, Values values)
+{
+    execute(sql, values).finish();
+}
+
+qint64 Connection::insert(const QString &sql, Values values)
+{
+    QSqlQuery query = execute(sql, values);
+    const qint64 id = query.lastInsertId().toLongLong();
+    query.finish();
+    return id;
+}
+
+void Connection::read(const QString &sql, Values values, const std::function<void(const QSqlQuery &row)> &row)
+{
+    QSqlQuery query = execute(sql, values);
+    struct Finish
+    {
+        QSqlQuery &query;
+        ~Finish() { query.finish(); }
+    } finish{query};
+    while (query.next())
+        row(query);
+}
+
+QVariant Connection::value(const QString &sql, Values values)
+{
+    QSqlQuery query = execute(sql, values);
+    const QVariant first = query.next() ? query.value(0) : QVariant();
+    query.finish();
+    return first;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "store/DatabaseError.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <initializer_list>
+
+class QSqlDatabase;
+class QSqlError;
+
+// One connection to an SQLite file, used only on the thread that opened it. Whoever opens it
+// decides how long it lives: the program database keeps one per thread; a file shared with other
+// programs can be opened for one operation and closed with it. Every statement is finished before
+// its call returns, so no read keeps a lock or a snapshot of the file by mistake. Failures throw
+// DatabaseError.
+class Connection
+{
+public:
+    using Values = std::initializer_list<QVariant>;
+
+    // Opens the file, creating it if missing; a statement that finds the file locked by another
+    // connection waits up to 5 seconds. Then runs the pragmas in order. Throws DatabaseError with
+    // SQLite's own reason ("file is not a database").
+    Connection(const QString &file, const QStringList &pragmas);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // A statement without rows.
+    void run(const QString &sql, Values values = {});
+    // An INSERT; returns the new row's id.
+    qint64 insert(const QString &sql, Values values = {});
+    // Hands each result row to `row`, in order; the statement is finished when this returns,
+    // also when `row` throws.
+    void read(const QString &sql, Values values, const std::function<void(const QSqlQuery &row)> &row);
+    // The first column of the first row; an invalid value when there is no row.
+    QVariant value(const QString &sql, Values values = {});
+
+private:
+    friend class Transaction;
+
+    // The reason when the file can't be opened or a pragma fails, otherwise an empty text.
+    QString open(const QString &file, const QStringList &pragmas);
+    QSqlDatabase database() const;
+    QSqlQuery statement(const QString &sql);
+    QSqlQuery execute(const QString &sql, Values values);
+    void close();
+    [[noreturn]] static void fail(const QSqlError &error);
+
+    QString name;
+    // Prepared once and reused; handed out only as copies, which share the prepared statement.
+    QHash<QString, QSqlQuery> statements;
+    // Transactions in progress on this connection, and whether an inner one ended without a
+    // commit, which makes the outermost one roll back.
+    int transaction_depth = 0;
+    bool rollback_only = false;
+};
