@@ -2,7 +2,11 @@
 
 #include "app/Config.h"
 #include "app/DiagnosticLog.h"
+#include "app/Error.h"
 #include "app/MainForm.h"
+#include "suite/HubClient.h"
+#include "suite/ProgramInfoSync.h"
+#include "suite/SuiteDatabase.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -23,6 +27,16 @@ bool display_available()
 #else
     return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
 #endif
+}
+// The suite database is shared with the maker's other programs and only serves looks and program
+// info: a failure of it is written to the diagnostic log, and the start-up goes on without it.
+void run_suite_step(const char *step, void (*work)())
+{
+    try {
+        work();
+    } catch (const Error &failure) {
+        DiagnosticLog::error(QStringLiteral("Suite database: %1 failed: %2").arg(QLatin1String(step), failure.text()));
+    }
 }
 }  // namespace
 
@@ -50,10 +64,11 @@ int run(int argc, char **argv)
     // ends the start-up here by returning its exit status.
     QApplication::setQuitOnLastWindowClosed(false);  // 1. before the application object exists
     QApplication application(argc, argv);            // 2.
-    // 3. The suite database and the theme catalogue come here.
-    // 4. The program info sync comes here.
-    MainForm window;                                 // 5.
-    // 6. The suite database's Log table comes here.
+    HubClient::begin_start_up();
+    run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
+    run_suite_step("the program info sync", ProgramInfoSync::sync_at_start_up);      // 4.
+    MainForm window;                                                                 // 5.
+    run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);     // 6.
     window.show();                                   // 7.
     return application.exec();                       // 8. the window stops a running sorting as it goes
 }

@@ -22,6 +22,7 @@ const char *level_name(Level level)
 namespace {
 QMutex output_lock;
 std::function<void(Level, const QString &)> record_observer;
+std::function<void(const QString &)> print_observer;
 
 // "YYYY-MM-DD HH:MM:SS,mmm" in local time.
 QByteArray time_stamp()
@@ -69,6 +70,14 @@ void print(const QString &message)
     QMutexLocker locker(&output_lock);
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
+    if (print_observer)
+        print_observer(message);
+}
+
+void set_print_observer(std::function<void(const QString &)> observer)
+{
+    QMutexLocker locker(&output_lock);
+    print_observer = std::move(observer);
 }
 
 }  // namespace DiagnosticLog

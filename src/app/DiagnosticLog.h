@@ -23,5 +23,7 @@ void set_observer(std::function<void(Level, const QString &)> observer);
 
 // The plain second channel: one line on standard output, no time stamp.
 void print(const QString &message);
+// Tests watch those lines the same way.
+void set_print_observer(std::function<void(const QString &)> observer);
 
 }  // namespace DiagnosticLog

@@ -40,6 +40,7 @@ QString updates_dir() { return join(suite_root(), QStringLiteral("Updates")); }
 QString program_database_file() { return join(directory_path(), QStringLiteral("pindle.db")); }
 QString default_path_file() { return join(directory_path(), QStringLiteral("default_path.txt")); }
 QString settings_file() { return join(directory_path(), QStringLiteral("pindle.ini")); }
+QString suite_database_file() { return join(db_dir(), QStringLiteral("MasterDB.db")); }
 
 QString user_profile()
 {

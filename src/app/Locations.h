@@ -14,6 +14,7 @@ QString updates_dir();
 QString program_database_file();
 QString default_path_file();
 QString settings_file();
+QString suite_database_file();  // DB_PATH
 
 // The user's home (USERPROFILE on Windows; USERPROFILE if set, else HOME elsewhere) and the
 // Desktop folder below it, joined by the system's separator.

@@ -124,8 +124,7 @@ void MainForm::setupToolBar()
                          actions.run_rules_now, actions.toggle_rule, actions.set_default_folder,
                          actions.create_defaults, actions.edit_file_types});
 
-    themes_combo = new QComboBox;
-    // The theme names are filled in here, before the box's change signal is connected.
+    setupThemeBox();
     toolbar->addWidget(themes_combo);
 }
 

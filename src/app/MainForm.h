@@ -73,6 +73,9 @@ public:
     // Setup guide (src/setup)
     void show_folder_setup_window();
 
+    // Themes (src/suite)
+    void apply_theme(const QString &theme_name);
+
     // Information dialogs (src/dialogs)
     void about_show();
     void donate_show();
@@ -92,6 +95,7 @@ private:
     // Stops a running worker and waits for it to end, as the window goes.
     void stop_sorting_and_wait();
     void createActions();
+    void setupThemeBox();
     void setupMenuBar();
     void setupToolBar();
     void setupCentralWidgets();

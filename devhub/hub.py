@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""A development stand-in for the maker's hub API, on loopback over HTTPS.
+
+It answers GET /hub/db/app-api.php with the actions "fetchProgramInfo" (parameter program_name)
+and "fetchThemes" (parameter program_id) from a JSON data file, and refuses a request without the
+right "API_KEY" header with 401. Tests and developers steer it through /control:
+
+  POST /control  {"action": "fetchThemes", "status": 503, "body": "down for repairs"}
+                 {"action": "fetchProgramInfo", "body": "[1, 2]"}     (status 200, raw body)
+                 {"action": "fetchThemes", "silent": true}            (accept, never answer)
+                 {"reset": true}                                       (answer from the data again)
+  PUT  /control/data  <the whole data file's JSON>                     (replace the data)
+  GET  /control/requests                                               (the requests seen, as JSON)
+
+Usage: hub.py --cert CERT --key KEY --data DATA.json --api-key KEY [--port N] [--settings INI]
+The port (0 picks a free one) is printed on standard output as "port N" once serving. With
+--settings, the [hub] keys of that pindle.ini are set to this hub (url, api_key, ca_file from
+--ca), other keys kept.
+"""
+import argparse
+import configparser
+import json
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+API_PATH = "/hub/db/app-api.php"
+
+
+class Hub:
+    def __init__(self, data, api_key):
+        self.lock = threading.Lock()
+        self.data = data
+        self.api_key = api_key
+        self.overrides = {}
+        self.requests = []
+        self.stopping = threading.Event()
+
+    def answer(self, action, params):
+        """(status, body) for one API call, or None to stay silent."""
+        with self.lock:
+            override = self.overrides.get(action)
+            data = self.data
+        if override is not None:
+            if override.get("silent"):
+                return None
+            return override.get("status", 200), override.get("body", "").encode()
+        if action == "fetchProgramInfo":
+            name = params.get("program_name", "")
+            record = data.get("program_info", {}).get(name)
+            if record is None:
+                return 200, b"{}"
+            return 200, json.dumps(record).encode()
+        if action == "fetchThemes":
+            try:
+                program_id = int(params.get("program_id", ""))
+            except ValueError:
+                return 200, json.dumps({"error": "program_id must be a number"}).encode()
+            themes = [dict((k, v) for k, v in theme.items() if k != "program_id")
+                      for theme in data.get("themes", []) if theme.get("program_id") == program_id]
+            return 200, json.dumps(themes).encode()
+        return 400, json.dumps({"error": "unknown action"}).encode()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    hub = None  # set by main
+
+    def log_message(self, format, *args):  # quiet: tests read stdout
+        pass
+
+    def send(self, status, body, content_type="application/json"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        if url.path == "/control/requests":
+            with self.hub.lock:
+                body = json.dumps(self.hub.requests).encode()
+            return self.send(200, body)
+        if url.path != API_PATH:
+            return self.send(404, b'{"error": "not found"}')
+        params = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
+        with self.hub.lock:
+            self.hub.requests.append({"query": url.query, "api_key_sent": "API_KEY" in self.headers})
+        if self.headers.get("API_KEY") != self.hub.api_key:
+            return self.send(401, b'{"error": "API key missing or wrong"}')
+        answer = self.hub.answer(params.get("action", ""), params)
+        if answer is None:
+            self.hub.stopping.wait()  # the connection stays open and unanswered
+            return
+        self.send(*answer)
+
+    def read_body(self):
+        return self.rfile.read(int(self.headers.get("Content-Length", "0")))
+
+    def do_POST(self):
+        if self.path != "/control":
+            return self.send(404, b"{}")
+        order = json.loads(self.read_body() or b"{}")
+        with self.hub.lock:
+            if order.get("reset"):
+                self.hub.overrides.clear()
+            else:
+                self.hub.overrides[order["action"]] = order
+        self.send(200, b"{}")
+
+    def do_PUT(self):
+        if self.path != "/control/data":
+            return self.send(404, b"{}")
+        data = json.loads(self.read_body())
+        with self.hub.lock:
+            self.hub.data = data
+        self.send(200, b"{}")
+
+
+def write_settings(path, port, api_key, ca_file):
+    settings = configparser.RawConfigParser()
+    settings.optionxform = str
+    settings.read(path)
+    if not settings.has_section("hub"):
+        settings.add_section("hub")
+    settings.set("hub", "url", "https://127.0.0.1:%d%s" % (port, API_PATH))
+    settings.set("hub", "api_key", api_key)
+    if ca_file:
+        settings.set("hub", "ca_file", ca_file)
+    with open(path, "w") as out:
+        settings.write(out, space_around_delimiters=False)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--api-key", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--settings")
+    parser.add_argument("--ca")
+    args = parser.parse_args()
+
+    with open(args.data) as data_file:
+        Handler.hub = Hub(json.load(data_file), args.api_key)
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    port = server.server_address[1]
+    if args.settings:
+        write_settings(args.settings, port, args.api_key, args.ca)
+    print("port %d" % port, flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        Handler.hub.stopping.set()
+
+
+if __name__ == "__main__":
+    main()

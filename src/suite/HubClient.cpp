@@ -1,0 +1,87 @@
+#include "suite/HubClient.h"
+
+#include "app/Config.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+
+namespace HubClient {
+
+namespace {
+
+QString unreachable;  // the description of this start-up's failed connection, if any
+
+// The certificates to trust: the system's, and a development hub's authority where configured.
+QSslConfiguration tls()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    const QString ca_file = Config::instance().ca_file();
+    if (!ca_file.isEmpty())
+        configuration.addCaCertificates(ca_file);
+    return configuration;
+}
+
+QUrl address(const QString &action, const QString &parameter, const QString &value)
+{
+    QUrl url(Config::instance().hub_url());
+    url.setQuery(QStringLiteral("action=") + QString::fromLatin1(QUrl::toPercentEncoding(action)) + QLatin1Char('&')
+                     + QString::fromLatin1(QUrl::toPercentEncoding(parameter)) + QLatin1Char('=')
+                     + QString::fromLatin1(QUrl::toPercentEncoding(value)),
+                 QUrl::StrictMode);
+    return url;
+}
+
+}  // namespace
+
+Reply call(const QString &action, const QString &parameter, const QString &value)
+{
+    Reply reply;
+    if (!unreachable.isEmpty()) {
+        reply.error = unreachable;
+        return reply;
+    }
+    QNetworkRequest request(address(action, parameter, value));
+    request.setRawHeader("API_KEY", Config::instance().api_key().toUtf8());
+    request.setSslConfiguration(tls());
+
+    QNetworkAccessManager network;
+    QNetworkReply *answer = network.get(request);
+    QEventLoop waiting;
+    QTimer time_out;
+    time_out.setSingleShot(true);
+    bool timed_out = false;
+    QObject::connect(&time_out, &QTimer::timeout, &waiting, [&] {
+        timed_out = true;
+        answer->abort();
+    });
+    QObject::connect(answer, &QNetworkReply::finished, &waiting, &QEventLoop::quit);
+    const int time_out_ms = Config::instance().timeout_ms();
+    time_out.start(time_out_ms);
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+
+    const QVariant status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!timed_out && status.isValid()) {
+        reply.answered = true;
+        reply.status = status.toInt();
+        reply.body = answer->readAll();
+    } else {
+        reply.error = timed_out ? QStringLiteral("The hub did not answer within %1 ms").arg(time_out_ms)
+                                : answer->errorString();
+        unreachable = reply.error;
+    }
+    delete answer;
+    return reply;
+}
+
+void begin_start_up()
+{
+    unreachable.clear();
+}
+
+}  // namespace HubClient

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Calls of the maker's hub API: a GET of the endpoint with the key in the "API_KEY" header and
+// the action, then the action's own parameter, in the query; over HTTPS with the certificates
+// verified (the system's, and the one of [hub] ca_file where set), bounded by the time-out.
+namespace HubClient {
+
+struct Reply
+{
+    bool answered = false;  // false: the call itself failed, `error` says why
+    int status = 0;
+    QByteArray body;
+    QString error;
+};
+
+Reply call(const QString &action, const QString &parameter, const QString &value);
+
+// A start-up waits for an unreachable hub once: after a call has failed at the connection
+// (refused, not resolved, TLS, time-out), later calls of the same start-up fail at once with
+// the same description. This begins a start-up's calls afresh.
+void begin_start_up();
+
+}  // namespace HubClient

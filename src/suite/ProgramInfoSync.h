@@ -1,0 +1,43 @@
+#pragma once
+
+#include "suite/ProgramInfo.h"
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// The program's own record on the hub, kept in the suite database: fetched at start, stored
+// when new, and when changed either left alone, stored with the user's consent (debug mode) or
+// taken as the sign of a new version (production mode).
+namespace ProgramInfoSync {
+
+// The hub's answer to "fetchProgramInfo": a record, or an error text; neither for an empty
+// answer ({}).
+struct Fetched
+{
+    std::optional<ProgramInfo> record;
+    QString error;
+};
+
+Fetched fetch_data_from_api(const QString &program_name);
+
+// The start-up step: fetch the record, show the outcome in debug mode, and sync a record that
+// came. Throws DatabaseError when the suite database fails.
+void sync_at_start_up();
+
+void update_local_database_with_api_data(const ProgramInfo &api_data);
+
+// Whether any member of the new record differs from the stored one in text form.
+bool check_info_mismatch(const ProgramInfo &existing_info, const ProgramInfo &new_info);
+
+// Stores a record, asking first where a stored record differs.
+void update_program_info(const QVariant &program_id, const QVariant &program_name, const QVariant &version_number,
+                         const QVariant &install_date, const QVariant &last_update_date, const QVariant &exe_location,
+                         const QVariant &file_locations, const QVariant &program_product_page_url,
+                         const QVariant &download_location, const QVariant &tutorial_url, const QVariant &about_url,
+                         const QVariant &github_url);
+
+// Whether a changed record may be stored.
+bool prompt_user_with_info(const ProgramInfo &existing_info, const ProgramInfo &new_info);
+
+}  // namespace ProgramInfoSync

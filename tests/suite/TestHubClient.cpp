@@ -1,0 +1,120 @@
+#include "DevHub.h"
+#include "TestEnvironment.h"
+
+#include "app/Locations.h"
+#include "suite/HubClient.h"
+
+#include <QJsonObject>
+#include <QSettings>
+#include <QtTest>
+
+// Calls of the hub API against the development hub over real TLS.
+class TestHubClient : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment environment;
+    DevHub hub;
+
+    int requests_seen() { return hub.requests().size(); }
+
+private slots:
+    void initTestCase() { QVERIFY(hub.started()); }
+
+    void init()
+    {
+        hub.reset();
+        hub.write_settings();
+        HubClient::begin_start_up();
+    }
+
+    // GET with the key header, "action" first, then the action's parameter, values encoded.
+    void requestConventions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("themes") << "fetchThemes" << "program_id" << "7" << "action=fetchThemes&program_id=7";
+        QTest::newRow("program info") << "fetchProgramInfo" << "program_name" << "OVRIN:Pindle"
+                                      << "action=fetchProgramInfo&program_name=OVRIN%3APindle";
+        QTest::newRow("blanks and ampersands") << "fetchProgramInfo" << "program_name" << "A & B"
+                                               << "action=fetchProgramInfo&program_name=A%20%26%20B";
+    }
+
+    void requestConventions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, parameter);
+        QFETCH(QString, value);
+        QFETCH(QString, query);
+        const HubClient::Reply reply = HubClient::call(action, parameter, value);
+        QVERIFY2(reply.answered, qPrintable(reply.error));
+        QCOMPARE(reply.status, 200);
+        const QJsonObject seen = hub.requests().last().toObject();
+        QCOMPARE(seen.value(QStringLiteral("query")).toString(), query);
+        QVERIFY(seen.value(QStringLiteral("api_key_sent")).toBool());
+    }
+
+    void wrongKeyIsRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("wrong") << "wrong-key-00";
+        QTest::newRow("none") << "";
+    }
+
+    void wrongKeyIsRefused()
+    {
+        QFETCH(QString, key);
+        hub.write_settings(key);
+        const HubClient::Reply reply = HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+        QVERIFY(reply.answered);
+        QCOMPARE(reply.status, 401);
+    }
+
+    // A start-up waits for a hub that does not answer once; later calls fail at once, unsent.
+    void unreachableHubIsWaitedForOnce()
+    {
+        hub.write_settings(QString::fromLatin1(DevHub::kApiKey), QString(), 1000);
+        hub.stay_silent(QStringLiteral("fetchThemes"));
+        const HubClient::Reply first = HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+        QVERIFY(!first.answered);
+        QCOMPARE(first.error, QStringLiteral("The hub did not answer within 1000 ms"));
+        const int seen = requests_seen();
+
+        const HubClient::Reply second =
+            HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle");
+        QVERIFY(!second.answered);
+        QCOMPARE(second.error, first.error);
+        QCOMPARE(requests_seen(), seen);
+
+        HubClient::begin_start_up();
+        QVERIFY(HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle").answered);
+    }
+
+    // The certificate is always verified: without the development authority the call fails.
+    void unknownAuthorityFails()
+    {
+        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+        settings.remove(QStringLiteral("hub/ca_file"));
+        settings.sync();
+        const int seen = requests_seen();
+        const HubClient::Reply reply = HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+        QVERIFY(!reply.answered);
+        QVERIFY2(reply.error.contains(QStringLiteral("SSL"), Qt::CaseInsensitive), qPrintable(reply.error));
+        QCOMPARE(requests_seen(), seen);
+    }
+
+    void refusedPort()
+    {
+        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("hub/url"), QStringLiteral("https://127.0.0.1:9/hub/db/app-api.php"));
+        settings.sync();
+        const HubClient::Reply reply = HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+        QVERIFY(!reply.answered);
+        QCOMPARE(reply.error, QStringLiteral("Connection refused"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHubClient)
+#include "TestHubClient.moc"

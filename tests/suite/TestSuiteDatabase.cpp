@@ -1,0 +1,136 @@
+#include "TestEnvironment.h"
+
+#include "app/Config.h"
+#include "app/Locations.h"
+#include "store/Connection.h"
+#include "suite/SuiteDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+// The suite database file, its tables and the program info record, with the hub out of reach
+// (the theme sync of the start-up step then only reports).
+class TestSuiteDatabase : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment environment;
+
+    // "name TYPE" of each column, in order.
+    static QStringList columns(const QString &table)
+    {
+        QStringList found;
+        SuiteDatabase::open()->read(QStringLiteral("PRAGMA table_info(%1)").arg(table), {}, [&](const QSqlQuery &row) {
+            found << row.value(1).toString() + QLatin1Char(' ') + row.value(2).toString();
+        });
+        return found;
+    }
+
+    static ProgramInfo record(const QVariant &id, const QString &name, const QString &version)
+    {
+        ProgramInfo made;
+        for (const QString &member : ProgramInfo::member_names())
+            made.members.append({member, QVariant(QStringLiteral("value of ") + member)});
+        made.members[0].second = id;
+        made.members[1].second = name;
+        made.members[2].second = version;
+        return made;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("hub/url"), QStringLiteral("https://127.0.0.1:9/hub/db/app-api.php"));
+    }
+
+    void init()
+    {
+        TestEnvironment::remove_tree(Locations::db_dir());
+    }
+
+    void startUpMakesFolderAndTables()
+    {
+        QVERIFY(!QFileInfo::exists(Locations::db_dir()));
+        SuiteDatabase::check_and_initialize_db();
+        QVERIFY(QFileInfo(Locations::suite_database_file()).isFile());
+        QCOMPARE(columns(QStringLiteral("program_info")),
+                 QStringList({"program_id TEXT", "program_name TEXT", "version_number TEXT", "install_date TEXT",
+                              "last_update_date TEXT", "exe_location TEXT", "file_locations TEXT",
+                              "program_product_page_url TEXT", "download_location TEXT", "tutorial_url TEXT",
+                              "about_url TEXT", "github_url TEXT"}));
+        QCOMPARE(columns(QStringLiteral("themes")),
+                 QStringList({"ThemeID TEXT", "program_id TEXT", "Name TEXT", "CSSContent TEXT", "IsActive INTEGER"}));
+        QCOMPARE(columns(QStringLiteral("Log")), QStringList());
+        SuiteDatabase::initializeDatabase();
+        QCOMPARE(columns(QStringLiteral("Log")),
+                 QStringList({"id INTEGER", "timestamp DATETIME", "title TEXT", "message TEXT", "file_size INTEGER"}));
+    }
+
+    // Another program of the suite made the themes table first, with INTEGER ids: it stays so.
+    void tableOfAnotherProgramIsKept()
+    {
+        SuiteDatabase::ensure_db_directory_exists();
+        SuiteDatabase::open()->run(QStringLiteral("CREATE TABLE themes (ThemeID INTEGER PRIMARY KEY, program_id INTEGER, "
+                                                  "Name TEXT, CSSContent TEXT, IsActive INTEGER, Extra TEXT)"));
+        SuiteDatabase::check_and_initialize_db();
+        QCOMPARE(columns(QStringLiteral("themes")),
+                 QStringList({"ThemeID INTEGER", "program_id INTEGER", "Name TEXT", "CSSContent TEXT", "IsActive INTEGER",
+                              "Extra TEXT"}));
+    }
+
+    void programInfoStoredAndFound()
+    {
+        SuiteDatabase::check_and_initialize_db();
+        QVERIFY(!SuiteDatabase::fetch_program_info(QStringLiteral("OVRIN:Pindle")));
+        SuiteDatabase::store_program_info(record(qint64(7), QStringLiteral("OVRIN:Pindle"), QStringLiteral("1.0")));
+        SuiteDatabase::store_program_info(record(QStringLiteral("3"), QStringLiteral("OVRIN:Other"), QStringLiteral("2.0")));
+
+        const std::optional<ProgramInfo> found = SuiteDatabase::fetch_program_info(QStringLiteral("OVRIN:Pindle"));
+        QVERIFY(found);
+        QCOMPARE(found->members.size(), 12);
+        QCOMPARE(found->members.at(0).first, QStringLiteral("program_id"));
+        QCOMPARE(found->members.at(0).second, QVariant(QStringLiteral("7")));  // the number 7 as text
+        QCOMPARE(found->value(QStringLiteral("version_number"))->toString(), QStringLiteral("1.0"));
+        QCOMPARE(found->members.at(11).first, QStringLiteral("github_url"));
+        QVERIFY(!SuiteDatabase::fetch_program_info(QStringLiteral("ovrin:pindle")));
+        // A lookup that binds the number still finds the text.
+        QCOMPARE(SuiteDatabase::open()->value(QStringLiteral("SELECT program_name FROM program_info WHERE program_id = ?"),
+                                              {7}),
+                 QVariant(QStringLiteral("OVRIN:Pindle")));
+
+        // Same suite id again: replaced, whatever its name.
+        SuiteDatabase::store_program_info(record(qint64(7), QStringLiteral("OVRIN:Pindle"), QStringLiteral("1.1")));
+        QCOMPARE(SuiteDatabase::fetch_program_info(QStringLiteral("OVRIN:Pindle"))->value(QStringLiteral("version_number"))->toString(),
+                 QStringLiteral("1.1"));
+    }
+
+    // A table with more columns (made by another program) gives them too, in table order.
+    void extraColumnsAreRead()
+    {
+        SuiteDatabase::check_and_initialize_db();
+        SuiteDatabase::open()->run(QStringLiteral("ALTER TABLE program_info ADD COLUMN licence TEXT"));
+        SuiteDatabase::store_program_info(record(qint64(7), QStringLiteral("OVRIN:Pindle"), QStringLiteral("1.0")));
+        const std::optional<ProgramInfo> found = SuiteDatabase::fetch_program_info(QStringLiteral("OVRIN:Pindle"));
+        QCOMPARE(found->members.size(), 13);
+        QCOMPARE(found->members.last().first, QStringLiteral("licence"));
+    }
+
+    void folderThatCannotBeMade()
+    {
+        TestEnvironment::write_file(Locations::db_dir(), "a file where the folder goes");
+        QVERIFY_EXCEPTION_THROWN(SuiteDatabase::check_and_initialize_db(), DatabaseError);
+        try {
+            SuiteDatabase::ensure_db_directory_exists();
+        } catch (const DatabaseError &failure) {
+            QCOMPARE(failure.text(), QStringLiteral("Cannot create the folder %1: a file with that name is already there")
+                                         .arg(Locations::db_dir()));
+        }
+        QFile::remove(Locations::db_dir());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSuiteDatabase)
+#include "TestSuiteDatabase.moc"

@@ -1,0 +1,113 @@
+#include "DevHub.h"
+
+#include "app/Locations.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonObject>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QSslConfiguration>
+
+namespace {
+QString source_folder()
+{
+    return QStringLiteral(PINDLE_SOURCE_DIR);
+}
+}  // namespace
+
+DevHub::DevHub()
+{
+    QProcess certificates;
+    certificates.start(QStringLiteral("bash"),
+                       {source_folder() + QStringLiteral("/devhub/make-certificates.sh"), folder.path()});
+    if (!certificates.waitForFinished(60000) || certificates.exitCode() != 0)
+        return;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral("python3"),
+                 {source_folder() + QStringLiteral("/devhub/hub.py"), QStringLiteral("--cert"),
+                  folder.filePath(QStringLiteral("server.pem")), QStringLiteral("--key"),
+                  folder.filePath(QStringLiteral("server.key")), QStringLiteral("--data"),
+                  source_folder() + QStringLiteral("/devhub/data.json"), QStringLiteral("--api-key"),
+                  QString::fromLatin1(kApiKey)});
+    if (!server.waitForReadyRead(30000))
+        return;
+    const QByteArray line = server.readLine().trimmed();
+    if (line.startsWith("port "))
+        port = line.mid(5).toInt();
+    write_settings();
+}
+
+DevHub::~DevHub()
+{
+    server.kill();
+    server.waitForFinished(5000);
+}
+
+QString DevHub::url() const
+{
+    return QStringLiteral("https://127.0.0.1:%1/hub/db/app-api.php").arg(port);
+}
+
+QString DevHub::ca_file() const
+{
+    return folder.filePath(QStringLiteral("ca.pem"));
+}
+
+void DevHub::write_settings(const QString &key, const QString &ca, int timeout_ms) const
+{
+    QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("hub/url"), url());
+    settings.setValue(QStringLiteral("hub/api_key"), key);
+    settings.setValue(QStringLiteral("hub/ca_file"), ca.isEmpty() ? ca_file() : ca);
+    settings.setValue(QStringLiteral("hub/timeout_ms"), timeout_ms);
+}
+
+QByteArray DevHub::control(const QByteArray &verb, const QString &path, const QByteArray &body)
+{
+    QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(port).arg(path)));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(ca_file());
+    request.setSslConfiguration(tls);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.sendCustomRequest(request, verb, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray answer = reply->readAll();
+    delete reply;
+    return answer;
+}
+
+void DevHub::answer(const QString &action, int status, const QByteArray &body)
+{
+    control("POST", QStringLiteral("/control"),
+            QJsonDocument(QJsonObject{{QStringLiteral("action"), action},
+                                      {QStringLiteral("status"), status},
+                                      {QStringLiteral("body"), QString::fromUtf8(body)}})
+                .toJson());
+}
+
+void DevHub::stay_silent(const QString &action)
+{
+    control("POST", QStringLiteral("/control"),
+            QJsonDocument(QJsonObject{{QStringLiteral("action"), action}, {QStringLiteral("silent"), true}}).toJson());
+}
+
+void DevHub::reset()
+{
+    control("POST", QStringLiteral("/control"), QByteArray("{\"reset\": true}"));
+}
+
+void DevHub::set_data(const QByteArray &json)
+{
+    control("PUT", QStringLiteral("/control/data"), json);
+}
+
+QJsonArray DevHub::requests()
+{
+    return QJsonDocument::fromJson(control("GET", QStringLiteral("/control/requests"))).array();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// The development hub (devhub/hub.py) on a free loopback port, over TLS with a certificate of a
+// throw-away authority made for this test program. Writes the [hub] settings into pindle.ini
+// of the current suite root, so make it after the TestEnvironment.
+class DevHub
+{
+public:
+    static constexpr const char *kApiKey = "test-key-123";
+
+    DevHub();
+    ~DevHub();
+
+    bool started() const { return port > 0; }
+    QString url() const;
+    QString ca_file() const;
+
+    // The hub answers an action with this status and raw body, or not at all, until reset().
+    void answer(const QString &action, int status, const QByteArray &body);
+    void stay_silent(const QString &action);
+    void reset();
+    // Replaces the program records and themes the hub answers from (the data file's form).
+    void set_data(const QByteArray &json);
+    // The queries of the API requests seen so far, and whether each carried the key header.
+    QJsonArray requests();
+
+    // Points pindle.ini at this hub, with the key and the authority; optional overrides.
+    void write_settings(const QString &key = QString::fromLatin1(kApiKey), const QString &ca = QString(),
+                        int timeout_ms = 3000) const;
+
+private:
+    QByteArray control(const QByteArray &verb, const QString &path, const QByteArray &body = QByteArray());
+
+    QTemporaryDir folder;
+    QProcess server;
+    int port = 0;
+};
