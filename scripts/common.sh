@@ -8,7 +8,7 @@ PACKAGES=(
   cmake g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libarchive-dev
   xvfb xauth openbox trayer xdotool imagemagick x11-utils
-  sqlite3 openssl inotify-tools
+  sqlite3 openssl inotify-tools python3 curl
   g++-mingw-w64-x86-64-posix wine wine64
   organize hyperfine
 )

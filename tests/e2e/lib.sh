@@ -20,6 +20,7 @@ E2E_PASSED=0
 
 e2e_init() {
   E2E_PINDLE=$(realpath "$1")
+  E2E_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
   E2E_ARTIFACTS=$2
   E2E_NAME=$(basename "$0" .sh)
   E2E_NAME=${E2E_NAME#test_}
@@ -80,6 +81,25 @@ e2e_start_pindle() {
   (cd "$E2E_TMP" && exec "$E2E_PINDLE" "$@") >"$E2E_TMP/pindle.out" 2>"$E2E_TMP/pindle.err" &
   E2E_PINDLE_PID=$!
   E2E_PIDS+=("$E2E_PINDLE_PID")
+}
+
+# The development hub on a free loopback port with a throw-away authority; points pindle.ini at
+# it (key "e2e-hubkey-01") with the given time-out in ms (default 3000).
+e2e_start_devhub() {
+  local source=$E2E_SOURCE
+  "$source/devhub/make-certificates.sh" "$E2E_TMP/hub" >/dev/null
+  python3 "$source/devhub/hub.py" --cert "$E2E_TMP/hub/server.pem" --key "$E2E_TMP/hub/server.key" \
+    --ca "$E2E_TMP/hub/ca.pem" --data "$source/devhub/data.json" --api-key "e2e-hubkey-01" \
+    --settings "$OVRIN_ROOT/Pindle/pindle.ini" >"$E2E_TMP/hub.out" 2>"$E2E_TMP/hub.err" &
+  E2E_PIDS+=($!)
+  e2e_wait_for 20 grep -q "^port " "$E2E_TMP/hub.out" || e2e_fail "the development hub did not start"
+  E2E_HUB_PORT=$(awk '/^port / { print $2 }' "$E2E_TMP/hub.out")
+  sed -i "s/^timeout_ms=.*/timeout_ms=${1:-3000}/" "$OVRIN_ROOT/Pindle/pindle.ini"
+}
+
+# Tells the hub how to answer (a JSON order, see devhub/hub.py).
+e2e_hub_control() {
+  curl -s --cacert "$E2E_TMP/hub/ca.pem" -X POST -d "$1" "https://127.0.0.1:$E2E_HUB_PORT/control" >/dev/null
 }
 
 e2e_pindle_running() { kill -0 "$E2E_PINDLE_PID" 2>/dev/null; }
