@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "VerifyThrowsException.h"
 
 #include "app/Locations.h"
 #include "store/Database.h"
@@ -66,7 +67,7 @@ private slots:
         QCOMPARE(order, QStringList({"n", "a", "b"}));
 
         negative.delete_instance();
-        QVERIFY_EXCEPTION_THROWN(SortingRule::get_by_id(negative.id), DoesNotExist);
+        QVERIFY_THROWS_EXCEPTION(DoesNotExist, SortingRule::get_by_id(negative.id));
         negative.save();  // a vanished row is simply not changed
         QCOMPARE(SortingRule::all().size(), 3);
         Q_UNUSED(a);
@@ -91,10 +92,10 @@ private slots:
     void fileTypesAreUniqueByExactText()
     {
         FileTypes::create(QStringLiteral("pdf"));
-        QVERIFY_EXCEPTION_THROWN(FileTypes::create(QStringLiteral("pdf")), DatabaseError);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, FileTypes::create(QStringLiteral("pdf")));
         FileTypes::create(QStringLiteral("PDF"));
         QCOMPARE(FileTypes::get_by_text(QStringLiteral("PDF")).file_type, QStringLiteral("PDF"));
-        QVERIFY_EXCEPTION_THROWN(FileTypes::get_by_text(QStringLiteral("Pdf")), DoesNotExist);
+        QVERIFY_THROWS_EXCEPTION(DoesNotExist, FileTypes::get_by_text(QStringLiteral("Pdf")));
         QCOMPARE(FileTypes::all().size(), 2);
     }
 
