@@ -3,10 +3,14 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PINDLE_BUILD_DIR:-$ROOT/build}"
+# The same program built with Qt 6, beside the Qt 5 tree.
+BUILD_QT6="$BUILD-qt6"
 
 PACKAGES=(
   cmake g++ make pkg-config
-  qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libarchive-dev
+  qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
+  libarchive-dev
   xvfb xauth openbox trayer xdotool imagemagick x11-utils
   sqlite3 openssl inotify-tools python3 curl
   g++-mingw-w64-x86-64-posix wine wine64
@@ -30,7 +34,10 @@ install_missing() {
   fi
 }
 
+# Configures and builds one tree: build DIR [CMAKE_OPTION...]
 build() {
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD" -j "$(nproc)"
+  local dir=$1
+  shift
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
 }

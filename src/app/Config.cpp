@@ -4,6 +4,18 @@
 
 #include <QSettings>
 
+namespace {
+QVariant setting(const QString &key, const QVariant &fallback)
+{
+    QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 reads INI files as UTF-8 only; Qt 5 would take each byte for a Latin-1 character.
+    settings.setIniCodec("UTF-8");
+#endif
+    return settings.value(key, fallback);
+}
+}  // namespace
+
 Config &Config::instance()
 {
     static Config config;
@@ -12,8 +24,7 @@ Config &Config::instance()
 
 QString Config::value(const QString &key, const QString &fallback) const
 {
-    const QSettings settings(Locations::settings_file(), QSettings::IniFormat);
-    return settings.value(key, fallback).toString();
+    return setting(key, fallback).toString();
 }
 
 QString Config::hub_url() const { return value(QStringLiteral("hub/url"), QStringLiteral("https://hub.ovrin.com")); }
@@ -33,8 +44,7 @@ QStringList Config::ignore_patterns() const
     const QStringList defaults{QStringLiteral("*.part"),    QStringLiteral("*.crdownload"), QStringLiteral("*.download"),
                                QStringLiteral("*.partial"), QStringLiteral("*.tmp"),        QStringLiteral("~$*"),
                                QStringLiteral(".~lock.*#")};
-    const QSettings settings(Locations::settings_file(), QSettings::IniFormat);
-    QStringList patterns = settings.value(QStringLiteral("sorting/ignore"), defaults).toStringList();
+    QStringList patterns = setting(QStringLiteral("sorting/ignore"), defaults).toStringList();
     patterns.removeAll(QString());
     return patterns;
 }

@@ -98,12 +98,15 @@ void MainForm::createActions()
     actions.donate = action(QStringLiteral("&Donate"), &MainForm::donate_show);
     actions.tutorial = action(QStringLiteral("&Tutorial"), &MainForm::tutorial_show);
 
+    // Quitting ends the event loop directly: from Qt 6 on, QApplication::quit first closes every
+    // window and gives up when one refuses, and this one always refuses (it hides to the tray).
+    const auto quit = [] { QCoreApplication::exit(0); };
     actions.exit = new QAction(QStringLiteral("&Exit"), this);
     actions.exit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     actions.exit->setShortcutContext(Qt::WindowShortcut);
-    connect(actions.exit, &QAction::triggered, qApp, &QApplication::quit);
+    connect(actions.exit, &QAction::triggered, qApp, quit);
     actions.close = new QAction(QStringLiteral("Close"), this);
-    connect(actions.close, &QAction::triggered, qApp, &QApplication::quit);
+    connect(actions.close, &QAction::triggered, qApp, quit);
     actions.open = new QAction(QStringLiteral("Open"), this);
     connect(actions.open, &QAction::triggered, this, &QWidget::show);
 }

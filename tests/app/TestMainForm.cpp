@@ -207,20 +207,25 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
-    // Each quit command ends a running event loop with 0; a loop that nobody ends returns 42.
+    // Each quit command ends a running event loop with 0, and closes no window on the way: a
+    // closed window would hide to the tray with its balloon. A loop that nobody ends returns 42.
     void quitEndsTheLoopWithZero_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("&Exit") << "exit";
-        QTest::newRow("Ctrl+Q") << "ctrl+q";
-        QTest::newRow("tray Close") << "close";
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("&Exit") << "exit" << false;
+        QTest::newRow("&Exit, window shown") << "exit" << true;
+        QTest::newRow("Ctrl+Q") << "ctrl+q" << true;
+        QTest::newRow("tray Close") << "close" << false;
+        QTest::newRow("tray Close, window shown") << "close" << true;
     }
 
     void quitEndsTheLoopWithZero()
     {
         QFETCH(QString, how);
+        QFETCH(bool, shown);
         MainForm window;
-        if (how == QStringLiteral("ctrl+q")) {
+        if (shown) {
             window.show();
             QApplication::setActiveWindow(&window);
             QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -239,6 +244,7 @@ private slots:
         watchdog.start(20000);
         QCOMPARE(QApplication::exec(), 0);
         watchdog.stop();
+        QCOMPARE(window.isVisible(), shown);
     }
 
     void nothingEndsTheLoopOtherwise()

@@ -152,6 +152,22 @@ e2e_windows_of_type() {
   return $found
 }
 
+# The program's open popup menus. Qt 5 marks a menu POPUP_MENU; Qt 6 leaves it at NORMAL alone,
+# where it is the window that the window manager does not place (override-redirect) with no
+# other type: the tray icon adds _KDE_NET_WM_WINDOW_TYPE_OVERRIDE, tooltips TOOLTIP.
+e2e_popup_menus() {
+  e2e_windows_of_type POPUP_MENU && return 0
+  local window found=1
+  for window in $(xdotool search --onlyvisible --class '^pindle$' 2>/dev/null); do
+    if xprop -id "$window" _NET_WM_WINDOW_TYPE | grep -x '.* = _NET_WM_WINDOW_TYPE_NORMAL' >/dev/null &&
+      xwininfo -id "$window" | grep 'Override Redirect State: yes' >/dev/null; then
+      echo "$window"
+      found=0
+    fi
+  done
+  return $found
+}
+
 # Chooses an entry of the tray menu by its text as the menu shows it (e.g. "Add Rule").
 E2E_TRAY_ENTRIES=("Open" "Toggle Sorting" "Run Rules Now" "Add Rule" "Remove Rule" "Edit Rule" "Toggle Rule"
   "Set Default Folder" "Create Defaults" "Import Logs" "Import Rules" "Export Logs" "Export Rules"
@@ -164,7 +180,7 @@ e2e_tray_menu() {
   ((index >= 0)) || e2e_fail "no tray menu entry '$entry'"
   icon=$(e2e_wait_tray_icon)
   xdotool mousemove --window "$icon" 5 5 click 3
-  e2e_wait_for 10 e2e_windows_of_type POPUP_MENU || e2e_fail "the tray menu did not open"
+  e2e_wait_for 10 e2e_popup_menus || e2e_fail "the tray menu did not open"
   # Separators are skipped by the arrow keys.
   for ((i = 0; i <= index; i++)); do xdotool key Down; done
   xdotool key Return

@@ -19,12 +19,19 @@ Themes fetched, stored, and updated successfully for program_id 7."
 # Wide enough for the whole toolbar; the theme box is its last item.
 xdotool windowsize "$window" 1250 600
 sleep 1
+box_open() { e2e_windows_of_type COMBO || e2e_popup_menus; }
 pick_theme() {  # how many entries down from the current one
-  xdotool mousemove --window "$window" 988 38 click 1
-  e2e_wait_for 10 e2e_windows_of_type COMBO || e2e_wait_for 5 e2e_windows_of_type DROPDOWN_MENU || true
-  sleep 0.5
-  for ((i = 0; i < $1; i++)); do xdotool key Down; done
-  xdotool key Return
+  local x i
+  # The box starts at about 946 px with Qt 5's wider buttons and ends at about 967 with Qt 6's.
+  for x in 955 1000; do
+    xdotool mousemove --window "$window" "$x" 36 click 1
+    if e2e_wait_for 3 box_open; then
+      for ((i = 0; i < $1; i++)); do xdotool key Down; done
+      xdotool key Return
+      return 0
+    fi
+  done
+  e2e_fail "the theme box did not open"
 }
 pick_theme 1
 e2e_wait_for 10 grep -q "\[INFO\] Ocean theme applied." "$E2E_TMP/pindle.err" || e2e_fail "Ocean was not applied"

@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "VerifyThrowsException.h"
 
 #include "app/DiagnosticLog.h"
 #include "app/Locations.h"
@@ -317,7 +318,7 @@ private slots:
         EventHandler handler(watch, notifier());
         sequence.clear();
         const QString src_path = watch + QStringLiteral("/gone.txt");
-        QVERIFY_EXCEPTION_THROWN(handler.sort_file(src_path), FileAccessError);
+        QVERIFY_THROWS_EXCEPTION(FileAccessError, handler.sort_file(src_path));
         try {
             handler.sort_file(src_path);
         } catch (const FileAccessError &failure) {
@@ -366,8 +367,8 @@ private slots:
         on_other_connection([&] { SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs); });
         // Changes made through the sorting's own connection don't count as made elsewhere.
         Database::connection().run(QStringLiteral("ALTER TABLE \"sortingrule\" RENAME TO \"away\""));
-        QVERIFY_EXCEPTION_THROWN(handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/two.txt"))),
-                                 DatabaseError);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/two.txt"))));
         Database::connection().run(QStringLiteral("ALTER TABLE \"away\" RENAME TO \"sortingrule\""));
 
         handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/three.txt")));

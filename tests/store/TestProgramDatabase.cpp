@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "VerifyThrowsException.h"
 
 #include "app/Locations.h"
 #include "store/Connection.h"
@@ -70,7 +71,7 @@ private slots:
         QCOMPARE(order, QStringList({"n", "a", "b"}));
 
         negative.delete_instance();
-        QVERIFY_EXCEPTION_THROWN(SortingRule::get_by_id(negative.id), DoesNotExist);
+        QVERIFY_THROWS_EXCEPTION(DoesNotExist, SortingRule::get_by_id(negative.id));
         negative.save();  // a vanished row is simply not changed
         QCOMPARE(SortingRule::all().size(), 3);
         Q_UNUSED(a);
@@ -95,10 +96,10 @@ private slots:
     void fileTypesAreUniqueByExactText()
     {
         FileTypes::create(QStringLiteral("pdf"));
-        QVERIFY_EXCEPTION_THROWN(FileTypes::create(QStringLiteral("pdf")), DatabaseError);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, FileTypes::create(QStringLiteral("pdf")));
         FileTypes::create(QStringLiteral("PDF"));
         QCOMPARE(FileTypes::get_by_text(QStringLiteral("PDF")).file_type, QStringLiteral("PDF"));
-        QVERIFY_EXCEPTION_THROWN(FileTypes::get_by_text(QStringLiteral("Pdf")), DoesNotExist);
+        QVERIFY_THROWS_EXCEPTION(DoesNotExist, FileTypes::get_by_text(QStringLiteral("Pdf")));
         QCOMPARE(FileTypes::all().size(), 2);
     }
 
@@ -193,7 +194,7 @@ private slots:
                 inner.commit();
             } catch (const DatabaseError &) {
             }
-            QVERIFY_EXCEPTION_THROWN(outer.commit(), DatabaseError);
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, outer.commit());
         }
         QCOMPARE(Log::all().size(), 0);
         QCOMPARE(FileTypes::all().size(), 1);
@@ -222,12 +223,11 @@ private slots:
         Connection &connection = Database::connection();
         if (how == QLatin1String("throw")) {
             int rows = 0;
-            QVERIFY_EXCEPTION_THROWN(connection.read(sql, {},
-                                                     [&rows](const QSqlQuery &) {
-                                                         ++rows;
-                                                         throw DatabaseError(QStringLiteral("stop"));
-                                                     }),
-                                     DatabaseError);
+            const auto stop_after_one = [&rows](const QSqlQuery &) {
+                ++rows;
+                throw DatabaseError(QStringLiteral("stop"));
+            };
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, connection.read(sql, {}, stop_after_one));
             QCOMPARE(rows, 1);
         } else {
             QCOMPARE(connection.value(sql).toString(), QStringLiteral("0"));

@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "VerifyThrowsException.h"
 
 #include "app/Config.h"
 #include "app/Locations.h"
@@ -121,7 +122,7 @@ private slots:
     void folderThatCannotBeMade()
     {
         TestEnvironment::write_file(Locations::db_dir(), "a file where the folder goes");
-        QVERIFY_EXCEPTION_THROWN(SuiteDatabase::check_and_initialize_db(), DatabaseError);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, SuiteDatabase::check_and_initialize_db());
         try {
             SuiteDatabase::ensure_db_directory_exists();
         } catch (const DatabaseError &failure) {

@@ -5,7 +5,8 @@ target_link_libraries(watcher_contract_test PRIVATE pindle_watcher)
 add_test(NAME watcher_contract_test COMMAND watcher_contract_test)
 set_tests_properties(watcher_contract_test PROPERTIES TIMEOUT 300)
 
-if(NOT WIN32)
+# The Wine run has no Qt in it and is slow: the Qt 5 tree runs it, the Qt 6 one doesn't again.
+if(NOT WIN32 AND NOT PINDLE_QT6)
   # Wine's first start in a fresh prefix takes a while.
   add_test(NAME watcher_contract_test_wine
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh
