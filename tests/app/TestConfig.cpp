@@ -10,6 +10,8 @@ class TestConfig : public QObject
 {
     Q_OBJECT
 
+    TestEnvironment environment;
+
 private slots:
     // The file is UTF-8, as editors write it; quoted values and lists read the same way.
     void settingsFileIsUtf8()
@@ -25,12 +27,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QCoreApplication app(argc, argv);
-    TestConfig test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestConfig)
 
 #include "TestConfig.moc"

@@ -49,7 +49,11 @@ class TestMainForm : public QObject
 {
     Q_OBJECT
 
+    TestEnvironment environment;
+
 private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
     void startState()
     {
         TestEnvironment::write_file(Locations::default_path_file(), "/somewhere/else");
@@ -257,13 +261,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication app(argc, argv);
-    TestMainForm test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestMainForm)
 
 #include "TestMainForm.moc"

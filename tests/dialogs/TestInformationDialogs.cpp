@@ -76,6 +76,8 @@ class TestInformationDialogs : public QObject
 {
     Q_OBJECT
 
+    TestEnvironment environment;
+
 private:
     std::unique_ptr<MainForm> main_form;
 
@@ -323,12 +325,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QApplication app(argc, argv);
-    TestInformationDialogs test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestInformationDialogs)
 
 #include "TestInformationDialogs.moc"

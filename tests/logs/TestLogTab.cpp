@@ -30,6 +30,8 @@ class TestLogTab : public QObject
 {
     Q_OBJECT
 
+    TestEnvironment environment;
+
 private slots:
     void init() { TestEnvironment::clear_database(); }
 
@@ -118,12 +120,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QApplication app(argc, argv);
-    TestLogTab test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestLogTab)
 
 #include "TestLogTab.moc"

@@ -59,6 +59,8 @@ class TestFileTypeDialog : public QObject
 {
     Q_OBJECT
 
+    TestEnvironment environment;
+
     void expectBox(const QWidget *parent, MessageBox::Kind kind, const QString &title, const QString &text)
     {
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -277,12 +279,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QApplication app(argc, argv);
-    TestFileTypeDialog test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestFileTypeDialog)
 
 #include "TestFileTypeDialog.moc"

@@ -62,6 +62,8 @@ class TestRuleCommands : public QObject
 {
     Q_OBJECT
 
+    TestEnvironment environment;
+
     std::unique_ptr<MainForm> window;
 
     QTableWidget *table() const { return window->rules_tab; }
@@ -535,12 +537,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QApplication app(argc, argv);
-    TestRuleCommands test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestRuleCommands)
 
 #include "TestRuleCommands.moc"

@@ -51,6 +51,8 @@ class TestRuleDialog : public QObject
 {
     Q_OBJECT
 
+    TestEnvironment environment;
+
 private slots:
     void initTestCase()
     {
@@ -379,12 +381,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QApplication app(argc, argv);
-    TestRuleDialog test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestRuleDialog)
 
 #include "TestRuleDialog.moc"

@@ -58,11 +58,7 @@ class TestFolderSetupWindow : public QObject
 {
     Q_OBJECT
 
-public:
-    explicit TestFolderSetupWindow(TestEnvironment &environment) : environment(environment) {}
-
-private:
-    TestEnvironment &environment;
+    TestEnvironment environment;
     std::unique_ptr<MainForm> main_form;
     QString watch;  // the saved watch folder of the current test
     int test_number = 0;
@@ -547,12 +543,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QApplication app(argc, argv);
-    TestFolderSetupWindow test(environment);
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestFolderSetupWindow)
 
 #include "TestFolderSetupWindow.moc"

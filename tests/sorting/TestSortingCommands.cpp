@@ -17,6 +17,8 @@ class TestSortingCommands : public QObject
 {
     Q_OBJECT
 
+    TestEnvironment environment;
+
     QString watch;
     QString sorted;
     std::unique_ptr<MainForm> form;
@@ -165,12 +167,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QApplication app(argc, argv);
-    TestSortingCommands test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestSortingCommands)
 
 #include "TestSortingCommands.moc"

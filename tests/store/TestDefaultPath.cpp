@@ -19,6 +19,8 @@ class TestDefaultPath : public QObject
 {
     Q_OBJECT
 
+    TestEnvironment environment;
+
 private slots:
     void missingFileIsWrittenWithTheDesktop()
     {
@@ -62,12 +64,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QCoreApplication app(argc, argv);
-    TestDefaultPath test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestDefaultPath)
 
 #include "TestDefaultPath.moc"

@@ -20,6 +20,8 @@ class TestProgramDatabase : public QObject
 {
     Q_OBJECT
 
+    TestEnvironment environment;
+
 private slots:
     void init() { TestEnvironment::clear_database(); }
 
@@ -325,12 +327,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QCoreApplication app(argc, argv);
-    TestProgramDatabase test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestProgramDatabase)
 
 #include "TestProgramDatabase.moc"

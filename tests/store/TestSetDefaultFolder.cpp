@@ -37,6 +37,8 @@ class TestSetDefaultFolder : public QObject
 {
     Q_OBJECT
 
+    TestEnvironment environment;
+
     std::unique_ptr<MainForm> window;
     QString desktop;
 
@@ -240,12 +242,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QApplication app(argc, argv);
-    TestSetDefaultFolder test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestSetDefaultFolder)
 
 #include "TestSetDefaultFolder.moc"
