@@ -1,3 +1,4 @@
+#include "Commands.h"
 #include "TestEnvironment.h"
 
 #include "app/Locations.h"
@@ -21,7 +22,6 @@
 #include <memory>
 
 using Link = QPair<QString, QString>;  // target, visible text
-using Command = void (MainForm::*)();
 Q_DECLARE_METATYPE(Command)
 
 namespace {

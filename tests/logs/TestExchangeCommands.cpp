@@ -1,3 +1,5 @@
+#include "Boxes.h"
+#include "Commands.h"
 #include "TestEnvironment.h"
 
 #include "app/MainForm.h"
@@ -15,19 +17,6 @@
 #include <ctime>
 
 namespace {
-
-using Command = void (MainForm::*)();
-
-Command command(const QString &name)
-{
-    static const QHash<QString, Command> commands = {
-        {QStringLiteral("export_rules"), &MainForm::export_rules},
-        {QStringLiteral("export_logs"), &MainForm::export_logs},
-        {QStringLiteral("import_rules"), &MainForm::import_rules},
-        {QStringLiteral("import_logs"), &MainForm::import_logs},
-    };
-    return commands.value(name);
-}
 
 QByteArray read_file(const QString &path)
 {
@@ -66,16 +55,7 @@ class TestExchangeCommands : public QObject
     void run(const QString &name, const QString &path)
     {
         FileDialog::setNextResult(path);
-        (window->*command(name))();
-    }
-
-    void expectBox(MessageBox::Kind kind, const QString &title, const QString &text)
-    {
-        QCOMPARE(MessageBox::shown().size(), 1);
-        QCOMPARE(int(MessageBox::last().kind), int(kind));
-        QCOMPARE(MessageBox::last().parent, window);
-        QCOMPARE(MessageBox::last().title, title);
-        QCOMPARE(MessageBox::last().text, text);
+        (window->*command_named(name))();
     }
 
     void seed()
@@ -147,7 +127,7 @@ private slots:
         QCOMPARE(request.caption, title);
         QCOMPARE(request.dir, QStringLiteral("."));
         QCOMPARE(request.filter, QStringLiteral("JSON Files (*.json)"));
-        expectBox(MessageBox::Kind::Information, title, success);
+        expect_box(window, MessageBox::Kind::Information, title, success);
         QCOMPARE(read_file(path), QByteArray("[]"));
         QVERIFY(database_contents().isEmpty());
     }
@@ -206,7 +186,7 @@ private slots:
 
         run(QStringLiteral("import_rules"), path);
 
-        expectBox(MessageBox::Kind::Information, QStringLiteral("Import Rules"), QStringLiteral("Rules imported successfully."));
+        expect_box(window, MessageBox::Kind::Information, QStringLiteral("Import Rules"), QStringLiteral("Rules imported successfully."));
         const QVector<SortingRule> all = SortingRule::all();
         QCOMPARE(all.size(), 2 * original.size());
         for (int i = 0; i < original.size(); ++i) {
@@ -248,7 +228,7 @@ private slots:
             original << QStringLiteral("%1|%2|%3").arg(l.timestamp_text, l.title, l.message);
         const QString path = file(QStringLiteral("logs.json"));
         run(QStringLiteral("export_logs"), path);
-        expectBox(MessageBox::Kind::Information, QStringLiteral("Export Logs"), QStringLiteral("Logs exported successfully."));
+        expect_box(window, MessageBox::Kind::Information, QStringLiteral("Export Logs"), QStringLiteral("Logs exported successfully."));
         const QByteArray exported = read_file(path);
         QVERIFY(exported.startsWith("[{\"id\": "));
         QVERIFY(exported.contains(", \"timestamp\": \"2024-03-04 10:15:30.123456\", \"title\": \"File Sorted\", "
@@ -262,7 +242,7 @@ private slots:
 
         run(QStringLiteral("import_logs"), path);
 
-        expectBox(MessageBox::Kind::Information, QStringLiteral("Import Logs"), QStringLiteral("Logs imported successfully."));
+        expect_box(window, MessageBox::Kind::Information, QStringLiteral("Import Logs"), QStringLiteral("Logs imported successfully."));
         QStringList imported;
         for (const Log &l : Log::all()) {
             imported << QStringLiteral("%1|%2|%3").arg(l.timestamp_text, l.title, l.message);
@@ -369,7 +349,7 @@ private slots:
 
         run(name, path);
 
-        expectBox(MessageBox::Kind::Critical, name == QLatin1String("import_rules") ? QStringLiteral("Import Rules") : QStringLiteral("Import Logs"),
+        expect_box(window, MessageBox::Kind::Critical, name == QLatin1String("import_rules") ? QStringLiteral("Import Rules") : QStringLiteral("Import Logs"),
                   message);
         QCOMPARE(database_contents(), before);
     }
@@ -388,7 +368,7 @@ private slots:
         else
             qputenv("TZ", zone);
         tzset();
-        expectBox(MessageBox::Kind::Critical, QStringLiteral("Import Logs"),
+        expect_box(window, MessageBox::Kind::Critical, QStringLiteral("Import Logs"),
                   QStringLiteral("Element 1: member \"timestamp\" is a local time that does not exist here (a clock change skips it)."));
         QVERIFY(Log::all().isEmpty());
     }
@@ -434,7 +414,7 @@ private slots:
         QDir(files.path()).mkdir(QStringLiteral("folder.json"));
         const QString path = file(relative);
         run(name, path);
-        expectBox(MessageBox::Kind::Critical, name == QLatin1String("import_rules") ? QStringLiteral("Import Rules") : QStringLiteral("Import Logs"),
+        expect_box(window, MessageBox::Kind::Critical, name == QLatin1String("import_rules") ? QStringLiteral("Import Rules") : QStringLiteral("Import Logs"),
                   QStringLiteral("Cannot read %1: %2").arg(path, reason));
         QVERIFY(database_contents().isEmpty());
     }
@@ -457,7 +437,7 @@ private slots:
         QDir(files.path()).mkdir(QStringLiteral("folder.json"));
         const QString path = file(relative);
         run(name, path);
-        expectBox(MessageBox::Kind::Critical, name == QLatin1String("export_rules") ? QStringLiteral("Export Rules") : QStringLiteral("Export Logs"),
+        expect_box(window, MessageBox::Kind::Critical, name == QLatin1String("export_rules") ? QStringLiteral("Export Rules") : QStringLiteral("Export Logs"),
                   QStringLiteral("Cannot write %1: %2").arg(path, reason));
         QVERIFY(!QFileInfo(file(QStringLiteral("no"))).exists());
         QVERIFY(QFileInfo(file(QStringLiteral("folder.json"))).isDir());
@@ -474,7 +454,7 @@ private slots:
 
         TestEnvironment::with_file_size_limit(256, [&] { run(QStringLiteral("export_rules"), path); });
 
-        expectBox(MessageBox::Kind::Critical, QStringLiteral("Export Rules"),
+        expect_box(window, MessageBox::Kind::Critical, QStringLiteral("Export Rules"),
                   QStringLiteral("Cannot write %1: File too large").arg(path));
         QCOMPARE(read_file(path), QByteArray("old content"));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("rules.json")}));

@@ -1,4 +1,5 @@
 #include "ModalDialog.h"
+#include "Boxes.h"
 #include "TestEnvironment.h"
 
 #include "app/MainForm.h"
@@ -60,16 +61,6 @@ class TestFileTypeDialog : public QObject
     Q_OBJECT
 
     TestEnvironment environment;
-
-    void expectBox(const QWidget *parent, MessageBox::Kind kind, const QString &title, const QString &text)
-    {
-        QCOMPARE(MessageBox::shown().size(), 1);
-        const MessageBox::Shown box = MessageBox::last();
-        QCOMPARE(int(box.kind), int(kind));
-        QCOMPARE(box.parent, parent);
-        QCOMPARE(box.title, title);
-        QCOMPARE(box.text, text);
-    }
 
 private slots:
     void initTestCase()
@@ -144,7 +135,7 @@ private slots:
         FileTypeDialog dialog;
         InputDialog::setNextResult(QStringLiteral("pdf"));
         click(&dialog, QStringLiteral("Add"));
-        expectBox(&dialog, MessageBox::Kind::Warning, QStringLiteral("Error"),
+        expect_box(&dialog, MessageBox::Kind::Warning, QStringLiteral("Error"),
                   QStringLiteral("The file type \"pdf\" already exists."));
         QCOMPARE(known_types(), QStringList({"pdf"}));
 
@@ -194,7 +185,7 @@ private slots:
         select_rows(dialog, rows);
         click(&dialog, QStringLiteral("Remove Selected"));
 
-        expectBox(&dialog, MessageBox::Kind::Information, QStringLiteral("Success"),
+        expect_box(&dialog, MessageBox::Kind::Information, QStringLiteral("Success"),
                   QStringLiteral("%1 file type(s) removed successfully.").arg(removed));
         QCOMPARE(known_types(), left);
         QCOMPARE(listed(dialog), left);
@@ -218,7 +209,7 @@ private slots:
         select_rows(dialog, rows);
         click(&dialog, QStringLiteral("Remove Selected"));
 
-        expectBox(&dialog, MessageBox::Kind::Warning, QStringLiteral("Error"), text);
+        expect_box(&dialog, MessageBox::Kind::Warning, QStringLiteral("Error"), text);
         QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
         QCOMPARE(listed(dialog), QStringList({"pdf", "edited"}));  // not refilled
     }

@@ -1,4 +1,6 @@
 #include "ModalDialog.h"
+#include "Boxes.h"
+#include "Commands.h"
 #include "TestEnvironment.h"
 
 #include "app/Locations.h"
@@ -22,18 +24,6 @@
 #include <memory>
 
 namespace {
-
-using Command = void (MainForm::*)();
-
-Command command_named(const QString &name)
-{
-    static const QHash<QString, Command> commands = {
-        {QStringLiteral("remove"), &MainForm::remove_rule},
-        {QStringLiteral("edit"), &MainForm::edit_rule},
-        {QStringLiteral("toggle"), &MainForm::toggle_rule},
-    };
-    return commands.value(name);
-}
 
 SortingRule make_rule(const QString &keyword, int priority, bool enabled = true)
 {
@@ -78,16 +68,6 @@ class TestRuleCommands : public QObject
     void selectRowAsCurrent(int row)
     {
         table()->setCurrentCell(row, 0);
-    }
-
-    void expectBox(MessageBox::Kind kind, const QString &title, const QString &text)
-    {
-        QCOMPARE(MessageBox::shown().size(), 1);
-        const MessageBox::Shown box = MessageBox::last();
-        QCOMPARE(int(box.kind), int(kind));
-        QCOMPARE(box.parent, window.get());
-        QCOMPARE(box.title, title);
-        QCOMPARE(box.text, text);
     }
 
 private slots:
@@ -145,9 +125,9 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("title");
-        QTest::newRow("remove") << "remove" << "Error";
-        QTest::newRow("edit") << "edit" << "Edit Rule";
-        QTest::newRow("toggle") << "toggle" << "Toggle Rule";
+        QTest::newRow("remove") << "remove_rule" << "Error";
+        QTest::newRow("edit") << "edit_rule" << "Edit Rule";
+        QTest::newRow("toggle") << "toggle_rule" << "Toggle Rule";
     }
 
     void emptyTableRefuses()
@@ -155,7 +135,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, title);
         (window.get()->*command_named(command))();
-        expectBox(MessageBox::Kind::Warning, title, QStringLiteral("No rule selected."));
+        expect_box(window.get(), MessageBox::Kind::Warning, title, QStringLiteral("No rule selected."));
     }
 
     void vanishedRuleRefused_data()
@@ -163,9 +143,9 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("remove") << "remove" << "Error" << "No valid rules were selected or rules do not exist.";
-        QTest::newRow("edit") << "edit" << "Edit Rule" << "Selected rule does not exist.";
-        QTest::newRow("toggle") << "toggle" << "Toggle Rule" << "Selected rule does not exist.";
+        QTest::newRow("remove") << "remove_rule" << "Error" << "No valid rules were selected or rules do not exist.";
+        QTest::newRow("edit") << "edit_rule" << "Edit Rule" << "Selected rule does not exist.";
+        QTest::newRow("toggle") << "toggle_rule" << "Toggle Rule" << "Selected rule does not exist.";
     }
 
     void vanishedRuleRefused()
@@ -180,7 +160,7 @@ private slots:
         rule.delete_instance();
 
         (window.get()->*command_named(command))();
-        expectBox(MessageBox::Kind::Warning, title, text);
+        expect_box(window.get(), MessageBox::Kind::Warning, title, text);
         QCOMPARE(column(table(), 0), QStringList({"gone", "other"}));  // not refilled
         QVERIFY(SortingRule::get_by_id(other.id).enabled);
     }
@@ -190,9 +170,9 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("remove") << "remove" << "Error" << "No valid rules were selected or rules do not exist.";
-        QTest::newRow("edit") << "edit" << "Edit Rule" << "Invalid rule ID.";
-        QTest::newRow("toggle") << "toggle" << "Toggle Rule" << "Invalid rule selected.";
+        QTest::newRow("remove") << "remove_rule" << "Error" << "No valid rules were selected or rules do not exist.";
+        QTest::newRow("edit") << "edit_rule" << "Edit Rule" << "Invalid rule ID.";
+        QTest::newRow("toggle") << "toggle_rule" << "Toggle Rule" << "Invalid rule selected.";
     }
 
     void rowWithoutIdRefused()
@@ -206,7 +186,7 @@ private slots:
         selectRowAsCurrent(0);
 
         (window.get()->*command_named(command))();
-        expectBox(MessageBox::Kind::Warning, title, text);
+        expect_box(window.get(), MessageBox::Kind::Warning, title, text);
         QCOMPARE(keywords_in_store(), QStringList({"kept"}));
         QVERIFY(SortingRule::all().first().enabled);
     }
@@ -216,8 +196,8 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("edit") << "edit" << "Edit Rule" << "Please select a rule to edit.";
-        QTest::newRow("toggle") << "toggle" << "Toggle Rule" << "Please select a rule to toggle.";
+        QTest::newRow("edit") << "edit_rule" << "Edit Rule" << "Please select a rule to edit.";
+        QTest::newRow("toggle") << "toggle_rule" << "Toggle Rule" << "Please select a rule to toggle.";
     }
 
     void selectionWithoutCurrentRowRefused()
@@ -232,7 +212,7 @@ private slots:
         QCOMPARE(table()->currentRow(), -1);
 
         (window.get()->*command_named(command))();
-        expectBox(MessageBox::Kind::Warning, title, text);
+        expect_box(window.get(), MessageBox::Kind::Warning, title, text);
         QVERIFY(SortingRule::all().first().enabled);
     }
 
@@ -261,7 +241,7 @@ private slots:
         QSet<int> rows;
         for (const QPoint &cell : cells)
             rows.insert(cell.x());
-        expectBox(MessageBox::Kind::Information, QStringLiteral("Success"),
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Success"),
                   QStringLiteral("%1 rule(s) removed successfully.").arg(rows.size()));
         QCOMPARE(keywords_in_store(), left);
         QCOMPARE(column(table(), 0), left);
@@ -277,7 +257,7 @@ private slots:
         table()->selectionModel()->setCurrentIndex(table()->model()->index(1, 2), QItemSelectionModel::Select);
 
         window->toggle_rule();
-        expectBox(MessageBox::Kind::Information, QStringLiteral("Toggle Rule"), QStringLiteral("Rule successfully disabled."));
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Toggle Rule"), QStringLiteral("Rule successfully disabled."));
         QVERIFY(SortingRule::get_by_id(a.id).enabled);
         QVERIFY(!SortingRule::get_by_id(b.id).enabled);
         QCOMPARE(column(table(), 3), QStringList({"Yes", "No"}));
@@ -351,7 +331,7 @@ private slots:
         QVERIFY(added.enabled);
         QCOMPARE(column(table(), 0), QStringList({"invoice", "first"}));
         QCOMPARE(MessageBox::shown().size(), 1);
-        expectBox(MessageBox::Kind::Information, QStringLiteral("Add Rule"), QStringLiteral("Rule added successfully."));
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Add Rule"), QStringLiteral("Rule added successfully."));
     }
 
     void dialogClosedWithoutSaving_data()
@@ -410,7 +390,7 @@ private slots:
         QCOMPARE(stored.priority, 7);
         QVERIFY(!stored.enabled);
         QCOMPARE(column(table(), 0), QStringList({"edited"}));
-        expectBox(MessageBox::Kind::Information, QStringLiteral("Edit Rule"), QStringLiteral("Rule updated successfully."));
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Edit Rule"), QStringLiteral("Rule updated successfully."));
     }
 
     void removeFromTrayWhileHidden()
@@ -426,7 +406,7 @@ private slots:
                 remove = action;
         QVERIFY(remove);
         remove->trigger();
-        expectBox(MessageBox::Kind::Information, QStringLiteral("Success"), QStringLiteral("1 rule(s) removed successfully."));
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Success"), QStringLiteral("1 rule(s) removed successfully."));
         QCOMPARE(keywords_in_store(), QStringList({"a"}));
     }
 
@@ -437,9 +417,9 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<QString>("title");
-        QTest::newRow("remove, second of two rows fails") << "remove" << "BEFORE DELETE ON sortingrule WHEN old.keyword = 'b'"
+        QTest::newRow("remove, second of two rows fails") << "remove_rule" << "BEFORE DELETE ON sortingrule WHEN old.keyword = 'b'"
                                                           << "Remove Rule";
-        QTest::newRow("toggle") << "toggle" << "BEFORE UPDATE ON sortingrule" << "Toggle Rule";
+        QTest::newRow("toggle") << "toggle_rule" << "BEFORE UPDATE ON sortingrule" << "Toggle Rule";
     }
 
     void storeFailureChangesNothing()
