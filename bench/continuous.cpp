@@ -7,13 +7,13 @@
 //   continuous burst FILES LOG_ENTRIES       Pindle sorts a burst; reports arrivals and GUI stalls
 //
 // Environment: BENCH_WATCH and BENCH_DEST name the two folders.
-#include "app/MainForm.h"
 #include "app/Locations.h"
+#include "app/MainForm.h"
+#include "sorting/watcher/FileSystemWatcher.h"
 #include "store/Database.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
 #include "store/Transaction.h"
-#include "sorting/watcher/FileSystemWatcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,7 +49,8 @@ public:
             std::lock_guard<std::mutex> lock(mutex);
             arrivals.emplace(name, Clock::now());
         };
-        if (!watcher->start(folder.toStdString(), note, [] { std::fprintf(stderr, "arrival watch overflowed\n"); }, &error))
+        if (!watcher->start(
+                folder.toStdString(), note, [] { std::fprintf(stderr, "arrival watch overflowed\n"); }, &error))
             std::fprintf(stderr, "%s\n", error.c_str());
     }
 
@@ -108,7 +109,8 @@ int main(int argc, char **argv)
     const QString watch = QString::fromLocal8Bit(qgetenv("BENCH_WATCH"));
     const QString dest = QString::fromLocal8Bit(qgetenv("BENCH_DEST"));
     const bool pindle_sorts = mode == QLatin1String("burst") || QLatin1String(argv[2]) == QLatin1String("pindle");
-    const int files = (mode == QLatin1String("burst") ? QString::fromLatin1(argv[2]) : QString::fromLatin1(argv[3])).toInt();
+    const int files =
+        (mode == QLatin1String("burst") ? QString::fromLatin1(argv[2]) : QString::fromLatin1(argv[3])).toInt();
 
     QApplication application(argc, argv);
     QDir().mkpath(Locations::directory_path());
@@ -122,8 +124,9 @@ int main(int argc, char **argv)
             Transaction transaction(Database::connection());
             const int entries = QString::fromLatin1(argv[3]).toInt();
             for (int i = 0; i < entries; ++i)
-                Log::create(QStringLiteral("File Sorting Activity"),
-                            QStringLiteral("Successfully moved %1/old%2.txt to %3/old%2.txt").arg(watch).arg(i).arg(dest));
+                Log::create(
+                    QStringLiteral("File Sorting Activity"),
+                    QStringLiteral("Successfully moved %1/old%2.txt to %3/old%2.txt").arg(watch).arg(i).arg(dest));
             transaction.commit();
         }
         form = new MainForm;
@@ -160,9 +163,8 @@ int main(int argc, char **argv)
         QElapsedTimer since_tick;
         since_tick.start();
         QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest_stall = std::max(longest_stall, since_tick.restart());
-        });
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longest_stall = std::max(longest_stall, since_tick.restart()); });
         ticker.start(5);
         QElapsedTimer burst;
         burst.start();

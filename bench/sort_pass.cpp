@@ -41,13 +41,13 @@ struct BenchRule
 // Tried in this order (priority = position). Two keyword rules come first, as a user's
 // special cases do, then one rule per extension.
 const BenchRule bench_rules[] = {
-    {"invoice", "pdf", "Invoices"}, {"^img_", "jpg", "Camera"}, {"*", "pdf", "PDF"},   {"*", "docx", "Word"},
-    {"*", "xlsx", "Excel"},         {"*", "pptx", "Slides"},    {"*", "txt", "Text"},  {"*", "md", "Text"},
+    {"invoice", "pdf", "Invoices"}, {"^img_", "jpg", "Camera"}, {"*", "pdf", "PDF"},    {"*", "docx", "Word"},
+    {"*", "xlsx", "Excel"},         {"*", "pptx", "Slides"},    {"*", "txt", "Text"},   {"*", "md", "Text"},
     {"*", "jpg", "Images"},         {"*", "png", "Images"},     {"*", "gif", "Images"}, {"*", "svg", "Images"},
-    {"*", "mp3", "Audio"},          {"*", "wav", "Audio"},      {"*", "mp4", "Video"}, {"*", "zip", "Archives"},
-    {"*", "gz", "Archives"},        {"*", "csv", "Data"},       {"*", "json", "Data"}, {"*", "cpp", "Code"},
+    {"*", "mp3", "Audio"},          {"*", "wav", "Audio"},      {"*", "mp4", "Video"},  {"*", "zip", "Archives"},
+    {"*", "gz", "Archives"},        {"*", "csv", "Data"},       {"*", "json", "Data"},  {"*", "cpp", "Code"},
 };
-const char *const extensions[] = {"pdf", "docx", "xlsx", "pptx", "txt", "md",  "jpg", "png", "gif", "svg",
+const char *const extensions[] = {"pdf", "docx", "xlsx", "pptx", "txt", "md",  "jpg",  "png", "gif",  "svg",
                                   "mp3", "wav",  "mp4",  "zip",  "gz",  "csv", "json", "cpp", "html", "PDF"};
 
 double seconds_since(std::chrono::steady_clock::time_point start)

@@ -69,8 +69,8 @@ int run(int argc, char **argv)
     run_suite_step("the program info sync", ProgramInfoSync::sync_at_start_up);      // 4.
     MainForm window;                                                                 // 5.
     run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);     // 6.
-    window.show();                                   // 7.
-    return application.exec();                       // 8. the window stops a running sorting as it goes
+    window.show();                                                                   // 7.
+    return application.exec();  // 8. the window stops a running sorting as it goes
 }
 
 }  // namespace Startup

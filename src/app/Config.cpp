@@ -27,10 +27,22 @@ QString Config::value(const QString &key, const QString &fallback) const
     return setting(key, fallback).toString();
 }
 
-QString Config::hub_url() const { return value(QStringLiteral("hub/url"), QStringLiteral("https://hub.ovrin.com")); }
-QString Config::api_key() const { return value(QStringLiteral("hub/api_key"), QString()); }
-QString Config::ca_file() const { return value(QStringLiteral("hub/ca_file"), QString()); }
-int Config::timeout_ms() const { return value(QStringLiteral("hub/timeout_ms"), QStringLiteral("10000")).toInt(); }
+QString Config::hub_url() const
+{
+    return value(QStringLiteral("hub/url"), QStringLiteral("https://hub.ovrin.com"));
+}
+QString Config::api_key() const
+{
+    return value(QStringLiteral("hub/api_key"), QString());
+}
+QString Config::ca_file() const
+{
+    return value(QStringLiteral("hub/ca_file"), QString());
+}
+int Config::timeout_ms() const
+{
+    return value(QStringLiteral("hub/timeout_ms"), QStringLiteral("10000")).toInt();
+}
 
 int Config::settle_ms() const
 {
@@ -41,15 +53,28 @@ int Config::settle_ms() const
 
 QStringList Config::ignore_patterns() const
 {
-    const QStringList defaults{QStringLiteral("*.part"),    QStringLiteral("*.crdownload"), QStringLiteral("*.download"),
-                               QStringLiteral("*.partial"), QStringLiteral("*.tmp"),        QStringLiteral("~$*"),
+    const QStringList defaults{QStringLiteral("*.part"),     QStringLiteral("*.crdownload"),
+                               QStringLiteral("*.download"), QStringLiteral("*.partial"),
+                               QStringLiteral("*.tmp"),      QStringLiteral("~$*"),
                                QStringLiteral(".~lock.*#")};
     QStringList patterns = setting(QStringLiteral("sorting/ignore"), defaults).toStringList();
     patterns.removeAll(QString());
     return patterns;
 }
 
-QString Config::website() const { return value(QStringLiteral("links/website"), QStringLiteral("https://www.ovrin.com")); }
-QString Config::donate() const { return value(QStringLiteral("links/donate"), QStringLiteral("https://www.ovrin.com/donate")); }
-QString Config::support_email() const { return value(QStringLiteral("links/support_email"), QStringLiteral("support@ovrin.com")); }
-QString Config::linkedin() const { return value(QStringLiteral("links/linkedin"), QStringLiteral("https://www.linkedin.com/company/ovrin")); }
+QString Config::website() const
+{
+    return value(QStringLiteral("links/website"), QStringLiteral("https://www.ovrin.com"));
+}
+QString Config::donate() const
+{
+    return value(QStringLiteral("links/donate"), QStringLiteral("https://www.ovrin.com/donate"));
+}
+QString Config::support_email() const
+{
+    return value(QStringLiteral("links/support_email"), QStringLiteral("support@ovrin.com"));
+}
+QString Config::linkedin() const
+{
+    return value(QStringLiteral("links/linkedin"), QStringLiteral("https://www.linkedin.com/company/ovrin"));
+}

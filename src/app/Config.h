@@ -22,7 +22,7 @@ public:
     int timeout_ms() const;
 
     // [sorting]
-    int settle_ms() const;               // quiet time before a watched file is sorted
+    int settle_ms() const;                // quiet time before a watched file is sorted
     QStringList ignore_patterns() const;  // names never sorted: partial downloads, lock files
 
     // [links]

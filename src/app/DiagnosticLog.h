@@ -12,9 +12,18 @@ const char *level_name(Level level);  // "DEBUG", "INFO", "ERROR"
 
 void configure();
 void write(Level level, const QString &message);
-inline void debug(const QString &message) { write(Level::Debug, message); }
-inline void info(const QString &message) { write(Level::Info, message); }
-inline void error(const QString &message) { write(Level::Error, message); }
+inline void debug(const QString &message)
+{
+    write(Level::Debug, message);
+}
+inline void info(const QString &message)
+{
+    write(Level::Info, message);
+}
+inline void error(const QString &message)
+{
+    write(Level::Error, message);
+}
 
 // Tests watch the records through an observer, called with each record after it is written
 // (from the writing thread, one record at a time; it must not write records itself). An empty

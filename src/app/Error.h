@@ -12,7 +12,10 @@
 class Error : public std::runtime_error
 {
 public:
-    explicit Error(const QString &text) : std::runtime_error(text.toStdString()), message(text) {}
+    explicit Error(const QString &text)
+        : std::runtime_error(text.toStdString())
+        , message(text)
+    { }
     QString text() const { return message; }
 
 private:

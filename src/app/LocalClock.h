@@ -9,9 +9,9 @@ namespace LocalClock {
 
 struct Now
 {
-    QDateTime second;      // local time, whole seconds
-    QByteArray text;       // that second as "YYYY-MM-DD HH:MM:SS"
-    int microsecond = 0;   // within that second
+    QDateTime second;     // local time, whole seconds
+    QByteArray text;      // that second as "YYYY-MM-DD HH:MM:SS"
+    int microsecond = 0;  // within that second
 };
 
 Now now();

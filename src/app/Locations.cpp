@@ -33,14 +33,38 @@ QString suite_root()
 #endif
 }
 
-QString directory_path() { return join(suite_root(), QStringLiteral("Pindle")); }
-QString plugin_directory() { return join(directory_path(), QStringLiteral("Plugins")); }
-QString db_dir() { return join(suite_root(), QStringLiteral("DB")); }
-QString updates_dir() { return join(suite_root(), QStringLiteral("Updates")); }
-QString program_database_file() { return join(directory_path(), QStringLiteral("pindle.db")); }
-QString default_path_file() { return join(directory_path(), QStringLiteral("default_path.txt")); }
-QString settings_file() { return join(directory_path(), QStringLiteral("pindle.ini")); }
-QString suite_database_file() { return join(db_dir(), QStringLiteral("MasterDB.db")); }
+QString directory_path()
+{
+    return join(suite_root(), QStringLiteral("Pindle"));
+}
+QString plugin_directory()
+{
+    return join(directory_path(), QStringLiteral("Plugins"));
+}
+QString db_dir()
+{
+    return join(suite_root(), QStringLiteral("DB"));
+}
+QString updates_dir()
+{
+    return join(suite_root(), QStringLiteral("Updates"));
+}
+QString program_database_file()
+{
+    return join(directory_path(), QStringLiteral("pindle.db"));
+}
+QString default_path_file()
+{
+    return join(directory_path(), QStringLiteral("default_path.txt"));
+}
+QString settings_file()
+{
+    return join(directory_path(), QStringLiteral("pindle.ini"));
+}
+QString suite_database_file()
+{
+    return join(db_dir(), QStringLiteral("MasterDB.db"));
+}
 
 QString user_profile()
 {
@@ -55,7 +79,10 @@ QString user_profile()
 #endif
 }
 
-QString desktop_folder() { return join(user_profile(), QStringLiteral("Desktop")); }
+QString desktop_folder()
+{
+    return join(user_profile(), QStringLiteral("Desktop"));
+}
 
 QString program_code_folder()
 {
@@ -72,6 +99,9 @@ QString resource_path(const QString &relative_name)
     return QDir(program_code_folder()).filePath(relative_name);
 }
 
-QString app_icon_file() { return QDir(program_code_folder()).filePath(QStringLiteral("app_icon.ico")); }
+QString app_icon_file()
+{
+    return QDir(program_code_folder()).filePath(QStringLiteral("app_icon.ico"));
+}
 
 }  // namespace Locations

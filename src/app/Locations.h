@@ -7,9 +7,9 @@
 namespace Locations {
 
 QString suite_root();
-QString directory_path();     // program folder
-QString plugin_directory();   // PLUGIN_DIRECTORY
-QString db_dir();             // suite database folder (DB_DIR)
+QString directory_path();    // program folder
+QString plugin_directory();  // PLUGIN_DIRECTORY
+QString db_dir();            // suite database folder (DB_DIR)
 QString updates_dir();
 QString program_database_file();
 QString default_path_file();

@@ -26,7 +26,7 @@ bool initialize_process(QString *failure)
         make_folder(Locations::plugin_directory());  // 3. the plug-in folder
         load_default_path();                         // 4. writes the default-path file where missing
         Database::set_path(Locations::program_database_file());
-        Database::open_and_create_tables();          // 5. the program database and its tables
+        Database::open_and_create_tables();  // 5. the program database and its tables
         // 6. The plug-ins are loaded here, once the database is ready.
     } catch (const Error &error) {
         // Every failure of this phase ends the start-up: nothing can be sorted or shown without it.

@@ -15,12 +15,12 @@ AboutDialog::AboutDialog(QWidget *parent)
     setWindowIcon(QIcon());
     setGeometry(100, 100, 500, 400);
     setFixedSize(500, 400);
-    setStyleSheet(QStringLiteral(
-        "QLabel { font-size: 10pt; margin-bottom: 10px; }"
-        "QLabel#title { font-size: 14pt; font-weight: bold; }"
-        "QPushButton { background-color: #4CAF50; color: white; font-size: 10pt; padding: 10px;"
-        " border: none; margin-top: 20px; }"
-        "QPushButton:hover { background-color: #45a049; }"));
+    setStyleSheet(
+        QStringLiteral("QLabel { font-size: 10pt; margin-bottom: 10px; }"
+                       "QLabel#title { font-size: 14pt; font-weight: bold; }"
+                       "QPushButton { background-color: #4CAF50; color: white; font-size: 10pt; padding: 10px;"
+                       " border: none; margin-top: 20px; }"
+                       "QPushButton:hover { background-color: #45a049; }"));
 
     const Config &config = Config::instance();
     auto *layout = new QVBoxLayout(this);
@@ -38,7 +38,8 @@ AboutDialog::AboutDialog(QWidget *parent)
         "intuitive yet powerful tools that bring order with just a few clicks.</p>"
         "<p>To learn more about our mission and explore other innovative solutions:</p>")));
 
-    layout->addWidget(DialogLinks::rich_label(DialogLinks::anchor(config.website(), QStringLiteral("Visit Our Website"))));
+    layout->addWidget(
+        DialogLinks::rich_label(DialogLinks::anchor(config.website(), QStringLiteral("Visit Our Website"))));
     layout->addWidget(
         DialogLinks::rich_label(DialogLinks::anchor(config.linkedin(), QStringLiteral("Follow Us on LinkedIn"))));
     layout->addWidget(DialogLinks::rich_label(QStringLiteral("For support, email us at: ")

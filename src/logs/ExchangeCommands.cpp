@@ -49,7 +49,8 @@ void export_records(QWidget *parent, const QString &title, const std::function<Q
     if (path.isEmpty())
         return;
     QByteArray content;
-    if (!run_command(parent, title, QStringLiteral("Cannot read the program database: %1"), [&] { content = records(); }))
+    if (!run_command(parent, title, QStringLiteral("Cannot read the program database: %1"),
+                     [&] { content = records(); }))
         return;
     if (save(parent, title, path, content))
         MessageBox::information(parent, title, success);
@@ -82,14 +83,16 @@ bool import_records(QWidget *parent, const QString &title, QVector<Record> (*rea
 
 void MainForm::export_rules()
 {
-    export_records(this, QStringLiteral("Export Rules"), [] { return ExchangeWriter::rules(SortingRule::all()); },
-                   QStringLiteral("Rules exported successfully."));
+    export_records(
+        this, QStringLiteral("Export Rules"), [] { return ExchangeWriter::rules(SortingRule::all()); },
+        QStringLiteral("Rules exported successfully."));
 }
 
 void MainForm::export_logs()
 {
-    export_records(this, QStringLiteral("Export Logs"), [] { return ExchangeWriter::logs(Log::all()); },
-                   QStringLiteral("Logs exported successfully."));
+    export_records(
+        this, QStringLiteral("Export Logs"), [] { return ExchangeWriter::logs(Log::all()); },
+        QStringLiteral("Logs exported successfully."));
 }
 
 void MainForm::import_rules()

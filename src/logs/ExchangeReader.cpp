@@ -16,7 +16,10 @@ namespace {
 class Element
 {
 public:
-    Element(const QJsonObject &object, int number) : object(object), number(number) {}
+    Element(const QJsonObject &object, int number)
+        : object(object)
+        , number(number)
+    { }
 
     QString string(const char *name) const
     {
@@ -41,9 +44,10 @@ public:
         if (!value.isDouble() || std::floor(number) != number)
             fail(name, QStringLiteral("must be a whole number"));
         if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-            fail(name, QStringLiteral("must be a whole number from %1 to %2")
-                           .arg(std::numeric_limits<int>::min())
-                           .arg(std::numeric_limits<int>::max()));
+            fail(name,
+                 QStringLiteral("must be a whole number from %1 to %2")
+                     .arg(std::numeric_limits<int>::min())
+                     .arg(std::numeric_limits<int>::max()));
         return int(number);
     }
 
@@ -71,7 +75,8 @@ private:
 
     [[noreturn]] void fail(const char *name, const QString &problem) const
     {
-        throw FormatError(QStringLiteral("Element %1: member \"%2\" %3.").arg(number).arg(QLatin1String(name), problem));
+        throw FormatError(
+            QStringLiteral("Element %1: member \"%2\" %3.").arg(number).arg(QLatin1String(name), problem));
     }
 
     QJsonObject object;

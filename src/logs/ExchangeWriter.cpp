@@ -66,12 +66,12 @@ QByteArray rules(const QVector<SortingRule> &rules)
     QVector<QByteArray> elements;
     elements.reserve(rules.size());
     for (const SortingRule &rule : rules)
-        elements.append(joined('{', {member("id", QByteArray::number(rule.id)),
-                                     member("keyword", string(rule.keyword)),
-                                     member("file_type", string(rule.file_type)),
-                                     member("destination", string(rule.destination)),
-                                     member("enabled", rule.enabled ? "true" : "false"),
-                                     member("priority", QByteArray::number(rule.priority))}, '}'));
+        elements.append(joined(
+            '{',
+            {member("id", QByteArray::number(rule.id)), member("keyword", string(rule.keyword)),
+             member("file_type", string(rule.file_type)), member("destination", string(rule.destination)),
+             member("enabled", rule.enabled ? "true" : "false"), member("priority", QByteArray::number(rule.priority))},
+            '}'));
     return joined('[', elements, ']');
 }
 
@@ -80,11 +80,12 @@ QByteArray logs(const QVector<Log> &entries)
     QVector<QByteArray> elements;
     elements.reserve(entries.size());
     for (const Log &entry : entries)
-        elements.append(joined('{', {member("id", QByteArray::number(entry.id)),
-                                     member("timestamp", string(timestamp_text(entry))),
-                                     member("title", string(entry.title)),
-                                     member("message", string(entry.message)),
-                                     member("file_size", QByteArray::number(entry.file_size))}, '}'));
+        elements.append(
+            joined('{',
+                   {member("id", QByteArray::number(entry.id)), member("timestamp", string(timestamp_text(entry))),
+                    member("title", string(entry.title)), member("message", string(entry.message)),
+                    member("file_size", QByteArray::number(entry.file_size))},
+                   '}'));
     return joined('[', elements, ']');
 }
 

@@ -14,7 +14,8 @@ void MainForm::setupLogsTab()
 {
     log_tab->setRowCount(0);
     log_tab->setColumnCount(3);
-    log_tab->setHorizontalHeaderLabels({QStringLiteral("Timestamp"), QStringLiteral("Title"), QStringLiteral("Message")});
+    log_tab->setHorizontalHeaderLabels(
+        {QStringLiteral("Timestamp"), QStringLiteral("Title"), QStringLiteral("Message")});
     QHeaderView *header = log_tab->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -60,8 +61,8 @@ void MainForm::refresh_logs()
     // Entries written since the last refresh go on top when they are all at least as new as the
     // newest row shown (the normal case while sorting); anything else (an import of older
     // entries, entries removed by another program) rebuilds the whole table.
-    const bool rows_shown_intact = Log::count_up_to(log_tab_max_id) == log_tab_rows
-        && Log::text_of(log_tab_max_id) == log_tab_max_text;
+    const bool rows_shown_intact =
+        Log::count_up_to(log_tab_max_id) == log_tab_rows && Log::text_of(log_tab_max_id) == log_tab_max_text;
     const QVector<Log> fresh = Log::newer_than(log_tab_max_id);
     const bool in_order = fresh.isEmpty() || fresh.last().timestamp_text >= log_tab_newest;
     if (!rows_shown_intact || !in_order) {

@@ -59,7 +59,8 @@ void FileTypeDialog::addFileType()
         } catch (const DatabaseError &error) {
             if (!Database::is_unique_violation(error))
                 throw;
-            MessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("The file type \"%1\" already exists.").arg(text));
+            MessageBox::warning(this, QStringLiteral("Error"),
+                                QStringLiteral("The file type \"%1\" already exists.").arg(text));
             return;
         }
         populateFileTypes();
@@ -86,8 +87,7 @@ void FileTypeDialog::removeSelectedFileType()
             try {
                 FileTypes::get_by_text(text).delete_instance();
                 removed.insert(text);
-            } catch (const DoesNotExist &) {
-            }
+            } catch (const DoesNotExist &) { }
         }
         transaction.commit();
     });

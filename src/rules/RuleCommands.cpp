@@ -108,8 +108,7 @@ void MainForm::remove_rule()
             try {
                 SortingRule::get_by_id(*id).delete_instance();
                 ++successful_deletions;
-            } catch (const DoesNotExist &) {
-            }
+            } catch (const DoesNotExist &) { }
         }
         transaction.commit();
     });

@@ -1,7 +1,7 @@
 #include "rules/RuleDialog.h"
 
-#include "app/Locations.h"
 #include "app/FilePath.h"
+#include "app/Locations.h"
 #include "store/FileTypes.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"

@@ -13,9 +13,9 @@ void MainForm::setupRulesTab()
 {
     rules_tab->setRowCount(0);
     rules_tab->setColumnCount(5);
-    rules_tab->setHorizontalHeaderLabels(
-        {QStringLiteral("Keyword"), QStringLiteral("File Type"), QStringLiteral("Destination"),
-         QStringLiteral("Enabled"), QStringLiteral("Priority")});
+    rules_tab->setHorizontalHeaderLabels({QStringLiteral("Keyword"), QStringLiteral("File Type"),
+                                          QStringLiteral("Destination"), QStringLiteral("Enabled"),
+                                          QStringLiteral("Priority")});
     rules_tab->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     tab_widget->addTab(rules_tab, QStringLiteral("Rules"));
     tab_widget->setStyleSheet(QStringLiteral("QTabBar::tab { width: 100px; }"));

@@ -20,50 +20,50 @@
 
 namespace {
 
-const QString basic_description = QStringLiteral(
-    "<p><b>Description:</b> The Basic Setup is the simple way to start. It gives you a few "
-    "general-purpose folders right on your desktop, without a long list of categories or nested "
-    "subfolders.</p>"
-    "<ul>"
-    "<li><b>Documents:</b> all your written material, whatever its format.</li>"
-    "<li><b>Images:</b> screenshots, photos and design files.</li>"
-    "<li><b>Videos:</b> clips, films and screen recordings.</li>"
-    "<li><b>Music and Audio Files:</b> music, podcasts and recordings.</li>"
-    "<li><b>Downloads:</b> the files you download, kept off your desktop.</li>"
-    "</ul>"
-    "<p>Files are sorted into these broad categories by their type, so there are no intricate rules "
-    "or subfolders to look after.</p>"
-    "<p>Whenever you want more detail, you can move on to the Advanced Setup.</p>"
-    "<p>For everyday use, we recommend the Basic Setup.</p>");
+const QString basic_description =
+    QStringLiteral("<p><b>Description:</b> The Basic Setup is the simple way to start. It gives you a few "
+                   "general-purpose folders right on your desktop, without a long list of categories or nested "
+                   "subfolders.</p>"
+                   "<ul>"
+                   "<li><b>Documents:</b> all your written material, whatever its format.</li>"
+                   "<li><b>Images:</b> screenshots, photos and design files.</li>"
+                   "<li><b>Videos:</b> clips, films and screen recordings.</li>"
+                   "<li><b>Music and Audio Files:</b> music, podcasts and recordings.</li>"
+                   "<li><b>Downloads:</b> the files you download, kept off your desktop.</li>"
+                   "</ul>"
+                   "<p>Files are sorted into these broad categories by their type, so there are no intricate rules "
+                   "or subfolders to look after.</p>"
+                   "<p>Whenever you want more detail, you can move on to the Advanced Setup.</p>"
+                   "<p>For everyday use, we recommend the Basic Setup.</p>");
 
-const QString advanced_description = QStringLiteral(
-    "<p><b>Description:</b> The Advanced Setup is the thorough choice. It builds a top-level folder "
-    "structure together with a hierarchy of subfolders arranged by file type and category.</p>"
-    "<p>Here's what the Advanced Setup entails:</p>"
-    "<ul>"
-    "<li><b>Document Management:</b> every document format gets a subfolder of its own under "
-    "'Documents'.</li>"
-    "<li><b>Image Categorization:</b> images are arranged by file type, and if you like by source or "
-    "content, such as screenshots, photos or graphics.</li>"
-    "<li><b>Video and Audio Separation:</b> a subfolder for each format, which you can group further "
-    "by genre, series or project.</li>"
-    "<li><b>Programming and Development:</b> folders for programming languages, project files and "
-    "tools.</li>"
-    "<li><b>Archives and Compressed Files:</b> an 'Archives' folder that gathers compressed files.</li>"
-    "<li><b>Specialized Content:</b> places for eBooks, spreadsheets, presentations and 3D models.</li>"
-    "</ul>"
-    "<p>The structure is also ready for <i>smart sorting</i>: ordering files by metadata such as "
-    "creation date, author or project, and by custom rules of your own.</p>"
-    "<p>The setup guides you through each step, and you can adjust the result to the way you work.</p>"
-    "<p>If you handle many kinds of files and want each one in its exact place, we recommend the "
-    "Advanced Setup.</p>");
+const QString advanced_description =
+    QStringLiteral("<p><b>Description:</b> The Advanced Setup is the thorough choice. It builds a top-level folder "
+                   "structure together with a hierarchy of subfolders arranged by file type and category.</p>"
+                   "<p>Here's what the Advanced Setup entails:</p>"
+                   "<ul>"
+                   "<li><b>Document Management:</b> every document format gets a subfolder of its own under "
+                   "'Documents'.</li>"
+                   "<li><b>Image Categorization:</b> images are arranged by file type, and if you like by source or "
+                   "content, such as screenshots, photos or graphics.</li>"
+                   "<li><b>Video and Audio Separation:</b> a subfolder for each format, which you can group further "
+                   "by genre, series or project.</li>"
+                   "<li><b>Programming and Development:</b> folders for programming languages, project files and "
+                   "tools.</li>"
+                   "<li><b>Archives and Compressed Files:</b> an 'Archives' folder that gathers compressed files.</li>"
+                   "<li><b>Specialized Content:</b> places for eBooks, spreadsheets, presentations and 3D models.</li>"
+                   "</ul>"
+                   "<p>The structure is also ready for <i>smart sorting</i>: ordering files by metadata such as "
+                   "creation date, author or project, and by custom rules of your own.</p>"
+                   "<p>The setup guides you through each step, and you can adjust the result to the way you work.</p>"
+                   "<p>If you handle many kinds of files and want each one in its exact place, we recommend the "
+                   "Advanced Setup.</p>");
 
 // A sort folder name must name one folder inside the watch folder, never a path that leads
 // elsewhere.
 bool is_single_folder_name(const QString &name)
 {
     return !name.trimmed().isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
 const QString error_title = QStringLiteral("Setup Error");
@@ -158,17 +158,17 @@ void FolderSetupWindow::create_default_folders(const QString &level)
     if (existed
         && MessageBox::question(this, QStringLiteral("Setup Incomplete"),
                                 QStringLiteral("Folders are already setup. Do you want to add rules now?"))
-               != QMessageBox::Yes)
+            != QMessageBox::Yes)
         return;
 
     bool completed = false;
-    run_command(this, error_title, QStringLiteral("Could not store the file types and rules: %1"), [&] {
-        completed = (existed || make_sort_folder(sort_folder)) && add_categories(level, sort_folder);
-    });
+    run_command(this, error_title, QStringLiteral("Could not store the file types and rules: %1"),
+                [&] { completed = (existed || make_sort_folder(sort_folder)) && add_categories(level, sort_folder); });
     // Nothing is rolled back; after a failure the tabs show what was made before it.
     if (completed)
-        MessageBox::information(this, QStringLiteral("Setup Complete"),
-                                QStringLiteral("Setup complete with all specified folders, subfolders, file types, and rules."));
+        MessageBox::information(
+            this, QStringLiteral("Setup Complete"),
+            QStringLiteral("Setup complete with all specified folders, subfolders, file types, and rules."));
     refresh_main_form();
 }
 

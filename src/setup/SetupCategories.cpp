@@ -5,9 +5,9 @@ namespace SetupCategories {
 const QStringList &basic_folders()
 {
     static const QStringList folders = {
-        QStringLiteral("Documents"),   QStringLiteral("Images"),   QStringLiteral("Videos"),
-        QStringLiteral("Audios"),      QStringLiteral("Archives"), QStringLiteral("Programming"),
-        QStringLiteral("eBooks"),      QStringLiteral("Spreadsheets"), QStringLiteral("Presentations"),
+        QStringLiteral("Documents"), QStringLiteral("Images"),       QStringLiteral("Videos"),
+        QStringLiteral("Audios"),    QStringLiteral("Archives"),     QStringLiteral("Programming"),
+        QStringLiteral("eBooks"),    QStringLiteral("Spreadsheets"), QStringLiteral("Presentations"),
     };
     return folders;
 }
@@ -23,8 +23,8 @@ const QVector<SetupCategory> &advanced_folders()
         {QStringLiteral("Audios"), {"mp3", "wav", "aac", "flac", "ogg", "m4a", "wma", "aiff", "alac"}},
         {QStringLiteral("Archives"), {"zip", "rar", "7z", "tar", "gz", "bz2", "xz", "iso", "jar"}},
         {QStringLiteral("Programming"),
-         {"py", "js", "java", "cpp", "c", "cs", "php", "rb", "swift", "go", "ts", "json",
-          "xml", "yml", "yaml", "sh", "bat", "ps1", "tsx", "jsx", "scss", "less", "html", "css"}},
+         {"py",  "js",  "java", "cpp", "c",   "cs",  "php", "rb",  "swift", "go",   "ts",   "json",
+          "xml", "yml", "yaml", "sh",  "bat", "ps1", "tsx", "jsx", "scss",  "less", "html", "css"}},
         {QStringLiteral("eBooks"), {"epub", "mobi", "azw", "azw3", "fb2", "ibook", "pdf", "cbr", "cbz"}},
         {QStringLiteral("Spreadsheets"), {"xls", "xlsx", "ods", "csv", "slk"}},
         {QStringLiteral("Presentations"), {"ppt", "pptx", "odp", "key", "pps"}},

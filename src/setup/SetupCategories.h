@@ -7,7 +7,7 @@
 // The ready-made category folders of the setup guide and the extensions each one collects.
 struct SetupCategory
 {
-    QString name;           // folder name, used unchanged
+    QString name;            // folder name, used unchanged
     QStringList extensions;  // lower case, without a dot, in table order
 };
 

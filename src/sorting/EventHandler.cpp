@@ -201,11 +201,8 @@ void EventHandler::drain_one(const BufferedEvent &event, qint64 now)
         return;
 
     switch (const HoldBack reason = hold_back(path, file, true)) {
-    case HoldBack::None:
-        break;
-    case HoldBack::Busy:
-        report_once(state, hold_back_text(reason, path), DiagnosticLog::info);
-        return;
+    case HoldBack::None: break;
+    case HoldBack::Busy: report_once(state, hold_back_text(reason, path), DiagnosticLog::info); return;
     case HoldBack::Gone:
     case HoldBack::Unfinished:
         DiagnosticLog::debug(hold_back_text(reason, path));
@@ -308,10 +305,8 @@ EventHandler::HoldBack EventHandler::hold_back(const QString &path, const FileSt
 QString EventHandler::hold_back_text(HoldBack reason, const QString &path) const
 {
     switch (reason) {
-    case HoldBack::Gone:
-        return QStringLiteral("File %1 is gone; it is not sorted.").arg(shown(path));
-    case HoldBack::NotRegular:
-        return QStringLiteral("%1 is not a regular file; it is not sorted.").arg(shown(path));
+    case HoldBack::Gone: return QStringLiteral("File %1 is gone; it is not sorted.").arg(shown(path));
+    case HoldBack::NotRegular: return QStringLiteral("%1 is not a regular file; it is not sorted.").arg(shown(path));
     case HoldBack::Unfinished:
         return QStringLiteral("File %1 is not finished yet (a partial download or a lock file); it is not sorted.")
             .arg(shown(path));
@@ -321,8 +316,7 @@ QString EventHandler::hold_back_text(HoldBack reason, const QString &path) const
     case HoldBack::Busy:
         return QStringLiteral("File %1 is still being written by another program; it is left where it is for now.")
             .arg(shown(path));
-    case HoldBack::None:
-        break;
+    case HoldBack::None: break;
     }
     return QString();
 }
@@ -339,8 +333,7 @@ EventHandler::Outcome EventHandler::sort_file(const QString &src_path)
     std::error_code failure;
     const auto size = fs::file_size(FilePath::to_fs(src_path), failure);
     if (failure)
-        throw FileAccessError(
-            QStringLiteral("Cannot read the size of %1: %2").arg(shown(src_path), describe(failure)));
+        throw FileAccessError(QStringLiteral("Cannot read the size of %1: %2").arg(shown(src_path), describe(failure)));
     Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(shown(src_path)), qint64(size));
 
     for (const SortingRule &rule : enabled_rules()) {
@@ -393,12 +386,8 @@ EventHandler::Outcome EventHandler::move_by_rule(const SortingRule &rule, const 
     const QString destination_path = free_target(destination, file_name);
     const SafeMove::Result moved = SafeMove::move_file(src_path, destination_path);
     switch (moved.outcome) {
-    case SafeMove::Outcome::Moved:
-        record_move(src_path, destination_path);
-        break;
-    case SafeMove::Outcome::Busy:
-        DiagnosticLog::info(hold_back_text(HoldBack::Busy, src_path));
-        return Outcome::Busy;
+    case SafeMove::Outcome::Moved: record_move(src_path, destination_path); break;
+    case SafeMove::Outcome::Busy: DiagnosticLog::info(hold_back_text(HoldBack::Busy, src_path)); return Outcome::Busy;
     case SafeMove::Outcome::Failed:
         report_error(QStringLiteral("Failed to move %1 to %2. Error: %3")
                          .arg(shown(src_path), shown(destination_path), moved.error));

@@ -17,7 +17,8 @@ bool is_running(const SortingThread *worker)
 void start_new_worker(MainForm *form, bool run_once)
 {
     delete form->sorting_thread;
-    form->sorting_thread = new SortingThread(form->desktop_path, [form] { emit form->logs_updated_signal(); }, run_once);
+    form->sorting_thread = new SortingThread(
+        form->desktop_path, [form] { emit form->logs_updated_signal(); }, run_once);
     form->sorting_thread->start();
 }
 }  // namespace

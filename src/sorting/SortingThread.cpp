@@ -1,8 +1,8 @@
 #include "sorting/SortingThread.h"
 
 #include "app/DiagnosticLog.h"
-#include "sorting/EventHandler.h"
 #include "app/FilePath.h"
+#include "sorting/EventHandler.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFileInfo>
@@ -10,10 +10,11 @@
 
 SortingThread::SortingThread(const QString &desktop_path, std::function<void()> logs_updated_signal, bool run_once,
                              QObject *parent)
-    : QThread(parent), desktop_path(desktop_path), logs_updated_signal(std::move(logs_updated_signal)),
-      run_once(run_once)
-{
-}
+    : QThread(parent)
+    , desktop_path(desktop_path)
+    , logs_updated_signal(std::move(logs_updated_signal))
+    , run_once(run_once)
+{ }
 
 SortingThread::~SortingThread()
 {
@@ -76,8 +77,8 @@ bool SortingThread::watch(EventHandler &handler, QString *error)
     std::string reason;
     if (observer->start(
             FilePath::to_native(desktop_path).toStdString(),
-            [target](const FileSystemEvent &event) { target->on_any_event(event); }, [target] { target->on_overflow(); },
-            &reason))
+            [target](const FileSystemEvent &event) { target->on_any_event(event); },
+            [target] { target->on_overflow(); }, &reason))
         return true;
     *error = FilePath::shown(FilePath::from_native(QByteArray::fromStdString(reason)));
     return false;

@@ -17,6 +17,6 @@ public:
     bool is_placeholder(const QString &path, qint64 size) const;
 
 private:
-    QRegularExpression names;  // every pattern in one expression: one search per file
+    QRegularExpression names;      // every pattern in one expression: one search per file
     QStringList partial_suffixes;  // ".part" for "*.part": what a partial download adds to the name
 };

@@ -7,10 +7,11 @@ namespace {
 QVector<FileTypes> select(const QString &where_and_order, Connection::Values values = {})
 {
     QVector<FileTypes> types;
-    Database::connection().read(QStringLiteral("SELECT \"id\", \"file_type\" FROM \"filetypes\" %1").arg(where_and_order),
-                                values, [&types](const QSqlQuery &row) {
-                                    types.append(FileTypes{row.value(0).toLongLong(), row.value(1).toString()});
-                                });
+    Database::connection().read(
+        QStringLiteral("SELECT \"id\", \"file_type\" FROM \"filetypes\" %1").arg(where_and_order), values,
+        [&types](const QSqlQuery &row) {
+            types.append(FileTypes{row.value(0).toLongLong(), row.value(1).toString()});
+        });
     return types;
 }
 
@@ -18,8 +19,8 @@ QVector<FileTypes> select(const QString &where_and_order, Connection::Values val
 
 FileTypes FileTypes::create(const QString &file_type)
 {
-    const qint64 id =
-        Database::connection().insert(QStringLiteral("INSERT INTO \"filetypes\" (\"file_type\") VALUES (?)"), {file_type});
+    const qint64 id = Database::connection().insert(
+        QStringLiteral("INSERT INTO \"filetypes\" (\"file_type\") VALUES (?)"), {file_type});
     return FileTypes{id, file_type};
 }
 

@@ -10,9 +10,9 @@ struct FileTypes
     qint64 id = 0;
     QString file_type;
 
-    static FileTypes create(const QString &file_type);  // throws DatabaseError on a duplicate
+    static FileTypes create(const QString &file_type);       // throws DatabaseError on a duplicate
     static FileTypes get_by_text(const QString &file_type);  // exact text; throws DoesNotExist
-    static QVector<FileTypes> all();  // ascending id: the order in which they were added
+    static QVector<FileTypes> all();                         // ascending id: the order in which they were added
     static std::pair<FileTypes, bool> get_or_create(const QString &file_type);
 
     void delete_instance() const;

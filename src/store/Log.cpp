@@ -33,7 +33,8 @@ Log Log::create(const QString &title, const QString &message, qint64 file_size, 
 {
     const QString text = timestamp.text();
     const qint64 id = Database::connection().insert(
-        QStringLiteral("INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, ?, ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, ?, ?, ?)"),
         {text, title, message, file_size});
     return Log{id, text, title, message, file_size};
 }

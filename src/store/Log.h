@@ -22,11 +22,11 @@ struct Log
 
     static Log create(const QString &title, const QString &message, qint64 file_size = 0,
                       const DateTime &timestamp = DateTime::now());
-    static QVector<Log> newest_first();  // by timestamp text, descending
-    static QVector<Log> all();           // ascending id
+    static QVector<Log> newest_first();         // by timestamp text, descending
+    static QVector<Log> all();                  // ascending id
     static QVector<Log> newer_than(qint64 id);  // entries with a larger id, newest first
-    static int count_up_to(qint64 id);  // entries whose id is at most this one
-    static QString text_of(qint64 id);  // timestamp, title and message joined; empty if none
+    static int count_up_to(qint64 id);          // entries whose id is at most this one
+    static QString text_of(qint64 id);          // timestamp, title and message joined; empty if none
 
     // An entry as the movement report lists it.
     struct DayEntry

@@ -17,9 +17,9 @@ void MainForm::set_default_folder()
         return;
 
     const QString question = QStringLiteral("Current Save Folder: ") + saved_path
-                             + QStringLiteral("\n\nDo you want to select a new save folder?"
-                                              "\n\nClick Yes to select a new save folder."
-                                              "\n\nClick No to continue using the one listed.");
+        + QStringLiteral("\n\nDo you want to select a new save folder?"
+                         "\n\nClick Yes to select a new save folder."
+                         "\n\nClick No to continue using the one listed.");
     if (MessageBox::question(this, title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes) {
         MessageBox::information(this, QStringLiteral("Info"), QStringLiteral("No changes made to the save folder."));

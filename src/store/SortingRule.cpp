@@ -6,7 +6,8 @@
 
 namespace {
 
-const QString columns = QStringLiteral("\"id\", \"keyword\", \"file_type\", \"destination\", \"enabled\", \"priority\"");
+const QString columns =
+    QStringLiteral("\"id\", \"keyword\", \"file_type\", \"destination\", \"enabled\", \"priority\"");
 
 SortingRule rule_from(const QSqlQuery &row)
 {
@@ -23,17 +24,18 @@ SortingRule rule_from(const QSqlQuery &row)
 QVector<SortingRule> select(const QString &where_and_order, Connection::Values values = {})
 {
     QVector<SortingRule> rules;
-    Database::connection().read(QStringLiteral("SELECT %1 FROM \"sortingrule\" %2").arg(columns, where_and_order), values,
-                                [&rules](const QSqlQuery &row) { rules.append(rule_from(row)); });
+    Database::connection().read(QStringLiteral("SELECT %1 FROM \"sortingrule\" %2").arg(columns, where_and_order),
+                                values, [&rules](const QSqlQuery &row) { rules.append(rule_from(row)); });
     return rules;
 }
 
-std::optional<SortingRule> find(const QString &keyword, const QString &file_type, const QString &destination, bool enabled)
+std::optional<SortingRule> find(const QString &keyword, const QString &file_type, const QString &destination,
+                                bool enabled)
 {
-    const QVector<SortingRule> found = select(
-        QStringLiteral("WHERE \"keyword\" = ? AND \"file_type\" = ? AND \"destination\" = ? AND \"enabled\" = ? "
-                       "ORDER BY \"id\" LIMIT 1"),
-        {keyword, file_type, destination, enabled ? 1 : 0});
+    const QVector<SortingRule> found =
+        select(QStringLiteral("WHERE \"keyword\" = ? AND \"file_type\" = ? AND \"destination\" = ? AND \"enabled\" = ? "
+                              "ORDER BY \"id\" LIMIT 1"),
+               {keyword, file_type, destination, enabled ? 1 : 0});
     if (found.isEmpty())
         return std::nullopt;
     return found.first();
@@ -51,8 +53,9 @@ SortingRule SortingRule::create(const QString &keyword, const QString &file_type
     rule.enabled = enabled;
     rule.priority = priority;
     rule.id = Database::connection().insert(
-        QStringLiteral("INSERT INTO \"sortingrule\" (\"keyword\", \"file_type\", \"destination\", \"enabled\", \"priority\") "
-                       "VALUES (?, ?, ?, ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO \"sortingrule\" (\"keyword\", \"file_type\", \"destination\", \"enabled\", \"priority\") "
+            "VALUES (?, ?, ?, ?, ?)"),
         {keyword, file_type, destination, enabled ? 1 : 0, priority});
     return rule;
 }

@@ -16,7 +16,7 @@ struct SortingRule
 
     static SortingRule create(const QString &keyword, const QString &file_type, const QString &destination,
                               int priority = 0, bool enabled = true);
-    static SortingRule get_by_id(qint64 id);  // throws DoesNotExist
+    static SortingRule get_by_id(qint64 id);            // throws DoesNotExist
     static QVector<SortingRule> by_priority();          // all rules, priority ascending, then id
     static QVector<SortingRule> enabled_by_priority();  // enabled rules, same order
     static QVector<SortingRule> all();                  // ascending id

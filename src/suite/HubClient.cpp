@@ -71,8 +71,8 @@ Reply call(const QString &action, const QString &parameter, const QString &value
         reply.status = status.toInt();
         reply.body = answer->readAll();
     } else {
-        reply.error = timed_out ? QStringLiteral("The hub did not answer within %1 ms").arg(time_out_ms)
-                                : answer->errorString();
+        reply.error =
+            timed_out ? QStringLiteral("The hub did not answer within %1 ms").arg(time_out_ms) : answer->errorString();
         unreachable = reply.error;
     }
     delete answer;

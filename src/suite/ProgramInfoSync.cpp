@@ -129,9 +129,9 @@ void update_program_info(const QVariant &program_id, const QVariant &program_nam
                          const QVariant &download_location, const QVariant &tutorial_url, const QVariant &about_url,
                          const QVariant &github_url)
 {
-    const QVariant values[] = {program_id,     program_name,             version_number,    install_date,
-                               last_update_date, exe_location,           file_locations,    program_product_page_url,
-                               download_location, tutorial_url,          about_url,         github_url};
+    const QVariant values[] = {program_id,        program_name, version_number, install_date,
+                               last_update_date,  exe_location, file_locations, program_product_page_url,
+                               download_location, tutorial_url, about_url,      github_url};
     ProgramInfo record;
     for (int i = 0; i < ProgramInfo::member_names().size(); ++i)
         record.members.append({ProgramInfo::member_names().at(i), values[i]});

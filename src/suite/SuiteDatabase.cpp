@@ -33,9 +33,9 @@ void check_and_initialize_db()
             "version_number TEXT, install_date TEXT, last_update_date TEXT, exe_location TEXT, file_locations TEXT, "
             "program_product_page_url TEXT, download_location TEXT, tutorial_url TEXT, about_url TEXT, "
             "github_url TEXT)"));
-        connection->run(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS themes (ThemeID TEXT PRIMARY KEY, program_id TEXT, Name TEXT, "
-            "CSSContent TEXT, IsActive INTEGER)"));
+        connection->run(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS themes (ThemeID TEXT PRIMARY KEY, program_id TEXT, Name TEXT, "
+                           "CSSContent TEXT, IsActive INTEGER)"));
     }
     ThemeCatalogue::fetch_and_store_themes(Config::instance().program_id);
 }

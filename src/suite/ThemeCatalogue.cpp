@@ -23,8 +23,9 @@ const char *const kMembers[] = {"ThemeID", "Name", "CSSContent", "IsActive"};
 void store(int program_id, const QJsonArray &themes)
 {
     const auto connection = SuiteDatabase::open();
-    connection->run(QStringLiteral("CREATE TABLE IF NOT EXISTS themes (ThemeID INTEGER PRIMARY KEY, program_id INTEGER, "
-                                   "Name TEXT, CSSContent TEXT, IsActive INTEGER)"));
+    connection->run(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS themes (ThemeID INTEGER PRIMARY KEY, program_id INTEGER, "
+                       "Name TEXT, CSSContent TEXT, IsActive INTEGER)"));
     Transaction transaction(*connection);
     QVector<QVariant> stored;
     connection->read(QStringLiteral("SELECT ThemeID FROM themes WHERE program_id = ?"), {program_id},
@@ -38,15 +39,17 @@ void store(int program_id, const QJsonArray &themes)
         const QJsonObject theme = themes.at(i).toObject();
         for (const char *member : kMembers) {
             if (!theme.contains(QLatin1String(member)))
-                throw Error(QStringLiteral("theme %1 of the answer lacks \"%2\"").arg(i + 1).arg(QLatin1String(member)));
+                throw Error(
+                    QStringLiteral("theme %1 of the answer lacks \"%2\"").arg(i + 1).arg(QLatin1String(member)));
         }
         const QVariant id = JsonValues::to_variant(theme.value(QStringLiteral("ThemeID")));
         fetched.insert(id.toString());
-        connection->run(QStringLiteral("INSERT OR REPLACE INTO themes (ThemeID, program_id, Name, CSSContent, IsActive) "
-                                       "VALUES (?, ?, ?, ?, ?)"),
-                        {id, program_id, JsonValues::to_variant(theme.value(QStringLiteral("Name"))),
-                         JsonValues::to_variant(theme.value(QStringLiteral("CSSContent"))),
-                         JsonValues::to_variant(theme.value(QStringLiteral("IsActive")))});
+        connection->run(
+            QStringLiteral("INSERT OR REPLACE INTO themes (ThemeID, program_id, Name, CSSContent, IsActive) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {id, program_id, JsonValues::to_variant(theme.value(QStringLiteral("Name"))),
+             JsonValues::to_variant(theme.value(QStringLiteral("CSSContent"))),
+             JsonValues::to_variant(theme.value(QStringLiteral("IsActive")))});
     }
     for (const QVariant &id : stored) {
         if (!fetched.contains(id.toString()))

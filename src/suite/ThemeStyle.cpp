@@ -18,8 +18,9 @@ bool is_light_theme(const QString &hex_color)
 
 QString background_color(const QString &style_sheet)
 {
-    static const QRegularExpression declared(QStringLiteral("QWidget\\s*\\{\\s*background-color\\s*:\\s*(#[0-9a-fA-F]{3,6});"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression declared(
+        QStringLiteral("QWidget\\s*\\{\\s*background-color\\s*:\\s*(#[0-9a-fA-F]{3,6});"),
+        QRegularExpression::CaseInsensitiveOption);
     const QString colour = declared.match(style_sheet).captured(1);
     // Four or five digits are no colour at all.
     return colour.size() == 4 || colour.size() == 7 ? colour : QStringLiteral("#FFFFFF");
@@ -31,21 +32,15 @@ QString with_contrast_rules(const QString &style_sheet)
     const QString contrast = is_light_theme(background) ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
     const QString selector(12, QLatin1Char(' '));
     const QString declaration(16, QLatin1Char(' '));
-    return style_sheet + QLatin1Char('\n')
-        + selector + QStringLiteral("QHeaderView::section, QTabBar::tab, QToolBar::item {\n")
-        + declaration + QStringLiteral("background-color: %1;\n").arg(background)
-        + declaration + QStringLiteral("color: %1;\n").arg(contrast)
-        + declaration + QStringLiteral("border: 1px solid %1;\n").arg(contrast)
-        + declaration + QStringLiteral("padding: 4px;\n")
-        + selector + QStringLiteral("}\n")
-        + selector + QStringLiteral("QToolBar {\n")
-        + declaration + QStringLiteral("border: none;\n")
-        + selector + QStringLiteral("}\n")
-        + selector + QStringLiteral("QToolButton {\n")
-        + declaration + QStringLiteral("border: 1px solid %1;\n").arg(contrast)
-        + declaration + QStringLiteral("padding: 2px;\n")
-        + selector + QStringLiteral("}\n")
-        + selector;
+    return style_sheet + QLatin1Char('\n') + selector
+        + QStringLiteral("QHeaderView::section, QTabBar::tab, QToolBar::item {\n") + declaration
+        + QStringLiteral("background-color: %1;\n").arg(background) + declaration
+        + QStringLiteral("color: %1;\n").arg(contrast) + declaration
+        + QStringLiteral("border: 1px solid %1;\n").arg(contrast) + declaration + QStringLiteral("padding: 4px;\n")
+        + selector + QStringLiteral("}\n") + selector + QStringLiteral("QToolBar {\n") + declaration
+        + QStringLiteral("border: none;\n") + selector + QStringLiteral("}\n") + selector
+        + QStringLiteral("QToolButton {\n") + declaration + QStringLiteral("border: 1px solid %1;\n").arg(contrast)
+        + declaration + QStringLiteral("padding: 2px;\n") + selector + QStringLiteral("}\n") + selector;
 }
 
 }  // namespace ThemeStyle

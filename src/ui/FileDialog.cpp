@@ -41,9 +41,18 @@ QString FileDialog::getOpenFileName(QWidget *parent, const QString &caption, con
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-void FileDialog::setTesting(bool testing) { testing_mode = testing; }
-void FileDialog::setNextResult(const QString &result) { next_results.append(result); }
-QList<FileDialog::Request> FileDialog::requests() { return recorded; }
+void FileDialog::setTesting(bool testing)
+{
+    testing_mode = testing;
+}
+void FileDialog::setNextResult(const QString &result)
+{
+    next_results.append(result);
+}
+QList<FileDialog::Request> FileDialog::requests()
+{
+    return recorded;
+}
 void FileDialog::clearRequests()
 {
     recorded.clear();

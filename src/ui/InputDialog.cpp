@@ -19,9 +19,18 @@ QString InputDialog::getText(QWidget *parent, const QString &title, const QStrin
     return result.first;
 }
 
-void InputDialog::setTesting(bool testing) { testing_mode = testing; }
-void InputDialog::setNextResult(const QString &text, bool ok) { next_results.append({text, ok}); }
-QList<InputDialog::Request> InputDialog::requests() { return recorded; }
+void InputDialog::setTesting(bool testing)
+{
+    testing_mode = testing;
+}
+void InputDialog::setNextResult(const QString &text, bool ok)
+{
+    next_results.append({text, ok});
+}
+QList<InputDialog::Request> InputDialog::requests()
+{
+    return recorded;
+}
 void InputDialog::clearRequests()
 {
     recorded.clear();

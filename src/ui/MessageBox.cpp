@@ -47,10 +47,22 @@ QMessageBox::StandardButton MessageBox::show(Kind kind, QWidget *parent, const Q
     return QMessageBox::NoButton;
 }
 
-void MessageBox::setTesting(bool testing) { testing_mode = testing; }
-void MessageBox::setNextAnswer(QMessageBox::StandardButton answer) { next_answers.append(answer); }
-QList<MessageBox::Shown> MessageBox::shown() { return shown_boxes; }
-MessageBox::Shown MessageBox::last() { return shown_boxes.isEmpty() ? Shown{Kind::Information, nullptr, {}, {}} : shown_boxes.last(); }
+void MessageBox::setTesting(bool testing)
+{
+    testing_mode = testing;
+}
+void MessageBox::setNextAnswer(QMessageBox::StandardButton answer)
+{
+    next_answers.append(answer);
+}
+QList<MessageBox::Shown> MessageBox::shown()
+{
+    return shown_boxes;
+}
+MessageBox::Shown MessageBox::last()
+{
+    return shown_boxes.isEmpty() ? Shown{Kind::Information, nullptr, {}, {}} : shown_boxes.last();
+}
 void MessageBox::clearShown()
 {
     shown_boxes.clear();

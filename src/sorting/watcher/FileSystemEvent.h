@@ -7,6 +7,6 @@ struct FileSystemEvent
 {
     bool is_directory = false;
     std::string event_type;  // "created", "modified", "moved" or "deleted"
-    std::string src_path;  // the path concerned; for "moved" the old path ("" when moved in from outside)
-    std::string dest_path;  // for "moved" only: the new path ("" when moved out of the watched folder)
+    std::string src_path;    // the path concerned; for "moved" the old path ("" when moved in from outside)
+    std::string dest_path;   // for "moved" only: the new path ("" when moved out of the watched folder)
 };

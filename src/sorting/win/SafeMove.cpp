@@ -17,9 +17,9 @@ std::function<void()> copy_finished_hook;
 QString describe(DWORD error_number)
 {
     wchar_t *text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error_number, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error_number, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     const QString description = QString::fromWCharArray(text, int(length)).trimmed();
     LocalFree(text);
     return description;
@@ -47,8 +47,7 @@ public:
         : handle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr))
         , error(handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS)
-    {
-    }
+    { }
     ~ReadHandle()
     {
         if (handle != INVALID_HANDLE_VALUE)
@@ -75,8 +74,9 @@ std::wstring create_temporary(const QString &target)
     const QString folder = FilePath::parent_of(target);
     for (int attempt = 0;; ++attempt) {
         const std::wstring path = native(QDir(folder).filePath(kTemporaryPrefix + QString::number(GetCurrentProcessId())
-                                                                + QLatin1Char('-') + QString::number(attempt)));
-        const HANDLE created = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+                                                               + QLatin1Char('-') + QString::number(attempt)));
+        const HANDLE created =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (created != INVALID_HANDLE_VALUE) {
             CloseHandle(created);
             return path;
@@ -110,8 +110,8 @@ Result copy_across_volumes(const std::wstring &source, const QString &target)
     // CopyFileW keeps the attributes and the modification time.
     if (!CopyFileW(source.c_str(), temporary.c_str(), FALSE))
         return failed();
-    const HANDLE copy = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+    const HANDLE copy =
+        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (copy == INVALID_HANDLE_VALUE)
         return failed();
     const BOOL flushed = FlushFileBuffers(copy);
@@ -166,8 +166,8 @@ bool being_written(const QString &path)
 QStringList remove_leftovers(const QString &folder)
 {
     QStringList removed;
-    const QStringList names = QDir(folder).entryList({kTemporaryPrefix + QLatin1Char('*')},
-                                                     QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names =
+        QDir(folder).entryList({kTemporaryPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         // ".pindle-move-{pid}-...": a copy of a process that still runs may be in progress.
         bool is_number = false;

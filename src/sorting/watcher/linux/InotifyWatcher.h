@@ -48,8 +48,8 @@ private:
     int inotify_fd_ = -1;
     int stop_fd_ = -1;
     int root_wd_ = -1;
-    std::map<std::string, int> watches_;  // folder path -> watch descriptor
+    std::map<std::string, int> watches_;            // folder path -> watch descriptor
     std::unordered_map<int, std::string> folders_;  // watch descriptor -> folder path
-    std::vector<MovedFrom> moved_from_;  // waiting for their IN_MOVED_TO
+    std::vector<MovedFrom> moved_from_;             // waiting for their IN_MOVED_TO
     std::thread thread_;
 };

@@ -4,7 +4,7 @@ namespace {
 
 constexpr DWORD kBufferBytes = 64 * 1024;  // the largest a network share accepts
 constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_ATTRIBUTES
-                          | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
+    | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
 
 std::wstring to_wide(const std::string &text)
 {
@@ -187,12 +187,8 @@ void ReadDirectoryChangesWatcher::handle(const char *changes, size_t size)
             report(folder, "created", path);
             break;
         }
-        case FILE_ACTION_REMOVED:
-            report(forget_folder(path), "deleted", path);
-            break;
-        case FILE_ACTION_MODIFIED:
-            report(is_directory(path), "modified", path);
-            break;
+        case FILE_ACTION_REMOVED: report(forget_folder(path), "deleted", path); break;
+        case FILE_ACTION_MODIFIED: report(is_directory(path), "modified", path); break;
         case FILE_ACTION_RENAMED_OLD_NAME:
             flush_moved_out();
             renamed = true;
