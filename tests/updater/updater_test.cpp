@@ -326,8 +326,8 @@ int main(int argc, char **argv)
 
     check("the updater program waits, updates, restarts and reports on standard output", [&] {
         Scene scene(base, "program");
-        const int status = run_updater({scene.installed.string(), scene.fresh.string()}, base / "program.out",
-                                       base / "program.err");
+        const int status =
+            run_updater({scene.installed.string(), scene.fresh.string()}, base / "program.out", base / "program.err");
         if (status != EXIT_SUCCESS)
             return "exit status " + std::to_string(status) + ": " + read(base / "program.err");
         std::string out = read(base / "program.out");

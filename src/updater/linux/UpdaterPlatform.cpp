@@ -23,7 +23,7 @@ std::error_code last_error()
 // The source's content over the target, then its permissions and both timestamps.
 bool copy_with_timestamps(const fs::path &source, const fs::path &target, std::error_code &error)
 {
-    struct stat status{};
+    struct stat status = {};
     if (stat(source.c_str(), &status) != 0) {
         error = last_error();
         return false;
