@@ -145,8 +145,12 @@ class Handler(BaseHTTPRequestHandler):
                 chunk = content.read(min(piece, stop_at - sent))
                 if not chunk:
                     break
-                self.wfile.write(chunk)
-                self.wfile.flush()
+                try:
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                except (ConnectionError, ssl.SSLError):
+                    self.close_connection = True  # the client gave up (a cancelled download)
+                    return
                 sent += len(chunk)
                 if pause and sent < stop_at:
                     time.sleep(pause)
