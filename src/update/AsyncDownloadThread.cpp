@@ -14,6 +14,10 @@
 namespace {
 // A signature file holds four short lines.
 constexpr qint64 kLargestSignature = 65536;
+// What Qt may hold unread before it stops reading from the connection. Far below the largest
+// piece: buffers of tens of MiB made the download three times slower and its memory six times
+// larger (bench/update_download).
+constexpr qint64 kReadBuffer = 4 << 20;
 }  // namespace
 
 AsyncDownloadThread::AsyncDownloadThread(const QString &url, const QString &save_path, QObject *parent)
@@ -105,8 +109,7 @@ QString AsyncDownloadThread::stalled_text()
 QString AsyncDownloadThread::download_file(QNetworkAccessManager &network)
 {
     QNetworkReply *reply = get(network, url);
-    // Qt stops reading from the connection while this much waits unread.
-    reply->setReadBufferSize(kPieceSize);
+    reply->setReadBufferSize(kReadBuffer);
     QFile file(save_path);
     qint64 written = 0;
     qint64 total = 0;
