@@ -5,6 +5,12 @@ foreach(name add_rule continuous_sorting one_instance sorting_real_writers start
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_${name}.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e)
   set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 180 LABELS e2e)
 endforeach()
+if(UNIX AND NOT APPLE)
+  add_test(NAME e2e_package
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_package.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e
+                   ${CMAKE_BINARY_DIR})
+  set_tests_properties(e2e_package PROPERTIES TIMEOUT 600 LABELS e2e)
+endif()
 
 # The update: a production build installed in a temporary folder with its updater, and the new
 # version that the development hub offers.
