@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/Locations.h"
 #include "app/StartAtLogin.h"
+#include "sorting/SortingThread.h"
 #include "store/DefaultPath.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@ MainForm::MainForm(QWidget *parent)
     desktop_path = saved_watch_folder();
     initUI();
     sorting_thread = nullptr;
+    show_sorting_state();
     populate_logs();
     populate_rules();
     centerWindow();
@@ -52,7 +54,7 @@ MainForm::MainForm(QWidget *parent)
 
 MainForm::~MainForm()
 {
-    stop_sorting_and_wait();
+    delete sorting_thread;  // stops a running worker and waits for it to end
 }
 
 void MainForm::initUI()
@@ -86,6 +88,8 @@ void MainForm::createActions()
     actions.edit_rule = action(QStringLiteral("Edit Rule"), &MainForm::edit_rule);
     actions.toggle_rule = action(QStringLiteral("Toggle Rule"), &MainForm::toggle_rule);
     actions.toggle_sorting = action(QStringLiteral("Toggle Sorting"), &MainForm::toggle_sorting);
+    // Checked while continuous sorting runs; toggle_sorting sets the mark to what is true.
+    actions.toggle_sorting->setCheckable(true);
     actions.run_rules_now = action(QStringLiteral("Run Rules Now"), &MainForm::run_rules_now);
     actions.set_default_folder = action(QStringLiteral("&Set Default Folder"), &MainForm::set_default_folder);
     actions.create_defaults = action(QStringLiteral("Create Defaults"), &MainForm::show_folder_setup_window);
