@@ -5,3 +5,9 @@ foreach(name add_rule continuous_sorting one_instance sorting_real_writers start
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_${name}.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e)
   set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 180 LABELS e2e)
 endforeach()
+
+# The main window's toolbar measured where a user sees it: Xvfb, openbox, the platform's fonts.
+add_test(NAME e2e_toolbar_on_display
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_on_display.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e
+                 $<TARGET_FILE:TestMainForm> toolbarFitsAtStartingSize)
+set_tests_properties(e2e_toolbar_on_display PROPERTIES TIMEOUT 180 LABELS e2e)
