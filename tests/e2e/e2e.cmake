@@ -12,3 +12,10 @@ add_test(NAME e2e_toolbar_on_display
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_on_display.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e
                  $<TARGET_FILE:TestMainForm> toolbarFitsAtStartingSize)
 set_tests_properties(e2e_toolbar_on_display PROPERTIES TIMEOUT 180 LABELS e2e)
+
+if(UNIX AND NOT APPLE)
+  add_test(NAME e2e_package
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_package.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e
+                   ${CMAKE_BINARY_DIR})
+  set_tests_properties(e2e_package PROPERTIES TIMEOUT 600 LABELS e2e)
+endif()
