@@ -70,14 +70,9 @@ int run(int argc, char **argv)
     SingleInstance instance(Locations::directory_path());
     QString failure;
     switch (initialize_process(instance, &failure)) {
-    case Initialised::Failed:
-        report_start_failure(argc, argv, failure);
-        return 1;
-    case Initialised::AlreadyRunning:
-        show_running_instance(argc, argv, instance);
-        return 0;
-    case Initialised::Ready:
-        break;
+    case Initialised::Failed: report_start_failure(argc, argv, failure); return 1;
+    case Initialised::AlreadyRunning: show_running_instance(argc, argv, instance); return 0;
+    case Initialised::Ready: break;
     }
 
     // The application sequence. A step that hands the program over to another one (the updater)
