@@ -17,13 +17,9 @@
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
-
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <sys/stat.h>
-#endif
 
 namespace fs = std::filesystem;
 using FilePath::shown;

@@ -25,7 +25,7 @@ QString summary_text(const UndoRun::Summary &summary, int asked)
 {
     if (summary.stayed.isEmpty())
         return QStringLiteral("Moved %1 back where %2 came from.")
-            .arg(files(summary.moved_back), asked == 1 ? "it" : "they");
+            .arg(files(summary.moved_back), asked == 1 ? QStringLiteral("it") : QStringLiteral("they"));
     QString text;
     if (summary.moved_back > 0)
         text = QStringLiteral("Moved %1 of %2 back; %3 stayed:")
@@ -66,7 +66,7 @@ void MainForm::undo_last_run()
     }
     if (MessageBox::question(this, title,
                              QStringLiteral("Move %1 of the last run back where %2 came from?")
-                                 .arg(files(asked), asked == 1 ? "it" : "they"))
+                                 .arg(files(asked), asked == 1 ? QStringLiteral("it") : QStringLiteral("they")))
         != QMessageBox::Yes)
         return;
 
