@@ -27,7 +27,12 @@ int UndoRun::pending() const
 UndoRun::Summary UndoRun::carry_out()
 {
     Summary summary;
-    // Newest first, so that a folder the run made is emptied by the last file that went into it.
+    // Each file that stays is named in the diagnostic log too, with why.
+    const auto stay = [&summary](const QString &reason) {
+        DiagnosticLog::info(reason);
+        summary.stayed << reason;
+    };
+    // Newest first: the run is taken back in the reverse order of its moves.
     for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
         if (move->undone)
             continue;
@@ -43,18 +48,17 @@ UndoRun::Summary UndoRun::carry_out()
                 remove_created_folders(*move);
                 ++summary.moved_back;
             } else {
-                summary.stayed << QStringLiteral("%1 is no longer where the run put it.").arg(shown(move->target));
+                stay(QStringLiteral("%1 is no longer where the run put it.").arg(shown(move->target)));
             }
             continue;
         }
         if (!as_moved(target)) {
-            summary.stayed
-                << QStringLiteral("%1 has changed since the run moved it; it stays.").arg(shown(move->target));
+            stay(QStringLiteral("%1 has changed since the run moved it; it stays.").arg(shown(move->target)));
             continue;
         }
         if (source.exists) {
-            summary.stayed << QStringLiteral("%1 stays: %2 is taken by another file.")
-                                  .arg(shown(move->target), shown(move->source));
+            stay(
+                QStringLiteral("%1 stays: %2 is taken by another file.").arg(shown(move->target), shown(move->source)));
             continue;
         }
         const SafeMove::Result moved = SafeMove::move_file(move->target, move->source);
@@ -65,8 +69,7 @@ UndoRun::Summary UndoRun::carry_out()
             ++summary.moved_back;
             break;
         case SafeMove::Outcome::Busy:
-            summary.stayed
-                << QStringLiteral("%1 is being written by another program; it stays.").arg(shown(move->target));
+            stay(QStringLiteral("%1 is being written by another program; it stays.").arg(shown(move->target)));
             break;
         case SafeMove::Outcome::Failed: {
             const QString failure = QStringLiteral("Failed to move %1 back to %2. Error: %3")
