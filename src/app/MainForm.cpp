@@ -110,6 +110,8 @@ void MainForm::createActions()
     // Checked while continuous sorting runs; toggle_sorting sets the mark to what is true.
     actions.toggle_sorting->setCheckable(true);
     actions.run_rules_now = action(QStringLiteral("Run Rules Now"), &MainForm::run_rules_now);
+    actions.preview_rules = action(QStringLiteral("Preview Rules"), &MainForm::preview_rules);
+    actions.undo_last_run = action(QStringLiteral("Undo Last Run"), &MainForm::undo_last_run);
     actions.set_default_folder = action(QStringLiteral("&Set Default Folder"), &MainForm::set_default_folder);
     actions.create_defaults = action(QStringLiteral("Create Defaults"), &MainForm::show_folder_setup_window);
     actions.edit_file_types = action(QStringLiteral("Edit File Types"), &MainForm::manage_file_types);
@@ -164,6 +166,10 @@ void MainForm::setupMenuBar()
     // The entry shows what is really there, also when the desktop's own settings changed it.
     connect(file_menu, &QMenu::aboutToShow, this,
             [this] { actions.start_at_login->setChecked(StartAtLogin::enabled()); });
+    // Looking at and taking back what the rules do; the toolbar and the tray menu keep to the
+    // commands that start and stop sorting.
+    QMenu *sorting_menu = menuBar()->addMenu(QStringLiteral("&Sorting"));
+    sorting_menu->addActions({actions.preview_rules, actions.undo_last_run});
     QMenu *help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
     help_menu->addActions({actions.about, actions.donate, actions.tutorial});
 }

@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 
 class FolderSetupWindow;
+class PreviewWindow;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -44,6 +45,7 @@ public:
     // The windows opened last; each is freed when closed, and the field then holds null.
     QPointer<ReportWindow> reportWindow;
     QPointer<FolderSetupWindow> folder_setup_window;
+    QPointer<PreviewWindow> previewWindow;
 
     // Rules tab (src/rules)
     void setupRulesTab();
@@ -66,6 +68,8 @@ public:
     // Sorting (src/sorting)
     void toggle_sorting();
     void run_rules_now();
+    void preview_rules();
+    void undo_last_run();
 
     // Watch folder (src/store)
     void set_default_folder();
@@ -111,6 +115,7 @@ private:
     struct
     {
         QAction *add_rule, *remove_rule, *edit_rule, *toggle_rule, *toggle_sorting, *run_rules_now;
+        QAction *preview_rules, *undo_last_run;
         QAction *set_default_folder, *create_defaults, *edit_file_types;
         QAction *import_logs, *import_rules, *export_logs, *export_rules, *report;
         QAction *about, *donate, *tutorial;

@@ -9,18 +9,17 @@
 #include "sorting/SafeMove.h"
 #include "store/Database.h"
 #include "store/Log.h"
+#include "store/MoveJournal.h"
+#include "store/Transaction.h"
 
+#include <QDateTime>
 #include <QMutexLocker>
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
-
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <sys/stat.h>
-#endif
 
 namespace fs = std::filesystem;
 using FilePath::shown;
@@ -36,35 +35,6 @@ qint64 now_ms()
 QString describe(const std::error_code &failure)
 {
     return QString::fromLocal8Bit(failure.message().c_str());
-}
-
-bool occupied(const QString &path)
-{
-    std::error_code failure;
-    return fs::exists(fs::symlink_status(FilePath::to_fs(path), failure));
-}
-
-// The target in `destination` if nothing lies there, else the first free "{base}_{i}{extension}".
-// A base is shortened, whole characters at a time, when the name would exceed the file system's
-// limit on names.
-QString free_target(const QString &destination, const QString &file_name)
-{
-    const QString target = Locations::join(destination, file_name);
-    if (!occupied(target))
-        return target;
-    const int dot = FilePath::extension_dot(file_name);
-    const QString base = dot < 0 ? file_name : file_name.left(dot);
-    const QString extension = dot < 0 ? QString() : file_name.mid(dot);
-    const int limit = SafeMove::name_limit(destination);
-    for (qint64 i = 1;; ++i) {
-        const QString suffix = QLatin1Char('_') + QString::number(i) + extension;
-        QString name = base + suffix;
-        if (FilePath::name_length(name) > limit)
-            name = FilePath::shortened(base, limit - FilePath::name_length(suffix)) + suffix;
-        const QString candidate = Locations::join(destination, name);
-        if (!occupied(candidate))
-            return candidate;
-    }
 }
 
 // The names of the regular files (links to files included) lying directly in the folder, in the
@@ -83,6 +53,31 @@ bool list_regular_files(const QString &folder, QStringList *names, QString *erro
     return !failure;
 }
 
+// Run ids follow the clock, so the latest run has the largest; two runs begun in the same
+// millisecond still get two.
+qint64 next_run_id()
+{
+    static std::atomic<qint64> last{0};
+    qint64 previous = last.load();
+    qint64 id;
+    do {
+        id = std::max(QDateTime::currentMSecsSinceEpoch(), previous + 1);
+    } while (!last.compare_exchange_weak(previous, id));
+    return id;
+}
+
+// The outermost of the folders that making `folder` with its parents creates.
+QString outermost_missing(const QString &folder)
+{
+    std::error_code failure;
+    fs::path outermost = FilePath::to_fs(folder);
+    for (fs::path parent = outermost.parent_path();
+         !parent.empty() && !fs::exists(parent, failure) && parent != parent.parent_path();
+         parent = parent.parent_path())
+        outermost = parent;
+    return FilePath::from_fs(outermost);
+}
+
 bool is_sortable(const QString &event_type)
 {
     return event_type == QLatin1String("created") || event_type == QLatin1String("moved")
@@ -96,7 +91,9 @@ EventHandler::EventHandler(const QString &desktop_path, std::function<void()> lo
     , desktop_path(desktop_path)
     , logs_updated_signal(std::move(logs_updated_signal))
     , settle_ms(Config::instance().settle_ms())
+    , run_id(next_run_id())
     , unfinished(Config::instance().ignore_patterns())
+    , planner(desktop_path)
 {
     connect(&timer, &QTimer::timeout, this, &EventHandler::check_buffer);
     timer.start(1000);
@@ -189,7 +186,7 @@ void EventHandler::drain_one(const BufferedEvent &event, qint64 now)
     // Quiet: no notification and no change of size or time for the settle time. The size and time
     // catch writes that no notification reported.
     Waiting &state = waiting[path];
-    const FileState file = state_of(path);
+    const SortPlanner::FileState file = SortPlanner::state_of(path);
     if (file.regular) {
         if (state.seen && (state.size != file.size || state.modified != file.modified))
             state.changed_ms = now;
@@ -200,17 +197,19 @@ void EventHandler::drain_one(const BufferedEvent &event, qint64 now)
     if (now - std::max(event.last_event_ms, state.changed_ms) < settle_ms)
         return;
 
-    switch (const HoldBack reason = hold_back(path, file, true)) {
-    case HoldBack::None: break;
-    case HoldBack::Busy: report_once(state, hold_back_text(reason, path), DiagnosticLog::info); return;
-    case HoldBack::Gone:
-    case HoldBack::Unfinished:
-        DiagnosticLog::debug(hold_back_text(reason, path));
+    switch (const SortPlanner::HoldBack reason = planner.hold_back(path, file, true)) {
+    case SortPlanner::HoldBack::None: break;
+    case SortPlanner::HoldBack::Busy:
+        report_once(state, planner.hold_back_text(reason, path), DiagnosticLog::info);
+        return;
+    case SortPlanner::HoldBack::Gone:
+    case SortPlanner::HoldBack::Unfinished:
+        DiagnosticLog::debug(planner.hold_back_text(reason, path));
         drop(path);
         return;
-    case HoldBack::NotRegular:
-    case HoldBack::Placeholder:
-        DiagnosticLog::info(hold_back_text(reason, path));
+    case SortPlanner::HoldBack::NotRegular:
+    case SortPlanner::HoldBack::Placeholder:
+        DiagnosticLog::info(planner.hold_back_text(reason, path));
         drop(path);
         return;
     }
@@ -220,13 +219,13 @@ void EventHandler::drain_one(const BufferedEvent &event, qint64 now)
     DiagnosticLog::debug(QStringLiteral("Processing event: %1 for file: %2").arg(event.event_type, shown(path)));
     try {
         if (sort_file(path) == Outcome::Busy) {
-            state.reported = hold_back_text(HoldBack::Busy, path);  // sort_file wrote it
+            state.reported = planner.hold_back_text(SortPlanner::HoldBack::Busy, path);  // sort_file wrote it
             return;
         }
     } catch (const std::exception &e) {
         const QString message =
             QStringLiteral("Error processing event for file %1: %2").arg(shown(path), QString::fromUtf8(e.what()));
-        if (state_of(path).regular) {
+        if (SortPlanner::state_of(path).regular) {
             report_once(state, message, DiagnosticLog::error);  // a lock that may pass: tried again
             return;
         }
@@ -258,136 +257,58 @@ QVector<BufferedEvent> EventHandler::buffered() const
     return buffer.entries();
 }
 
-EventHandler::FileState EventHandler::state_of(const QString &path)
-{
-    FileState state;
-#ifdef Q_OS_WIN
-    const fs::path native = FilePath::to_fs(path);
-    std::error_code failure;
-    const fs::file_status status = fs::status(native, failure);
-    state.exists = fs::exists(status) || fs::exists(fs::symlink_status(native, failure));
-    state.regular = fs::is_regular_file(status);
-    if (state.regular) {
-        state.size = qint64(fs::file_size(native, failure));
-        state.modified = qint64(fs::last_write_time(native, failure).time_since_epoch().count());
-    }
-#else
-    // One call where a sort pass over many files makes it for each.
-    const QByteArray native = FilePath::to_native(path);
-    struct stat status;
-    if (::stat(native.constData(), &status) != 0) {
-        state.exists = errno != ENOENT || ::lstat(native.constData(), &status) == 0;  // a dangling link
-        return state;
-    }
-    state.exists = true;
-    state.regular = S_ISREG(status.st_mode);
-    state.size = qint64(status.st_size);
-    state.modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-#endif
-    return state;
-}
-
-EventHandler::HoldBack EventHandler::hold_back(const QString &path, const FileState &file, bool ask_writers) const
-{
-    if (!file.exists)
-        return HoldBack::Gone;
-    if (!file.regular)
-        return HoldBack::NotRegular;
-    if (unfinished.is_unfinished_name(FilePath::file_name(path)))
-        return HoldBack::Unfinished;
-    if (unfinished.is_placeholder(path, file.size))
-        return HoldBack::Placeholder;
-    if (ask_writers && SafeMove::being_written(path))
-        return HoldBack::Busy;
-    return HoldBack::None;
-}
-
-QString EventHandler::hold_back_text(HoldBack reason, const QString &path) const
-{
-    switch (reason) {
-    case HoldBack::Gone: return QStringLiteral("File %1 is gone; it is not sorted.").arg(shown(path));
-    case HoldBack::NotRegular: return QStringLiteral("%1 is not a regular file; it is not sorted.").arg(shown(path));
-    case HoldBack::Unfinished:
-        return QStringLiteral("File %1 is not finished yet (a partial download or a lock file); it is not sorted.")
-            .arg(shown(path));
-    case HoldBack::Placeholder:
-        return QStringLiteral("File %1 is an empty placeholder for a download in progress; it is not sorted.")
-            .arg(shown(path));
-    case HoldBack::Busy:
-        return QStringLiteral("File %1 is still being written by another program; it is left where it is for now.")
-            .arg(shown(path));
-    case HoldBack::None: break;
-    }
-    return QString();
-}
-
 EventHandler::Outcome EventHandler::sort_file(const QString &src_path)
 {
     DiagnosticLog::info(QStringLiteral("Attempting to sort file: %1").arg(shown(src_path)));
-    const QString file_name = FilePath::file_name(src_path);
-    // Names and keywords are compared in one Unicode form: some file systems and archive tools
-    // store "é" as "e" and a combining accent.
-    const QString matched_name = file_name.normalized(QString::NormalizationForm_C);
-    const QString file_extension = FilePath::extension(matched_name);
-
     std::error_code failure;
     const auto size = fs::file_size(FilePath::to_fs(src_path), failure);
     if (failure)
         throw FileAccessError(QStringLiteral("Cannot read the size of %1: %2").arg(shown(src_path), describe(failure)));
     Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(shown(src_path)), qint64(size));
 
-    for (const SortingRule &rule : enabled_rules()) {
-        const QRegularExpression *expression = nullptr;
-        if (rule.keyword != QLatin1String("*")) {
-            expression = &compiled(rule.keyword);
-            if (!expression->isValid()) {
-                report_error(QStringLiteral("Regex error with keyword %1 for file %2: %3")
-                                 .arg(rule.keyword, shown(src_path), expression->errorString()));
-                continue;
-            }
-        }
-        if (rule.file_type != file_extension && rule.file_type != QLatin1String("all"))
-            continue;
-        // The name is searched only once the cheaper type test has passed.
-        if (expression && !expression->match(matched_name).hasMatch())
-            continue;
-        return move_by_rule(rule, src_path, file_name);
-    }
-    return Outcome::Done;
+    const SortDecision decision = planner.decide(src_path);
+    for (const QString &error : decision.keyword_errors)
+        report_error(error);
+    if (decision.verdict == SortDecision::Verdict::NoRule)
+        return Outcome::Done;
+    return carry_out(decision, src_path);
 }
 
-EventHandler::Outcome EventHandler::move_by_rule(const SortingRule &rule, const QString &src_path,
-                                                 const QString &file_name)
+EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, const QString &src_path)
 {
-    const QString &destination = rule.destination;
-    // A relative path would be taken from the program's working folder, which the user never chose.
-    if (!destination.isEmpty() && !FilePath::is_absolute(destination)) {
+    const QString &destination = decision.rule.destination;
+    if (decision.verdict == SortDecision::Verdict::RelativeDestination) {
         report_error(QStringLiteral("Failed to move %1 to %2. Error: The destination folder is not an absolute path")
                          .arg(shown(src_path), destination));
         return Outcome::Done;
     }
-    std::error_code failure;
-    if (!fs::exists(FilePath::to_fs(destination), failure)) {
+    if (decision.creates_destination) {
+        const QString outermost = outermost_missing(destination);
         QString reason;
         if (!Folders::make_path(destination, &reason)) {
             report_error(
                 QStringLiteral("Failed to create destination directory: %1. Error: %2").arg(destination, reason));
             return Outcome::Done;
         }
+        created_folders.insert(destination, outermost);
         report_info(QStringLiteral("Created destination directory: %1").arg(destination));
     }
-    // Moving a file into the folder it lies in would only rename it, again at every change.
-    if (is_watch_folder(destination)) {
+    if (decision.verdict == SortDecision::Verdict::OwnFolder) {
         report_info(QStringLiteral("File %1 already lies in its destination folder %2; it stays where it is.")
                         .arg(shown(src_path), destination));
         return Outcome::Done;
     }
+    remove_leftovers_once(destination);
 
-    const QString destination_path = free_target(destination, file_name);
+    const QString &destination_path = decision.target;
     const SafeMove::Result moved = SafeMove::move_file(src_path, destination_path);
     switch (moved.outcome) {
-    case SafeMove::Outcome::Moved: record_move(src_path, destination_path); return Outcome::Moved;
-    case SafeMove::Outcome::Busy: DiagnosticLog::info(hold_back_text(HoldBack::Busy, src_path)); return Outcome::Busy;
+    case SafeMove::Outcome::Moved:
+        record_move(src_path, destination_path, created_folders.value(destination));
+        return Outcome::Moved;
+    case SafeMove::Outcome::Busy:
+        DiagnosticLog::info(planner.hold_back_text(SortPlanner::HoldBack::Busy, src_path));
+        return Outcome::Busy;
     case SafeMove::Outcome::Failed:
         report_error(QStringLiteral("Failed to move %1 to %2. Error: %3")
                          .arg(shown(src_path), shown(destination_path), moved.error));
@@ -396,35 +317,34 @@ EventHandler::Outcome EventHandler::move_by_rule(const SortingRule &rule, const 
     return Outcome::Done;
 }
 
-// Whether a destination is the watch folder itself, under any name. Asked once per destination
-// and run; the first time, the leftovers of an interrupted earlier move are removed from it.
-bool EventHandler::is_watch_folder(const QString &destination)
+// The first time a run moves into a destination, the leftovers of an interrupted earlier move
+// are removed from it.
+void EventHandler::remove_leftovers_once(const QString &destination)
 {
-    auto known = destinations.constFind(destination);
-    if (known == destinations.constEnd()) {
-        std::error_code failure;
-        const bool same = fs::equivalent(FilePath::to_fs(destination), FilePath::to_fs(desktop_path), failure);
-        if (!same) {
-            for (const QString &leftover : SafeMove::remove_leftovers(destination))
-                DiagnosticLog::info(
-                    QStringLiteral("Removed a temporary copy left by an interrupted move: %1").arg(shown(leftover)));
-        }
-        known = destinations.insert(destination, same);
-    }
-    return known.value();
+    if (cleaned_destinations.contains(destination))
+        return;
+    for (const QString &leftover : SafeMove::remove_leftovers(destination))
+        DiagnosticLog::info(
+            QStringLiteral("Removed a temporary copy left by an interrupted move: %1").arg(shown(leftover)));
+    cleaned_destinations.insert(destination);
 }
 
-// The file has moved, so its entry must be written: a lock on the program database is waited
-// out, for as long as the run goes on.
-void EventHandler::record_move(const QString &src_path, const QString &destination_path)
+// The file has moved, so its entry must be written, and with it, in the same transaction, the
+// journal row that lets the run be undone: a lock on the program database is waited out, for as
+// long as the run goes on.
+void EventHandler::record_move(const QString &src_path, const QString &destination_path, const QString &created_folder)
 {
     const QString message = QStringLiteral("Successfully moved %1 to %2").arg(shown(src_path), shown(destination_path));
     DiagnosticLog::info(message);
+    const SortPlanner::FileState moved = SortPlanner::state_of(destination_path);
     bool waiting_reported = false;
     for (;;) {
         try {
-            create_log_entry(message);
-            return;
+            Transaction transaction(Database::connection());
+            Log::create(QStringLiteral("File Sorting Activity"), message);
+            MoveJournal::record(run_id, src_path, destination_path, moved.size, moved.modified, created_folder);
+            transaction.commit();
+            break;
         } catch (const DatabaseError &error) {
             if (!run_continues()) {
                 DiagnosticLog::error(QStringLiteral("The move of %1 to %2 is not in the activity log: sorting stopped "
@@ -441,6 +361,8 @@ void EventHandler::record_move(const QString &src_path, const QString &destinati
             QThread::msleep(500);
         }
     }
+    if (logs_updated_signal)
+        logs_updated_signal();
 }
 
 void EventHandler::create_log_entry(const QString &message)
@@ -466,9 +388,9 @@ EventHandler::Pass EventHandler::process_existing_files()
         const QString src_path = Locations::join(desktop_path, name);
         try {
             // A file being written is left by its move, which holds the file against writers.
-            const HoldBack reason = hold_back(src_path, state_of(src_path), false);
-            if (reason != HoldBack::None)
-                DiagnosticLog::info(hold_back_text(reason, src_path));
+            const SortPlanner::HoldBack reason = planner.hold_back(src_path, SortPlanner::state_of(src_path), false);
+            if (reason != SortPlanner::HoldBack::None)
+                DiagnosticLog::info(planner.hold_back_text(reason, src_path));
             else if (sort_file(src_path) == Outcome::Moved)
                 ++pass.moved;
         } catch (const std::exception &e) {
@@ -490,32 +412,4 @@ void EventHandler::report_error(const QString &message)
 {
     DiagnosticLog::error(message);
     create_log_entry(message);
-}
-
-// The rules as they stand for this file. They are read again whenever another connection (the
-// rule commands on the GUI thread) has committed since the last read, so every change to them
-// takes effect from the next file on; this thread never writes rules itself. The version is kept
-// only once a read has succeeded, so that a failed read is made again for the next file.
-const QVector<SortingRule> &EventHandler::enabled_rules()
-{
-    const int version = Database::data_version();
-    if (!rules_version || *rules_version != version) {
-        rules = SortingRule::enabled_by_priority();
-        rules_version = version;
-    }
-    return rules;
-}
-
-const QRegularExpression &EventHandler::compiled(const QString &keyword)
-{
-    auto found = expressions.find(keyword);
-    if (found == expressions.end()) {
-        // Case-insensitive for every letter: Qt always matches in Unicode (UTF) mode.
-        QRegularExpression expression(keyword.normalized(QString::NormalizationForm_C),
-                                      QRegularExpression::CaseInsensitiveOption);
-        if (expression.isValid())
-            expression.optimize();
-        found = expressions.insert(keyword, expression);
-    }
-    return found.value();
 }

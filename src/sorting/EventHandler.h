@@ -1,20 +1,19 @@
 #pragma once
 
 #include "sorting/EventBuffer.h"
+#include "sorting/SortPlanner.h"
 #include "sorting/UnfinishedFiles.h"
 #include "sorting/watcher/FileSystemEvent.h"
-#include "store/SortingRule.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QObject>
-#include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVector>
 #include <atomic>
 #include <functional>
-#include <optional>
 
 // Sorts the files lying directly in one watch folder by the enabled rules, writing every step to
 // the diagnostic log and to the activity log. It receives the watcher's notifications on the
@@ -75,20 +74,12 @@ public:
     const int settle_ms;
     // Asked while the record of a finished move can't be written: false gives up retrying.
     std::function<bool()> run_continues = [] { return true; };
+    // Identifies this run's moves in the journal, so that the run can be undone as one.
+    const qint64 run_id;
     // Set by the watcher's thread when the watch folder itself is deleted or moved away.
     std::atomic<bool> watch_folder_lost{false};
 
 private:
-    enum class HoldBack { None, Gone, NotRegular, Unfinished, Placeholder, Busy };
-
-    struct FileState
-    {
-        bool exists = false;   // something lies at the path, a dangling link included
-        bool regular = false;  // a regular file, or a link to one
-        qint64 size = 0;
-        qint64 modified = 0;
-    };
-
     // What the drain knows of a buffered file between drains (worker thread only).
     struct Waiting
     {
@@ -103,20 +94,14 @@ private:
     void drain_one(const BufferedEvent &event, qint64 now);
     void drop(const QString &path);
     void report_once(Waiting &waiting, const QString &message, void (*write)(const QString &));
-    static FileState state_of(const QString &path);
-    HoldBack hold_back(const QString &path, const FileState &file, bool ask_writers) const;
-    QString hold_back_text(HoldBack reason, const QString &path) const;
-    const QVector<SortingRule> &enabled_rules();
-    const QRegularExpression &compiled(const QString &keyword);
-    Outcome move_by_rule(const SortingRule &rule, const QString &src_path, const QString &file_name);
-    bool is_watch_folder(const QString &destination);
-    void record_move(const QString &src_path, const QString &destination_path);
+    Outcome carry_out(const SortDecision &decision, const QString &src_path);
+    void remove_leftovers_once(const QString &destination);
+    void record_move(const QString &src_path, const QString &destination_path, const QString &created_folder);
 
     const UnfinishedFiles unfinished;
-    QVector<SortingRule> rules;
-    std::optional<int> rules_version;  // the data version the rules were read at
-    QHash<QString, QRegularExpression> expressions;
-    QHash<QString, bool> destinations;  // destination -> is the watch folder (see is_watch_folder)
+    SortPlanner planner;
+    QSet<QString> cleaned_destinations;       // leftovers of interrupted moves removed this run
+    QHash<QString, QString> created_folders;  // destination -> the outermost folder this run made for it
     QHash<QString, Waiting> waiting;
 
     QTimer timer;

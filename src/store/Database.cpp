@@ -20,6 +20,11 @@ const char *const schema[] = {
     "CREATE TABLE IF NOT EXISTS \"filetypes\" (\"id\" INTEGER NOT NULL PRIMARY KEY, "
     "\"file_type\" VARCHAR(255) NOT NULL)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"filetypes_file_type\" ON \"filetypes\" (\"file_type\")",
+    // The journal of moves, for undoing a run; paths as the system's bytes.
+    "CREATE TABLE IF NOT EXISTS \"movejournal\" (\"id\" INTEGER NOT NULL PRIMARY KEY, "
+    "\"run_id\" INTEGER NOT NULL, \"source\" BLOB NOT NULL, \"target\" BLOB NOT NULL, "
+    "\"size\" INTEGER NOT NULL, \"modified\" INTEGER NOT NULL, \"moved_at\" DATETIME NOT NULL, "
+    "\"undone\" INTEGER NOT NULL, \"created_folder\" BLOB NOT NULL)",
 };
 
 // Write-ahead log with normal sync: a commit survives a crash of the program; after a power loss

@@ -121,12 +121,13 @@ private slots:
     {
         MainForm window;
         const QList<QAction *> menus = window.menuBar()->actions();
-        QCOMPARE(texts(menus), QStringList({"&File", "&Help"}));
+        QCOMPARE(texts(menus), QStringList({"&File", "&Sorting", "&Help"}));
         QCOMPARE(texts(menus[0]->menu()->actions()),
                  QStringList({"&Exit", "&Import Logs", "&Import Rules", "&Export Logs", "&Export Rules", "File Movement Report",
                               "Start at Login"}));
         QCOMPARE(menus[0]->menu()->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-        QCOMPARE(texts(menus[1]->menu()->actions()), QStringList({"&About", "&Donate", "&Tutorial"}));
+        QCOMPARE(texts(menus[1]->menu()->actions()), QStringList({"Preview Rules", "Undo Last Run"}));
+        QCOMPARE(texts(menus[2]->menu()->actions()), QStringList({"&About", "&Donate", "&Tutorial"}));
 
         QCOMPARE(window.toolbar->windowTitle(), QStringLiteral("General"));
         QStringList toolbar = texts(window.toolbar->actions());

@@ -6,6 +6,7 @@
 #include "sorting/EventHandler.h"
 #include "sorting/FileAccessError.h"
 #include "sorting/SafeMove.h"
+#include "sorting/SortPlanner.h"
 #include "store/Database.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
@@ -279,9 +280,29 @@ private slots:
         const QString src_path = TestEnvironment::write_file(watch + QLatin1Char('/') + file_name, content);
         make_rules(rules, [this](const QString &destination) { return expand(destination); });
 
+        // The preview's decision, made first, touches nothing and names the path the sort then gives.
+        const SortDecision decision = SortPlanner(watch).decide(src_path);
+        QCOMPARE(sequence, QStringList());
+        QVERIFY(Log::all().isEmpty());
+        QVERIFY(QFileInfo::exists(src_path));
+
         EventHandler handler(watch, notifier());
         sequence.clear();
         handler.sort_file(src_path);
+        const QString final_path = base + QLatin1Char('/') + ends_at;
+        if (final_path != src_path) {
+            QCOMPARE(decision.verdict, SortDecision::Verdict::Move);
+            QCOMPARE(decision.target, final_path);
+        } else {
+            // Left: no move was decided, or the one decided fails as the sort reports.
+            QVERIFY(decision.verdict != SortDecision::Verdict::Move || !steps.filter(QStringLiteral("Failed to")).isEmpty());
+        }
+        QCOMPARE(!decision.destination_problem.isEmpty(),
+                 !steps.filter(QStringLiteral("Failed to create destination")).isEmpty());
+        QStringList keyword_errors;
+        for (const QString &step : steps.filter(QStringLiteral("ERROR Regex error")))
+            keyword_errors << expand(step).section(QLatin1Char(' '), 1);
+        QCOMPARE(decision.keyword_errors, keyword_errors);
 
         // Each step: its line, its entry stored, then the notification.
         QStringList expected_sequence{QStringLiteral("INFO Attempting to sort file: ") + src_path};
@@ -295,7 +316,6 @@ private slots:
         QCOMPARE(all_entries(), expected_entries);
         QCOMPARE(notifications, steps.size());
 
-        const QString final_path = base + QLatin1Char('/') + ends_at;
         // Nothing was made relative to the working folder.
         QVERIFY(!QFileInfo::exists(QStringLiteral("Documents")) && !QFileInfo::exists(QStringLiteral("~")));
         QFile moved(final_path);

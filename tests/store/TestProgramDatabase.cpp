@@ -41,7 +41,11 @@ private slots:
                      "NULL);\n"
                      "CREATE TABLE IF NOT EXISTS \"filetypes\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"file_type\" "
                      "VARCHAR(255) NOT NULL);\n"
-                     "CREATE UNIQUE INDEX \"filetypes_file_type\" ON \"filetypes\" (\"file_type\");\n"));
+                     "CREATE UNIQUE INDEX \"filetypes_file_type\" ON \"filetypes\" (\"file_type\");\n"
+                     "CREATE TABLE IF NOT EXISTS \"movejournal\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"run_id\" "
+                     "INTEGER NOT NULL, \"source\" BLOB NOT NULL, \"target\" BLOB NOT NULL, \"size\" INTEGER NOT "
+                     "NULL, \"modified\" INTEGER NOT NULL, \"moved_at\" DATETIME NOT NULL, \"undone\" INTEGER NOT "
+                     "NULL, \"created_folder\" BLOB NOT NULL);\n"));
     }
 
     void ruleDefaultsAndLongKeyword()

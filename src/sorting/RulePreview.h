@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <atomic>
+#include <functional>
+
+// What a sort pass would do now with each entry lying directly in the watch folder, decided by
+// the sorting's own planner in the order the pass takes them. It moves nothing and writes to
+// neither log.
+namespace RulePreview {
+
+struct Row
+{
+    QString name;
+    QString rule;    // "keyword (file type)" of the matching rule; empty when none matches
+    QString target;  // the path the file would get; empty when it stays
+    QString reason;  // why it stays, or why its move would fail; empty when it moves
+};
+
+// Hands the rows on in batches as they are decided, the first after a few rows so that they
+// show at once. Stops early once `cancelled` is true. Returns why the folder can't be listed,
+// or an empty text. Throws DatabaseError when the rules can't be read.
+QString read(const QString &desktop_path, const std::atomic<bool> &cancelled,
+             const std::function<void(const QVector<Row> &rows)> &deliver);
+
+}  // namespace RulePreview

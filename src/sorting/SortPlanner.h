@@ -1,0 +1,63 @@
+#pragma once
+
+#include "sorting/SortDecision.h"
+#include "sorting/UnfinishedFiles.h"
+#include "store/SortingRule.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+// Decides, for the files lying directly in one watch folder, whether a file may be sorted now,
+// which rule matches it and the path it gets. It moves nothing and writes to neither log, so the
+// sort and the preview of what a sort would do share it and can never disagree.
+class SortPlanner
+{
+public:
+    // Why a file is left alone before any rule is tried.
+    enum class HoldBack { None, Gone, NotRegular, Unfinished, Placeholder, Busy };
+
+    struct FileState
+    {
+        bool exists = false;   // something lies at the path, a dangling link included
+        bool regular = false;  // a regular file, or a link to one
+        qint64 size = 0;
+        qint64 modified = 0;  // nanoseconds since the epoch on Linux, the system's ticks on Windows
+    };
+
+    // Reads the names of unfinished files from the settings.
+    explicit SortPlanner(const QString &desktop_path);
+
+    static FileState state_of(const QString &path);
+    // `ask_writers`: whether to ask the system if another program is writing the file.
+    HoldBack hold_back(const QString &path, const FileState &file, bool ask_writers) const;
+    QString hold_back_text(HoldBack reason, const QString &path) const;
+
+    // The decision for one file by the enabled rules as they stand now. Throws DatabaseError
+    // when the rules can't be read.
+    SortDecision decide(const QString &src_path);
+    // A target given out in a preview of a pass counts as taken for the files after it, as the
+    // file moved there would in the pass itself.
+    void claim(const QString &target);
+
+    // Whether a destination is the watch folder itself, under any name.
+    bool is_watch_folder(const QString &destination);
+
+    const QString desktop_path;
+
+private:
+    const QVector<SortingRule> &enabled_rules();
+    const QRegularExpression &compiled(const QString &keyword);
+    bool occupied(const QString &path) const;
+    QString free_target(const QString &destination, const QString &file_name) const;
+
+    const UnfinishedFiles unfinished;
+    QVector<SortingRule> rules;
+    std::optional<int> rules_version;  // the data version the rules were read at
+    QHash<QString, QRegularExpression> expressions;
+    QHash<QString, bool> destinations;  // destination -> is the watch folder
+    QSet<QString> claimed;
+};

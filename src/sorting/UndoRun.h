@@ -1,0 +1,39 @@
+#pragma once
+
+#include "store/MoveJournal.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+// Moves the files of the latest sorting run (one Run Rules Now pass, or one continuous run from
+// its start to its stop) back where they came from, by the journal of moves. A file goes back
+// only when it still lies where the run put it, unchanged, and its old name is free; the move
+// back is the same safe move as sorting's. Each move back is logged and marked in the journal
+// together, so an undo that was interrupted goes on where it stopped when it is asked again.
+class UndoRun
+{
+public:
+    struct Summary
+    {
+        int moved_back = 0;
+        QStringList stayed;  // for each file that stays, why
+    };
+
+    // Reads the latest run from the journal. Throws DatabaseError.
+    explicit UndoRun(std::function<void()> logs_updated_signal);
+
+    int run_size() const { return moves.size(); }
+    int pending() const;
+
+    // Throws DatabaseError when the program database can't be written.
+    Summary carry_out();
+
+private:
+    void record_move_back(const MoveJournal &move);
+    static void remove_created_folders(const MoveJournal &move);
+
+    const std::function<void()> logs_updated_signal;
+    QVector<MoveJournal> moves;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// One successful move of a sorting run, table "movejournal": what undoing the run needs to
+// put the file back, and whether that has been done.
+struct MoveJournal
+{
+    qint64 id = 0;
+    qint64 run_id = 0;
+    QString source;  // where the file lay before the move
+    QString target;  // where the move put it
+    qint64 size = 0;
+    qint64 modified = 0;  // the target's modification time right after the move
+    QString moved_at;     // local date-time text, as the activity log stores it
+    bool undone = false;
+    QString created_folder;  // the outermost folder the run made for this move; empty if none
+
+    static MoveJournal record(qint64 run_id, const QString &source, const QString &target, qint64 size, qint64 modified,
+                              const QString &created_folder);
+    // Every move of the latest run (the run of the newest row), oldest first; empty when no run
+    // has moved anything.
+    static QVector<MoveJournal> latest_run();
+    static void mark_undone(qint64 id);
+};
