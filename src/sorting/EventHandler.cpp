@@ -5,6 +5,7 @@
 #include "app/FilePath.h"
 #include "app/Folders.h"
 #include "app/Locations.h"
+#include "plugins/SorterPlugins.h"
 #include "sorting/FileAccessError.h"
 #include "sorting/SafeMove.h"
 #include "store/Database.h"
@@ -91,10 +92,12 @@ bool is_sortable(const QString &event_type)
 
 }  // namespace
 
-EventHandler::EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal, QObject *parent)
+EventHandler::EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal,
+                           const SorterPlugins *sorter_plugins, QObject *parent)
     : QObject(parent)
     , desktop_path(desktop_path)
     , logs_updated_signal(std::move(logs_updated_signal))
+    , sorter_plugins(sorter_plugins)
     , settle_ms(Config::instance().settle_ms())
     , unfinished(Config::instance().ignore_patterns())
 {
@@ -324,6 +327,8 @@ QString EventHandler::hold_back_text(HoldBack reason, const QString &path) const
 EventHandler::Outcome EventHandler::sort_file(const QString &src_path)
 {
     DiagnosticLog::info(QStringLiteral("Attempting to sort file: %1").arg(shown(src_path)));
+    if (sorter_plugins)
+        sorter_plugins->file_detected(src_path);
     const QString file_name = FilePath::file_name(src_path);
     // Names and keywords are compared in one Unicode form: some file systems and archive tools
     // store "é" as "e" and a combining accent.
@@ -386,7 +391,11 @@ EventHandler::Outcome EventHandler::move_by_rule(const SortingRule &rule, const 
     const QString destination_path = free_target(destination, file_name);
     const SafeMove::Result moved = SafeMove::move_file(src_path, destination_path);
     switch (moved.outcome) {
-    case SafeMove::Outcome::Moved: record_move(src_path, destination_path); break;
+    case SafeMove::Outcome::Moved:
+        record_move(src_path, destination_path);
+        if (sorter_plugins)
+            sorter_plugins->sort_rule_applied(destination_path, rule);
+        break;
     case SafeMove::Outcome::Busy: DiagnosticLog::info(hold_back_text(HoldBack::Busy, src_path)); return Outcome::Busy;
     case SafeMove::Outcome::Failed:
         report_error(QStringLiteral("Failed to move %1 to %2. Error: %3")

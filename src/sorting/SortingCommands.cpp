@@ -18,7 +18,7 @@ void start_new_worker(MainForm *form, bool run_once)
 {
     delete form->sorting_thread;
     form->sorting_thread = new SortingThread(
-        form->desktop_path, [form] { emit form->logs_updated_signal(); }, run_once);
+        form->desktop_path, [form] { emit form->logs_updated_signal(); }, run_once, form->sorter_plugins);
     form->sorting_thread->start();
 }
 }  // namespace

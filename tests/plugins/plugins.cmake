@@ -13,3 +13,7 @@ foreach(module ${TEST_PLUGIN_MODULES})
 endforeach()
 target_compile_definitions(TestPluginLoader PRIVATE
   TEST_PLUGIN_MODULES="${CMAKE_CURRENT_BINARY_DIR}/plugin_modules")
+
+# The hooks are seen through the example plug-in.
+add_dependencies(TestPluginHooks counting_plugin)
+target_compile_definitions(TestPluginHooks PRIVATE EXAMPLE_PLUGIN="$<TARGET_FILE:counting_plugin>")
