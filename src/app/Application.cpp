@@ -4,6 +4,7 @@
 #include "app/DiagnosticLog.h"
 #include "app/Error.h"
 #include "app/MainForm.h"
+#include "plugins/SorterPlugins.h"
 #include "suite/HubClient.h"
 #include "suite/ProgramInfoSync.h"
 #include "suite/SuiteDatabase.h"
@@ -54,8 +55,9 @@ void report_start_failure(int &argc, char **argv, const QString &text)
 
 int run(int argc, char **argv)
 {
+    SorterPlugins sorter_plugins;  // for the program's life
     QString failure;
-    if (!initialize_process(&failure)) {
+    if (!initialize_process(&sorter_plugins, &failure)) {
         report_start_failure(argc, argv, failure);
         return 1;
     }
@@ -68,8 +70,9 @@ int run(int argc, char **argv)
     run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
     run_suite_step("the program info sync", ProgramInfoSync::sync_at_start_up);      // 4.
     MainForm window;                                                                 // 5.
-    run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);     // 6.
-    window.show();                                                                   // 7.
+    window.sorter_plugins = &sorter_plugins;
+    run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);  // 6.
+    window.show();                                                                // 7.
     return application.exec();  // 8. the window stops a running sorting as it goes
 }
 

@@ -4,6 +4,7 @@
 #include "app/Error.h"
 #include "app/Folders.h"
 #include "app/Locations.h"
+#include "plugins/PluginLoader.h"
 #include "store/Database.h"
 #include "store/DefaultPath.h"
 
@@ -18,7 +19,7 @@ void make_folder(const QString &folder)
 }
 }  // namespace
 
-bool initialize_process(QString *failure)
+bool initialize_process(SorterPlugins *sorter_plugins, QString *failure)
 {
     DiagnosticLog::configure();  // 1. first, so that every later step can report
     try {
@@ -27,12 +28,15 @@ bool initialize_process(QString *failure)
         load_default_path();                         // 4. writes the default-path file where missing
         Database::set_path(Locations::program_database_file());
         Database::open_and_create_tables();  // 5. the program database and its tables
-        // 6. The plug-ins are loaded here, once the database is ready.
     } catch (const Error &error) {
-        // Every failure of this phase ends the start-up: nothing can be sorted or shown without it.
+        // Every failure of these steps ends the start-up: nothing can be sorted or shown without it.
         *failure = error.text();
         return false;
     }
+    // 6. The plug-ins, once the database is ready; the loader reports each that fails and goes on.
+    *sorter_plugins = PluginLoader::load_sorter_plugins();
+    for (const SorterPlugins::Plugin &plugin : sorter_plugins->plugins())
+        DiagnosticLog::print(QStringLiteral("Loaded plugin: %1").arg(plugin.text));
     return true;
 }
 
