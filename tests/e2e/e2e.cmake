@@ -5,3 +5,8 @@ foreach(name add_rule continuous_sorting sorting_real_writers start_and_quit sta
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_${name}.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e)
   set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 180 LABELS e2e)
 endforeach()
+# The plug-in test drops the example plug-in into the plug-in folder.
+add_test(NAME e2e_plugins
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_plugins.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e
+                 $<TARGET_FILE:counting_plugin>)
+set_tests_properties(e2e_plugins PROPERTIES TIMEOUT 180 LABELS e2e)
