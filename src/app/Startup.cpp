@@ -4,6 +4,7 @@
 #include "app/Error.h"
 #include "app/Folders.h"
 #include "app/Locations.h"
+#include "app/SingleInstance.h"
 #include "plugins/PluginLoader.h"
 #include "store/Database.h"
 #include "store/DefaultPath.h"
@@ -19,11 +20,14 @@ void make_folder(const QString &folder)
 }
 }  // namespace
 
-bool initialize_process(SorterPlugins *sorter_plugins, QString *failure)
+Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_plugins, QString *failure)
 {
     DiagnosticLog::configure();  // 1. first, so that every later step can report
     try {
-        make_folder(Locations::directory_path());    // 2. the program folder
+        make_folder(Locations::directory_path());  // 2. the program folder
+        // The lock lives in the program folder; a second start must leave every file alone.
+        if (!instance.acquire())
+            return Initialised::AlreadyRunning;
         make_folder(Locations::plugin_directory());  // 3. the plug-in folder
         load_default_path();                         // 4. writes the default-path file where missing
         Database::set_path(Locations::program_database_file());
@@ -31,13 +35,13 @@ bool initialize_process(SorterPlugins *sorter_plugins, QString *failure)
     } catch (const Error &error) {
         // Every failure of these steps ends the start-up: nothing can be sorted or shown without it.
         *failure = error.text();
-        return false;
+        return Initialised::Failed;
     }
     // 6. The plug-ins, once the database is ready; the loader reports each that fails and goes on.
     *sorter_plugins = PluginLoader::load_sorter_plugins();
     for (const SorterPlugins::Plugin &plugin : sorter_plugins->plugins())
         DiagnosticLog::print(QStringLiteral("Loaded plugin: %1").arg(plugin.text));
-    return true;
+    return Initialised::Ready;
 }
 
 }  // namespace Startup
