@@ -1,5 +1,6 @@
 #include "logs/ReportWindow.h"
 
+#include "ui/ElidedTextDelegate.h"
 #include "ui/RunCommand.h"
 
 #include <QDesktopServices>
@@ -39,6 +40,7 @@ ReportWindow::ReportWindow(QWidget *parent)
     reportTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     reportTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     reportTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ElidedTextDelegate::install(reportTable);
     layout->addWidget(reportTable);
 
     connect(searchField, &QLineEdit::textChanged, this, &ReportWindow::filterReportData);
