@@ -3,13 +3,15 @@
 //
 //   sort_pass make   WATCH COUNT       COUNT files of mixed extensions in WATCH
 //   sort_pass config WATCH DEST        organize's configuration for the same rules, on stdout
-//   sort_pass pindle WATCH DEST        Pindle's sort pass (program database below OVRIN_ROOT)
+//   sort_pass pindle WATCH DEST        Pindle's sort pass (program database below OVRIN_ROOT), with
+//                                      the plug-ins lying in its plug-in folder loaded as at start
 //   sort_pass raw    WATCH DEST        a loop of rename calls into the folder of each extension
 //   sort_pass check  WATCH DEST COUNT  fails unless WATCH is empty and DEST holds COUNT files
 //
 // The timed modes print "<seconds> <files> <cpu seconds>" on stdout.
 
 #include "app/Locations.h"
+#include "plugins/PluginLoader.h"
 #include "sorting/EventHandler.h"
 #include "store/Database.h"
 #include "store/Log.h"
@@ -95,7 +97,8 @@ int print_config(const QString &watch, const QString &dest)
 
 int time_pindle(const QString &watch, const QString &dest)
 {
-    QDir().mkpath(Locations::directory_path());
+    // With the program folder: a missing plug-in folder would be said among the times.
+    QDir().mkpath(Locations::plugin_directory());
     Database::set_path(Locations::program_database_file());
     Database::open_and_create_tables();
     int priority = 0;
@@ -104,7 +107,9 @@ int time_pindle(const QString &watch, const QString &dest)
                             dest + QLatin1Char('/') + QLatin1String(rule.folder), priority++);
     const int files = QDir(watch).entryList(QDir::Files).size();
 
-    EventHandler handler(watch, [] {});
+    const SorterPlugins plugins = PluginLoader::load_sorter_plugins();
+    EventHandler handler(
+        watch, [] {}, &plugins);
     const double cpu_start = cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     handler.process_existing_files();

@@ -6,6 +6,7 @@
 #include "app/Locations.h"
 #include "app/MainForm.h"
 #include "app/SingleInstance.h"
+#include "plugins/SorterPlugins.h"
 #include "suite/HubClient.h"
 #include "suite/ProgramInfoSync.h"
 #include "suite/SuiteDatabase.h"
@@ -68,8 +69,9 @@ void show_running_instance(int &argc, char **argv, SingleInstance &instance)
 int run(int argc, char **argv)
 {
     SingleInstance instance(Locations::directory_path());
+    SorterPlugins sorter_plugins;  // for the program's life
     QString failure;
-    switch (initialize_process(instance, &failure)) {
+    switch (initialize_process(instance, &sorter_plugins, &failure)) {
     case Initialised::Failed: report_start_failure(argc, argv, failure); return 1;
     case Initialised::AlreadyRunning: show_running_instance(argc, argv, instance); return 0;
     case Initialised::Ready: break;
@@ -86,6 +88,7 @@ int run(int argc, char **argv)
     if (!go_on)
         return 0;     // the updater takes over once this program has ended
     MainForm window;  // 5.
+    window.sorter_plugins = &sorter_plugins;
     instance.listen([&window] {
         window.show();
         window.raise();

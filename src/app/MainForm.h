@@ -17,6 +17,7 @@ class QTabWidget;
 class QTableWidget;
 class QToolBar;
 class ReportWindow;
+class SorterPlugins;
 class SortingThread;
 
 // The one main window: menus, toolbar, Rules and Log tabs, status label and tray icon. Every
@@ -41,6 +42,7 @@ public:
     QScrollArea *area = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
     SortingThread *sorting_thread = nullptr;
+    const SorterPlugins *sorter_plugins = nullptr;  // the plug-ins loaded at start, told by each worker
     QIcon app_icon;
     // The windows opened last; each is freed when closed, and the field then holds null.
     QPointer<ReportWindow> reportWindow;

@@ -5,6 +5,7 @@
 #include "app/Folders.h"
 #include "app/Locations.h"
 #include "app/SingleInstance.h"
+#include "plugins/PluginLoader.h"
 #include "store/Database.h"
 #include "store/DefaultPath.h"
 
@@ -19,7 +20,7 @@ void make_folder(const QString &folder)
 }
 }  // namespace
 
-Initialised initialize_process(SingleInstance &instance, QString *failure)
+Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_plugins, QString *failure)
 {
     DiagnosticLog::configure();  // 1. first, so that every later step can report
     try {
@@ -31,12 +32,15 @@ Initialised initialize_process(SingleInstance &instance, QString *failure)
         load_default_path();                         // 4. writes the default-path file where missing
         Database::set_path(Locations::program_database_file());
         Database::open_and_create_tables();  // 5. the program database and its tables
-        // 6. The plug-ins are loaded here, once the database is ready.
     } catch (const Error &error) {
-        // Every failure of this phase ends the start-up: nothing can be sorted or shown without it.
+        // Every failure of these steps ends the start-up: nothing can be sorted or shown without it.
         *failure = error.text();
         return Initialised::Failed;
     }
+    // 6. The plug-ins, once the database is ready; the loader reports each that fails and goes on.
+    *sorter_plugins = PluginLoader::load_sorter_plugins();
+    for (const SorterPlugins::Plugin &plugin : sorter_plugins->plugins())
+        DiagnosticLog::print(QStringLiteral("Loaded plugin: %1").arg(plugin.text));
     return Initialised::Ready;
 }
 

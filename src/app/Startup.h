@@ -3,6 +3,7 @@
 #include <QString>
 
 class SingleInstance;
+class SorterPlugins;
 
 // The two phases of start-up, run one after the other on the main thread.
 namespace Startup {
@@ -10,9 +11,10 @@ namespace Startup {
 enum class Initialised { Ready, Failed, AlreadyRunning };
 
 // Diagnostic log, fixed folders, the one-instance lock, default-path file, program database,
-// plug-ins. Failed comes with the failure in *failure, naming the folder or file and the reason;
-// AlreadyRunning when another instance holds the lock, before any database is touched.
-Initialised initialize_process(SingleInstance &instance, QString *failure);
+// plug-ins, which it puts in `sorter_plugins` and announces on standard output. Failed comes with
+// the failure in *failure, naming the folder or file and the reason; no plug-in makes it fail.
+// AlreadyRunning when another instance holds the lock, before any database or plug-in is touched.
+Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_plugins, QString *failure);
 
 // Writes a failed start-up to the diagnostic log and, where a display can show it, in a
 // critical box that the user closes before the program ends.

@@ -5,6 +5,7 @@
 #include "app/FilePath.h"
 #include "app/Folders.h"
 #include "app/Locations.h"
+#include "plugins/SorterPlugins.h"
 #include "sorting/FileAccessError.h"
 #include "sorting/SafeMove.h"
 #include "store/Database.h"
@@ -86,10 +87,12 @@ bool is_sortable(const QString &event_type)
 
 }  // namespace
 
-EventHandler::EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal, QObject *parent)
+EventHandler::EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal,
+                           const SorterPlugins *sorter_plugins, QObject *parent)
     : QObject(parent)
     , desktop_path(desktop_path)
     , logs_updated_signal(std::move(logs_updated_signal))
+    , sorter_plugins(sorter_plugins)
     , settle_ms(Config::instance().settle_ms())
     , run_id(next_run_id())
     , unfinished(Config::instance().ignore_patterns())
@@ -260,6 +263,8 @@ QVector<BufferedEvent> EventHandler::buffered() const
 EventHandler::Outcome EventHandler::sort_file(const QString &src_path)
 {
     DiagnosticLog::info(QStringLiteral("Attempting to sort file: %1").arg(shown(src_path)));
+    if (sorter_plugins)
+        sorter_plugins->file_detected(src_path);
     std::error_code failure;
     const auto size = fs::file_size(FilePath::to_fs(src_path), failure);
     if (failure)
@@ -305,6 +310,8 @@ EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, cons
     switch (moved.outcome) {
     case SafeMove::Outcome::Moved:
         record_move(src_path, destination_path, created_folders.value(destination));
+        if (sorter_plugins)
+            sorter_plugins->sort_rule_applied(destination_path, decision.rule);
         return Outcome::Moved;
     case SafeMove::Outcome::Busy:
         DiagnosticLog::info(planner.hold_back_text(SortPlanner::HoldBack::Busy, src_path));

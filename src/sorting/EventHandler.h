@@ -15,6 +15,8 @@
 #include <atomic>
 #include <functional>
 
+class SorterPlugins;
+
 // Sorts the files lying directly in one watch folder by the enabled rules, writing every step to
 // the diagnostic log and to the activity log. It receives the watcher's notifications on the
 // watcher's thread into its event buffer and drains the buffer every second on the thread that
@@ -44,8 +46,9 @@ public:
     };
 
     // Starts the drain timer on the current thread; reads the settle time and the names of
-    // unfinished files from the settings.
-    EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal, QObject *parent = nullptr);
+    // unfinished files from the settings. The plug-ins, if given, are told of every file sorted.
+    EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal,
+                 const SorterPlugins *sorter_plugins = nullptr, QObject *parent = nullptr);
 
     // The watcher's entry points, called on its thread.
     void on_any_event(const FileSystemEvent &event);
@@ -71,6 +74,7 @@ public:
 
     const QString desktop_path;
     const std::function<void()> logs_updated_signal;
+    const SorterPlugins *const sorter_plugins;  // none when null
     const int settle_ms;
     // Asked while the record of a finished move can't be written: false gives up retrying.
     std::function<bool()> run_continues = [] { return true; };

@@ -55,7 +55,7 @@ void MainForm::start_worker(bool run_once)
 {
     delete sorting_thread;
     sorting_thread = new SortingThread(
-        desktop_path, [this] { emit logs_updated_signal(); }, run_once);
+        desktop_path, [this] { emit logs_updated_signal(); }, run_once, sorter_plugins);
     // The worker is the receiver: deleting it drops an end it reported that was not yet handled,
     // so a replaced run never speaks for the one after it.
     connect(sorting_thread, &QThread::finished, sorting_thread, [this] { sorting_ended(); });

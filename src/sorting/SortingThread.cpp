@@ -9,11 +9,12 @@
 #include <memory>
 
 SortingThread::SortingThread(const QString &desktop_path, std::function<void()> logs_updated_signal, bool run_once,
-                             QObject *parent)
+                             const SorterPlugins *sorter_plugins, QObject *parent)
     : QThread(parent)
     , desktop_path(desktop_path)
     , logs_updated_signal(std::move(logs_updated_signal))
     , run_once(run_once)
+    , sorter_plugins(sorter_plugins)
 { }
 
 SortingThread::~SortingThread()
@@ -33,7 +34,7 @@ void SortingThread::run()
     // Declared first so that it outlives the watcher, whose thread calls into it until stopped.
     std::unique_ptr<EventHandler> event_handler;
     try {
-        event_handler = std::make_unique<EventHandler>(desktop_path, logs_updated_signal);
+        event_handler = std::make_unique<EventHandler>(desktop_path, logs_updated_signal, sorter_plugins);
         event_handler->run_continues = [this] { return !stop_requested; };
         bool watching = true;
         if (!run_once) {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class SorterPlugins;
+
 // One run of sorting on a thread of its own: continuous (the watcher feeds the event handler's
 // buffer, drained every second) or one-shot (a single sort pass over the watch folder).
 class SortingThread : public QThread
@@ -17,7 +19,7 @@ class SortingThread : public QThread
 
 public:
     SortingThread(const QString &desktop_path, std::function<void()> logs_updated_signal, bool run_once = false,
-                  QObject *parent = nullptr);
+                  const SorterPlugins *sorter_plugins = nullptr, QObject *parent = nullptr);
     ~SortingThread() override;
 
     // Asks the run to end after its current pause, drain or pass; returns at once. Honoured also
@@ -27,6 +29,7 @@ public:
     const QString desktop_path;
     const std::function<void()> logs_updated_signal;
     const bool run_once;
+    const SorterPlugins *const sorter_plugins;    // handed to the event handler; none when null
     std::unique_ptr<FileSystemWatcher> observer;  // a continuous run's watcher, made by run()
     std::atomic<bool> running{false};
 
