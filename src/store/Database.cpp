@@ -20,6 +20,9 @@ const char *const schema[] = {
     "CREATE TABLE IF NOT EXISTS \"filetypes\" (\"id\" INTEGER NOT NULL PRIMARY KEY, "
     "\"file_type\" VARCHAR(255) NOT NULL)",
     "CREATE UNIQUE INDEX IF NOT EXISTS \"filetypes_file_type\" ON \"filetypes\" (\"file_type\")",
+    // The Log tab and the movement report read the log a page at a time, newest first; without
+    // this every page would sort the whole table.
+    "CREATE INDEX IF NOT EXISTS \"log_timestamp\" ON \"log\" (\"timestamp\")",
 };
 
 // Write-ahead log with normal sync: a commit survives a crash of the program; after a power loss
