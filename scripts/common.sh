@@ -15,6 +15,7 @@ PACKAGES=(
   sqlite3 openssl inotify-tools python3 curl
   g++-mingw-w64-x86-64-posix wine wine64
   organize hyperfine
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 install_missing() {

@@ -3,7 +3,9 @@
 #include "app/Config.h"
 #include "app/DiagnosticLog.h"
 #include "app/Error.h"
+#include "app/Locations.h"
 #include "app/MainForm.h"
+#include "app/SingleInstance.h"
 #include "suite/HubClient.h"
 #include "suite/ProgramInfoSync.h"
 #include "suite/SuiteDatabase.h"
@@ -52,12 +54,29 @@ void report_start_failure(int &argc, char **argv, const QString &text)
     MessageBox::critical(nullptr, Config::instance().program_name, text);
 }
 
+// A second start: the running program shows its window, and this one ends.
+void show_running_instance(int &argc, char **argv, SingleInstance &instance)
+{
+    const QCoreApplication application(argc, argv);  // for the local socket
+    if (instance.ask_to_show())
+        DiagnosticLog::info(QStringLiteral("Pindle is already running; its window is shown."));
+    else
+        DiagnosticLog::error(QStringLiteral("Pindle is already running but does not answer."));
+}
+
 int run(int argc, char **argv)
 {
+    SingleInstance instance(Locations::directory_path());
     QString failure;
-    if (!initialize_process(&failure)) {
+    switch (initialize_process(instance, &failure)) {
+    case Initialised::Failed:
         report_start_failure(argc, argv, failure);
         return 1;
+    case Initialised::AlreadyRunning:
+        show_running_instance(argc, argv, instance);
+        return 0;
+    case Initialised::Ready:
+        break;
     }
 
     // The application sequence. A step that hands the program over to another one (the updater)
@@ -68,6 +87,11 @@ int run(int argc, char **argv)
     run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
     run_suite_step("the program info sync", ProgramInfoSync::sync_at_start_up);      // 4.
     MainForm window;                                                                 // 5.
+    instance.listen([&window] {
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);     // 6.
     window.show();                                                                   // 7.
     return application.exec();  // 8. the window stops a running sorting as it goes

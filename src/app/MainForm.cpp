@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "app/Locations.h"
+#include "app/StartAtLogin.h"
 #include "store/DefaultPath.h"
 
 #include <QAction>
@@ -108,6 +109,9 @@ void MainForm::createActions()
     connect(actions.exit, &QAction::triggered, qApp, quit);
     actions.close = new QAction(QStringLiteral("Close"), this);
     connect(actions.close, &QAction::triggered, qApp, quit);
+    actions.start_at_login = new QAction(QStringLiteral("Start at Login"), this);
+    actions.start_at_login->setCheckable(true);
+    connect(actions.start_at_login, &QAction::triggered, this, &MainForm::start_at_login);
     actions.open = new QAction(QStringLiteral("Open"), this);
     connect(actions.open, &QAction::triggered, this, &QWidget::show);
 }
@@ -116,7 +120,10 @@ void MainForm::setupMenuBar()
 {
     QMenu *file_menu = menuBar()->addMenu(QStringLiteral("&File"));
     file_menu->addActions({actions.exit, actions.import_logs, actions.import_rules, actions.export_logs,
-                           actions.export_rules, actions.report});
+                           actions.export_rules, actions.report, actions.start_at_login});
+    // The entry shows what is really there, also when the desktop's own settings changed it.
+    connect(file_menu, &QMenu::aboutToShow, this,
+            [this] { actions.start_at_login->setChecked(StartAtLogin::enabled()); });
     QMenu *help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
     help_menu->addActions({actions.about, actions.donate, actions.tutorial});
 }

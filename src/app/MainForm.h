@@ -79,6 +79,9 @@ public:
     // Setup guide (src/setup)
     void show_folder_setup_window();
 
+    // Start at Login (src/app)
+    void start_at_login(bool on);
+
     // Themes (src/suite)
     void apply_theme(const QString &theme_name);
 
@@ -113,7 +116,7 @@ private:
         QAction *set_default_folder, *create_defaults, *edit_file_types;
         QAction *import_logs, *import_rules, *export_logs, *export_rules, *report;
         QAction *about, *donate, *tutorial;
-        QAction *exit, *close, *open;
+        QAction *exit, *close, *open, *start_at_login;
     } actions{};
 
     // Log tab: the notifications of a burst share one refresh, and refreshes come at most

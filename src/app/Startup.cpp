@@ -4,6 +4,7 @@
 #include "app/Error.h"
 #include "app/Folders.h"
 #include "app/Locations.h"
+#include "app/SingleInstance.h"
 #include "store/Database.h"
 #include "store/DefaultPath.h"
 
@@ -18,11 +19,14 @@ void make_folder(const QString &folder)
 }
 }  // namespace
 
-bool initialize_process(QString *failure)
+Initialised initialize_process(SingleInstance &instance, QString *failure)
 {
     DiagnosticLog::configure();  // 1. first, so that every later step can report
     try {
-        make_folder(Locations::directory_path());    // 2. the program folder
+        make_folder(Locations::directory_path());  // 2. the program folder
+        // The lock lives in the program folder; a second start must leave every file alone.
+        if (!instance.acquire())
+            return Initialised::AlreadyRunning;
         make_folder(Locations::plugin_directory());  // 3. the plug-in folder
         load_default_path();                         // 4. writes the default-path file where missing
         Database::set_path(Locations::program_database_file());
@@ -31,9 +35,9 @@ bool initialize_process(QString *failure)
     } catch (const Error &error) {
         // Every failure of this phase ends the start-up: nothing can be sorted or shown without it.
         *failure = error.text();
-        return false;
+        return Initialised::Failed;
     }
-    return true;
+    return Initialised::Ready;
 }
 
 }  // namespace Startup

@@ -2,13 +2,17 @@
 
 #include <QString>
 
+class SingleInstance;
+
 // The two phases of start-up, run one after the other on the main thread.
 namespace Startup {
 
-// Diagnostic log, fixed folders, default-path file, program database, plug-ins. Returns false
-// with the failure, naming the folder or file and the reason, when a folder or the database
-// cannot be made.
-bool initialize_process(QString *failure);
+enum class Initialised { Ready, Failed, AlreadyRunning };
+
+// Diagnostic log, fixed folders, the one-instance lock, default-path file, program database,
+// plug-ins. Failed comes with the failure in *failure, naming the folder or file and the reason;
+// AlreadyRunning when another instance holds the lock, before any database is touched.
+Initialised initialize_process(SingleInstance &instance, QString *failure);
 
 // Writes a failed start-up to the diagnostic log and, where a display can show it, in a
 // critical box that the user closes before the program ends.

@@ -120,7 +120,8 @@ private slots:
         const QList<QAction *> menus = window.menuBar()->actions();
         QCOMPARE(texts(menus), QStringList({"&File", "&Help"}));
         QCOMPARE(texts(menus[0]->menu()->actions()),
-                 QStringList({"&Exit", "&Import Logs", "&Import Rules", "&Export Logs", "&Export Rules", "File Movement Report"}));
+                 QStringList({"&Exit", "&Import Logs", "&Import Rules", "&Export Logs", "&Export Rules", "File Movement Report",
+                              "Start at Login"}));
         QCOMPARE(menus[0]->menu()->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
         QCOMPARE(texts(menus[1]->menu()->actions()), QStringList({"&About", "&Donate", "&Tutorial"}));
 

@@ -118,6 +118,40 @@ private slots:
         QCOMPARE(sqlite.readAllStandardOutput(), QByteArray("5|*|pdf|/d|1|3\n"));
     }
 
+    // A second start against the same suite root asks the first to show its window and ends with
+    // status 0, touching no file; a lock left by a killed program blocks nothing.
+    void oneInstancePerSuiteRoot()
+    {
+        Sandbox sandbox;
+        QProcess first;
+        start(first, sandbox);
+        QByteArray first_log;
+        QTRY_VERIFY_WITH_TIMEOUT((first_log += first.readAllStandardError()).contains("Listening for later starts on"),
+                                 20000);
+        QFile::remove(sandbox.file(QStringLiteral("default_path.txt")));
+
+        QProcess second;
+        start(second, sandbox);
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(second.readAllStandardError().contains("[INFO] Pindle is already running; its window is shown."),
+                 "the second start did not reach the first");
+        QVERIFY(!QFileInfo::exists(sandbox.file(QStringLiteral("default_path.txt"))));
+        QTRY_VERIFY_WITH_TIMEOUT((first_log += first.readAllStandardError()).contains("Another start asked for the window."),
+                                 10000);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.kill();  // leaves its lock behind
+        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(QFileInfo::exists(sandbox.file(QStringLiteral("pindle.lock"))));
+        QProcess third;
+        start(third, sandbox);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(sandbox.file(QStringLiteral("default_path.txt"))), 20000);
+        QCOMPARE(third.state(), QProcess::Running);
+        stop(third);
+    }
+
     // A failed step ends start-up at once with status 1 and a line that names the file and the
     // reason; what comes after the step is never made. The offscreen platform shows no one a box.
     void failedStepEndsStartup_data()

@@ -1,7 +1,13 @@
 # End-to-end tests: each tests/e2e/test_<name>.sh runs the real program on a display of its own
 # (see lib.sh) and is registered as e2e_<name>. Screenshots and failure logs go to build/e2e.
-foreach(name add_rule continuous_sorting sorting_real_writers start_and_quit start_failure themes)
+foreach(name add_rule continuous_sorting one_instance sorting_real_writers start_and_quit start_failure themes)
   add_test(NAME e2e_${name}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_${name}.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e)
   set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 180 LABELS e2e)
 endforeach()
+if(UNIX AND NOT APPLE)
+  add_test(NAME e2e_package
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_package.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e
+                   ${CMAKE_BINARY_DIR})
+  set_tests_properties(e2e_package PROPERTIES TIMEOUT 600 LABELS e2e)
+endif()
