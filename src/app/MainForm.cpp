@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/Locations.h"
 #include "app/StartAtLogin.h"
+#include "sorting/SortingThread.h"
 #include "store/DefaultPath.h"
 
 #include <QAction>
@@ -35,15 +36,35 @@ QString saved_watch_folder()
     }
     return Locations::desktop_folder();
 }
+
+// The desktop's icon where its theme has one that fits, else our own, which Windows always shows.
+QIcon toolbar_icon(const QString &theme_name, const QString &own)
+{
+    const QIcon fallback(QStringLiteral(":/icons/%1.png").arg(own));
+    return theme_name.isEmpty() ? fallback : QIcon::fromTheme(theme_name, fallback);
+}
+
+// Start, and stop while checked: a style sheet theme draws a checked button like any other.
+QIcon sorting_icon()
+{
+    QIcon icon;
+    icon.addPixmap(toolbar_icon(QStringLiteral("media-playback-start"), QStringLiteral("sorting-toggle")).pixmap(48),
+                   QIcon::Normal, QIcon::Off);
+    icon.addPixmap(toolbar_icon(QStringLiteral("media-playback-stop"), QStringLiteral("sorting-stop")).pixmap(48),
+                   QIcon::Normal, QIcon::On);
+    return icon;
+}
 }  // namespace
 
 MainForm::MainForm(QWidget *parent)
     : QMainWindow(parent)
 {
+    Q_INIT_RESOURCE(icons);  // linked from a static library, so registered by hand
     bg_theme = new QWidget;
     desktop_path = saved_watch_folder();
     initUI();
     sorting_thread = nullptr;
+    show_sorting_state();
     populate_logs();
     populate_rules();
     centerWindow();
@@ -53,7 +74,7 @@ MainForm::MainForm(QWidget *parent)
 
 MainForm::~MainForm()
 {
-    stop_sorting_and_wait();
+    delete sorting_thread;  // stops a running worker and waits for it to end
 }
 
 void MainForm::initUI()
@@ -87,6 +108,8 @@ void MainForm::createActions()
     actions.edit_rule = action(QStringLiteral("Edit Rule"), &MainForm::edit_rule);
     actions.toggle_rule = action(QStringLiteral("Toggle Rule"), &MainForm::toggle_rule);
     actions.toggle_sorting = action(QStringLiteral("Toggle Sorting"), &MainForm::toggle_sorting);
+    // Checked while continuous sorting runs; toggle_sorting sets the mark to what is true.
+    actions.toggle_sorting->setCheckable(true);
     actions.run_rules_now = action(QStringLiteral("Run Rules Now"), &MainForm::run_rules_now);
     actions.set_default_folder = action(QStringLiteral("&Set Default Folder"), &MainForm::set_default_folder);
     actions.create_defaults = action(QStringLiteral("Create Defaults"), &MainForm::show_folder_setup_window);
@@ -99,6 +122,24 @@ void MainForm::createActions()
     actions.about = action(QStringLiteral("&About"), &MainForm::about_show);
     actions.donate = action(QStringLiteral("&Donate"), &MainForm::donate_show);
     actions.tutorial = action(QStringLiteral("&Tutorial"), &MainForm::tutorial_show);
+
+    // The toolbar shows icons, its texts as tooltips, so that all of it fits the window's width;
+    // menus show the texts alone, where a checked entry keeps its check mark.
+    const QPair<QAction *, QIcon> icons[] = {
+        {actions.add_rule, toolbar_icon(QStringLiteral("list-add"), QStringLiteral("rule-add"))},
+        {actions.remove_rule, toolbar_icon(QStringLiteral("list-remove"), QStringLiteral("rule-remove"))},
+        {actions.edit_rule, toolbar_icon(QStringLiteral("document-properties"), QStringLiteral("rule-edit"))},
+        {actions.toggle_sorting, sorting_icon()},
+        {actions.run_rules_now, toolbar_icon(QStringLiteral("system-run"), QStringLiteral("rules-run"))},
+        {actions.toggle_rule, toolbar_icon(QString(), QStringLiteral("rule-toggle"))},
+        {actions.set_default_folder, toolbar_icon(QStringLiteral("folder-open"), QStringLiteral("folder-default"))},
+        {actions.create_defaults, toolbar_icon(QStringLiteral("folder-new"), QStringLiteral("folders-create"))},
+        {actions.edit_file_types, toolbar_icon(QStringLiteral("preferences-other"), QStringLiteral("file-types"))},
+    };
+    for (const auto &[made, icon] : icons) {
+        made->setIcon(icon);
+        made->setIconVisibleInMenu(false);
+    }
 
     // Quitting ends the event loop directly: from Qt 6 on, QApplication::quit first closes every
     // window and gives up when one refuses, and this one always refuses (it hides to the tray).
@@ -131,6 +172,7 @@ void MainForm::setupMenuBar()
 void MainForm::setupToolBar()
 {
     toolbar = addToolBar(QStringLiteral("General"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     toolbar->addActions({actions.add_rule, actions.remove_rule, actions.edit_rule, actions.toggle_sorting,
                          actions.run_rules_now, actions.toggle_rule, actions.set_default_folder,
                          actions.create_defaults, actions.edit_file_types});

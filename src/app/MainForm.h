@@ -101,8 +101,6 @@ protected:
 
 private:
     void initUI();
-    // Stops a running worker and waits for it to end, as the window goes.
-    void stop_sorting_and_wait();
     void createActions();
     void setupThemeBox();
     void setupMenuBar();
@@ -110,6 +108,12 @@ private:
     void setupCentralWidgets();
     void setupTrayIcon();
     QMenu *trayMenu = nullptr;
+
+    // Sorting (src/sorting): a new worker in sorting_thread, what its end means for the status
+    // text, and the check mark and tray tooltip that say whether continuous sorting is on.
+    void start_worker(bool run_once);
+    void sorting_ended();
+    void show_sorting_state();
     struct
     {
         QAction *add_rule, *remove_rule, *edit_rule, *toggle_rule, *toggle_sorting, *run_rules_now;

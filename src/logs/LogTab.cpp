@@ -4,6 +4,7 @@
 #include "app/DiagnosticLog.h"
 #include "logs/LogTableModel.h"
 #include "store/DatabaseError.h"
+#include "ui/ElidedTextDelegate.h"
 
 #include <QHeaderView>
 #include <QTabWidget>
@@ -24,6 +25,7 @@ void MainForm::setupLogsTab()
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(2, QHeaderView::Stretch);
+    ElidedTextDelegate::install(log_tab);
     tab_widget->addTab(log_tab, QStringLiteral("Log"));
     tab_widget->setStyleSheet(QStringLiteral("QTabBar::tab { width: 100px; }"));
     connect(log_model, &LogTableModel::reload_needed, this, &MainForm::populate_logs);

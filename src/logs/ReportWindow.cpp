@@ -4,6 +4,7 @@
 #include "logs/ReportFilter.h"
 #include "logs/ReportModel.h"
 #include "store/DatabaseError.h"
+#include "ui/ElidedTextDelegate.h"
 #include "ui/RunCommand.h"
 
 #include <QDesktopServices>
@@ -42,6 +43,7 @@ ReportWindow::ReportWindow(QWidget *parent)
     reportTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     reportTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     reportTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ElidedTextDelegate::install(reportTable);
     layout->addWidget(reportTable);
 
     connect(searchField, &QLineEdit::textChanged, this, &ReportWindow::filterReportData);

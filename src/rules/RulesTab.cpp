@@ -4,6 +4,7 @@
 #include "app/DiagnosticLog.h"
 #include "store/DatabaseError.h"
 #include "store/SortingRule.h"
+#include "ui/ElidedTextDelegate.h"
 
 #include <QHeaderView>
 #include <QTabWidget>
@@ -17,6 +18,7 @@ void MainForm::setupRulesTab()
                                           QStringLiteral("Destination"), QStringLiteral("Enabled"),
                                           QStringLiteral("Priority")});
     rules_tab->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ElidedTextDelegate::install(rules_tab);
     tab_widget->addTab(rules_tab, QStringLiteral("Rules"));
     tab_widget->setStyleSheet(QStringLiteral("QTabBar::tab { width: 100px; }"));
 }

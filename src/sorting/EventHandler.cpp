@@ -386,7 +386,7 @@ EventHandler::Outcome EventHandler::move_by_rule(const SortingRule &rule, const 
     const QString destination_path = free_target(destination, file_name);
     const SafeMove::Result moved = SafeMove::move_file(src_path, destination_path);
     switch (moved.outcome) {
-    case SafeMove::Outcome::Moved: record_move(src_path, destination_path); break;
+    case SafeMove::Outcome::Moved: record_move(src_path, destination_path); return Outcome::Moved;
     case SafeMove::Outcome::Busy: DiagnosticLog::info(hold_back_text(HoldBack::Busy, src_path)); return Outcome::Busy;
     case SafeMove::Outcome::Failed:
         report_error(QStringLiteral("Failed to move %1 to %2. Error: %3")
@@ -450,14 +450,16 @@ void EventHandler::create_log_entry(const QString &message)
         logs_updated_signal();
 }
 
-void EventHandler::process_existing_files()
+EventHandler::Pass EventHandler::process_existing_files()
 {
+    Pass pass;
     // The names are taken once, so files that arrive during the pass wait for the next one.
     QStringList names;
     QString error;
     if (!list_regular_files(desktop_path, &names, &error)) {
-        report_error(QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, error));
-        return;
+        pass.failure = QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, error);
+        report_error(pass.failure);
+        return pass;
     }
 
     for (const QString &name : names) {
@@ -467,13 +469,15 @@ void EventHandler::process_existing_files()
             const HoldBack reason = hold_back(src_path, state_of(src_path), false);
             if (reason != HoldBack::None)
                 DiagnosticLog::info(hold_back_text(reason, src_path));
-            else
-                sort_file(src_path);
+            else if (sort_file(src_path) == Outcome::Moved)
+                ++pass.moved;
         } catch (const std::exception &e) {
             DiagnosticLog::error(QStringLiteral("Error processing existing file %1: %2")
                                      .arg(shown(src_path), QString::fromUtf8(e.what())));
         }
     }
+    pass.left = names.size() - pass.moved;
+    return pass;
 }
 
 void EventHandler::report_info(const QString &message)

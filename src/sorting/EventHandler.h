@@ -30,8 +30,18 @@ class EventHandler : public QObject
 
 public:
     enum class Outcome {
-        Done,  // sorted, or left for a reason that the next attempt would meet again
-        Busy,  // another program is writing the file: try again later
+        Moved,  // moved into the destination of its rule
+        Done,   // left where it is for a reason that the next attempt would meet again
+        Busy,   // another program is writing the file: try again later
+    };
+
+    // What a sort pass did: the files it moved and those it left where they lie, or, when it
+    // could not list the watch folder, why.
+    struct Pass
+    {
+        int moved = 0;
+        int left = 0;
+        QString failure;
     };
 
     // Starts the drain timer on the current thread; reads the settle time and the names of
@@ -54,7 +64,7 @@ public:
     // Stores a "File Sorting Activity" entry, then raises logs_updated_signal.
     void create_log_entry(const QString &message);
     // Sorts every file lying directly in the watch folder, in the order the folder lists them.
-    void process_existing_files();
+    Pass process_existing_files();
 
     // A diagnostic line at INFO or ERROR, then the same text as an activity-log entry.
     void report_info(const QString &message);

@@ -1,10 +1,12 @@
 // The run controls of MainForm: Toggle Sorting and Run Rules Now.
 #include "app/MainForm.h"
 
+#include "app/Config.h"
 #include "app/DiagnosticLog.h"
 #include "sorting/SortingThread.h"
 #include "ui/MessageBox.h"
 
+#include <QAction>
 #include <QLabel>
 
 namespace {
@@ -13,13 +15,10 @@ bool is_running(const SortingThread *worker)
     return worker && worker->isRunning();
 }
 
-// Called only when the held worker has ended, so a running worker is never dropped.
-void start_new_worker(MainForm *form, bool run_once)
+// From its start until the user asks it to stop or it ends on a failure.
+bool sorting_continuously(const SortingThread *worker)
 {
-    delete form->sorting_thread;
-    form->sorting_thread = new SortingThread(
-        form->desktop_path, [form] { emit form->logs_updated_signal(); }, run_once);
-    form->sorting_thread->start();
+    return is_running(worker) && !worker->run_once && !worker->stop_was_requested();
 }
 }  // namespace
 
@@ -29,11 +28,12 @@ void MainForm::toggle_sorting()
         sorting_thread->stop();
         statusLabel->setText(QStringLiteral("Sorting stopped"));
         DiagnosticLog::debug(QStringLiteral("Sorting Stopped"));
-        return;
+    } else {
+        start_worker(false);
+        statusLabel->setText(QStringLiteral("Sorting started"));
+        DiagnosticLog::debug(QStringLiteral("Sorting Started"));
     }
-    start_new_worker(this, false);
-    statusLabel->setText(QStringLiteral("Sorting started"));
-    DiagnosticLog::debug(QStringLiteral("Sorting Started"));
+    show_sorting_state();
 }
 
 void MainForm::run_rules_now()
@@ -44,15 +44,45 @@ void MainForm::run_rules_now()
                                            "before running rules manually."));
         return;
     }
-    start_new_worker(this, true);
+    start_worker(true);
     statusLabel->setText(QStringLiteral("Running rules once"));
     DiagnosticLog::debug(QStringLiteral("Rules running once"));
+    show_sorting_state();
 }
 
-void MainForm::stop_sorting_and_wait()
+// Called only when the held worker has ended, so a running worker is never dropped.
+void MainForm::start_worker(bool run_once)
 {
-    if (!sorting_thread)
-        return;
-    sorting_thread->stop();
-    sorting_thread->wait();
+    delete sorting_thread;
+    sorting_thread = new SortingThread(
+        desktop_path, [this] { emit logs_updated_signal(); }, run_once);
+    // The worker is the receiver: deleting it drops an end it reported that was not yet handled,
+    // so a replaced run never speaks for the one after it.
+    connect(sorting_thread, &QThread::finished, sorting_thread, [this] { sorting_ended(); });
+    sorting_thread->start();
+}
+
+// A run that ends says how it went, so the status never claims a run that is over: the failure
+// that ended it, or what the pass of a one-shot run did. A continuous run that the user stopped
+// keeps "Sorting stopped".
+void MainForm::sorting_ended()
+{
+    sorting_thread->wait();  // finished is reported just before the thread is over
+    if (!sorting_thread->failure.isEmpty()) {
+        statusLabel->setText(QStringLiteral("Sorting ended: %1").arg(sorting_thread->failure));
+    } else if (sorting_thread->run_once) {
+        const EventHandler::Pass &pass = sorting_thread->pass;
+        statusLabel->setText(
+            QStringLiteral("Rules ran once: %1 moved, %2 left in place").arg(pass.moved).arg(pass.left));
+    }
+    show_sorting_state();
+}
+
+void MainForm::show_sorting_state()
+{
+    const bool on = sorting_continuously(sorting_thread);
+    actions.toggle_sorting->setChecked(on);
+    const QString &name = Config::instance().program_name;
+    trayIcon->setToolTip(on ? QStringLiteral("%1: sorting %2").arg(name, sorting_thread->desktop_path)
+                            : QStringLiteral("%1: not sorting").arg(name));
 }

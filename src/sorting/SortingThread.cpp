@@ -40,8 +40,10 @@ void SortingThread::run()
             observer = FileSystemWatcher::create();
             QString error;
             watching = watch(*event_handler, &error);
-            if (!watching)
-                event_handler->report_error(error);  // "Cannot watch folder {folder}: {reason}"
+            if (!watching) {
+                failure = error;  // "Cannot watch folder {folder}: {reason}"
+                event_handler->report_error(error);
+            }
         }
         if (watching) {
             // A stop() that came before this point ends a continuous run here (it is checked after
@@ -54,7 +56,8 @@ void SortingThread::run()
         while (running) {
             QThread::msleep(500);
             if (run_once) {
-                event_handler->process_existing_files();
+                pass = event_handler->process_existing_files();
+                failure = pass.failure;
                 running = false;
             } else {
                 // Runs the drain timer when it is due, here on this thread; at most once per call.
@@ -64,7 +67,10 @@ void SortingThread::run()
             }
         }
     } catch (const std::exception &e) {
-        DiagnosticLog::error(QStringLiteral("Sorting ended after a failure: %1").arg(QString::fromUtf8(e.what())));
+        const QString reason = QString::fromUtf8(e.what());
+        DiagnosticLog::error(QStringLiteral("Sorting ended after a failure: %1").arg(reason));
+        if (failure.isEmpty())  // the first failure is the one that ended the run
+            failure = reason;
         running = false;
     }
     if (observer)

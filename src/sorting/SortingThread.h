@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sorting/EventHandler.h"
 #include "sorting/watcher/FileSystemWatcher.h"
 
 #include <QString>
@@ -7,8 +8,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-
-class EventHandler;
 
 // One run of sorting on a thread of its own: continuous (the watcher feeds the event handler's
 // buffer, drained every second) or one-shot (a single sort pass over the watch folder).
@@ -30,6 +29,12 @@ public:
     const bool run_once;
     std::unique_ptr<FileSystemWatcher> observer;  // a continuous run's watcher, made by run()
     std::atomic<bool> running{false};
+
+    bool stop_was_requested() const { return stop_requested; }
+    // How the run went, written by the run and read once it has ended: the failure that ended
+    // it (empty when none did) and what the pass of a one-shot run did.
+    QString failure;
+    EventHandler::Pass pass;
 
 protected:
     void run() override;

@@ -2,6 +2,8 @@
 
 #include "app/Locations.h"
 #include "app/MainForm.h"
+#include "store/Connection.h"
+#include "suite/SuiteDatabase.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -14,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 #include <cmath>
 
@@ -131,6 +134,45 @@ private slots:
         QCOMPARE(toolbar, QStringList({"Add Rule", "Remove Rule", "Edit Rule", "Toggle Sorting", "Run Rules Now",
                                        "Toggle Rule", "&Set Default Folder", "Create Defaults", "Edit File Types"}));
         QCOMPARE(window.toolbar->widgetForAction(window.toolbar->actions().last()), window.themes_combo);
+    }
+
+    // Every toolbar item shows at the starting width, none behind the overflow button: the
+    // commands as icons with their texts as tooltips, then the theme box with the hub's themes.
+    // Also run on a real X display with a window manager (tests/e2e/e2e.cmake).
+    void toolbarFitsAtStartingSize()
+    {
+        SuiteDatabase::check_and_initialize_db();
+        SuiteDatabase::open()->run(QStringLiteral("INSERT OR REPLACE INTO themes VALUES (1, 7, 'Graphite', '', 1), "
+                                                  "(2, 7, 'Ocean', '', 1), (3, 7, 'Paper', '', 1)"));
+        MainForm window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(850, 600));
+        QCOMPARE(window.themes_combo->currentText(), QStringLiteral("Graphite"));
+        QToolBar *toolbar = window.toolbar;
+        const QList<QAction *> items = toolbar->actions();
+        QCOMPARE(items.size(), 10);
+        for (QAction *item : items) {
+            const QWidget *shown = toolbar->widgetForAction(item);
+            QVERIFY2(shown && shown->isVisible(), qPrintable(item->text()));
+            QVERIFY2(toolbar->rect().contains(shown->geometry()), qPrintable(item->text()));
+        }
+        for (QAction *command : items.mid(0, 9)) {
+            QVERIFY2(!command->icon().isNull(), qPrintable(command->text()));
+            QCOMPARE(command->toolTip(), QString(command->text()).remove(QLatin1Char('&')));
+            QCOMPARE(qobject_cast<QToolButton *>(toolbar->widgetForAction(command))->toolButtonStyle(),
+                     Qt::ToolButtonIconOnly);
+            QVERIFY(!command->isIconVisibleInMenu());  // menus keep texts and check marks alone
+        }
+        // Toggle Sorting, checked while sorting runs, shows another picture then, themed or not.
+        const QIcon sorting = items[3]->icon();
+        QVERIFY(sorting.pixmap(24, QIcon::Normal, QIcon::On).toImage()
+                != sorting.pixmap(24, QIcon::Normal, QIcon::Off).toImage());
+        const auto *overflow = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(overflow);
+        QVERIFY(!overflow->isVisible());
+        window.resize(200, 600);  // where the items can't all fit, the button appears
+        QTRY_VERIFY(overflow->isVisible());
     }
 
     void trayMenu()

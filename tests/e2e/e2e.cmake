@@ -1,10 +1,18 @@
 # End-to-end tests: each tests/e2e/test_<name>.sh runs the real program on a display of its own
 # (see lib.sh) and is registered as e2e_<name>. Screenshots and failure logs go to build/e2e.
-foreach(name add_rule continuous_sorting one_instance sorting_real_writers start_and_quit start_failure themes)
+foreach(name add_rule continuous_sorting one_instance sorting_real_writers start_and_quit start_failure themes
+             window_state)
   add_test(NAME e2e_${name}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_${name}.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e)
   set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 180 LABELS e2e)
 endforeach()
+
+# The main window's toolbar measured where a user sees it: Xvfb, openbox, the platform's fonts.
+add_test(NAME e2e_toolbar_on_display
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_on_display.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e
+                 $<TARGET_FILE:TestMainForm> toolbarFitsAtStartingSize)
+set_tests_properties(e2e_toolbar_on_display PROPERTIES TIMEOUT 180 LABELS e2e)
+
 if(UNIX AND NOT APPLE)
   add_test(NAME e2e_package
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_package.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e

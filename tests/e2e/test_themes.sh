@@ -16,15 +16,13 @@ New program information added to the local database.
 Themes fetched, stored, and updated successfully for program_id 7."
 [[ $(cat "$E2E_TMP/pindle.out") == "$expected" ]] || e2e_fail "unexpected start-up lines: $(cat "$E2E_TMP/pindle.out")"
 
-# Wide enough for the whole toolbar; the theme box is its last item.
-xdotool windowsize "$window" 1250 600
-sleep 1
+# The theme box is the toolbar's last item, after the nine command icons.
 box_open() { e2e_windows_of_type COMBO || e2e_popup_menus; }
 pick_theme() {  # how many entries down from the current one
   local x i
-  # The box starts at about 946 px with Qt 5's wider buttons and ends at about 967 with Qt 6's.
-  for x in 955 1000; do
-    xdotool mousemove --window "$window" "$x" 36 click 1
+  # The box spans about 319 to 404 px with Qt 5; Qt 6's buttons are a little wider.
+  for x in 340 380; do
+    xdotool mousemove --window "$window" "$x" 40 click 1
     if e2e_wait_for 3 box_open; then
       for ((i = 0; i < $1; i++)); do xdotool key Down; done
       xdotool key Return
@@ -57,7 +55,6 @@ window=$(e2e_wait_window '^OVRIN:Pindle$')
 e2e_log "window shown $((($(date +%s%N) - started) / 1000000)) ms after the start with the hub silent"
 grep -q "Failed to fetch or store themes. Error: The hub did not answer within 2000 ms" "$E2E_TMP/pindle.out" ||
   e2e_fail "no time-out line: $(cat "$E2E_TMP/pindle.out")"
-xdotool windowsize "$window" 1250 600
 sleep 1
 pick_theme 2
 e2e_wait_for 10 grep -q "\[INFO\] Paper theme applied." "$E2E_TMP/pindle.err" || e2e_fail "no stored themes offered"

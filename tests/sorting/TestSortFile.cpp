@@ -495,7 +495,7 @@ private slots:
         };
         EventHandler handler(watch, notifier());
         handler.run_continues = [run_stops] { return !run_stops; };
-        QVERIFY(handler.sort_file(src_path) == EventHandler::Outcome::Done);
+        QVERIFY(handler.sort_file(src_path) == EventHandler::Outcome::Moved);
         release.release();
         QVERIFY(locker->wait(20000));
 

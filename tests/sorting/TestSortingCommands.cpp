@@ -7,10 +7,13 @@
 #include "store/SortingRule.h"
 #include "ui/MessageBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMutex>
+#include <QToolBar>
 #include <QtTest>
 
 class TestSortingCommands : public QObject
@@ -26,6 +29,25 @@ class TestSortingCommands : public QObject
     QStringList debug_lines;
 
     bool is_running() const { return form->sorting_thread && form->sorting_thread->isRunning(); }
+
+    QAction *toggle_action() const
+    {
+        for (QAction *action : form->toolbar->actions())
+            if (action->text() == QStringLiteral("Toggle Sorting"))
+                return action;
+        return nullptr;
+    }
+
+    // The toolbar's and the tray menu's entry (one action) and the tray icon's tooltip.
+    void expect_sorting_shown(bool on, const QString &folder = QString())
+    {
+        QAction *toggle = toggle_action();
+        QVERIFY(toggle && toggle->isCheckable());
+        QVERIFY(form->trayIcon->contextMenu()->actions().contains(toggle));
+        QCOMPARE(toggle->isChecked(), on);
+        QCOMPARE(form->trayIcon->toolTip(),
+                 on ? QStringLiteral("OVRIN:Pindle: sorting ") + folder : QStringLiteral("OVRIN:Pindle: not sorting"));
+    }
 
     QStringList lines()
     {
@@ -84,18 +106,83 @@ private slots:
         QCOMPARE(lines(), QStringList({"Sorting Started", "Sorting Stopped"}));
     }
 
-    void runRulesNowSortsOnceAndKeepsItsStatus()
+    // The status says what the pass did once it is over: a.txt moved, b.pdf matched no rule.
+    void runRulesNowSortsOnceAndReportsThePass()
     {
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("a.txt")));
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("b.pdf")));
         form->run_rules_now();
         QVERIFY(form->sorting_thread->run_once);
         QCOMPARE(form->statusLabel->text(), QStringLiteral("Running rules once"));
-        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
+        expect_sorting_shown(false);
+        QTRY_COMPARE_WITH_TIMEOUT(form->statusLabel->text(), QStringLiteral("Rules ran once: 1 moved, 1 left in place"),
+                                  10000);
+        QVERIFY(!is_running());
         QVERIFY(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("a.txt"))));
         QVERIFY(QFileInfo::exists(QDir(watch).filePath(QStringLiteral("b.pdf"))));
-        QCOMPARE(form->statusLabel->text(), QStringLiteral("Running rules once"));
         QCOMPARE(lines(), QStringList({"Rules running once"}));
+        expect_sorting_shown(false);
+    }
+
+    // A run that ends on a failure says why, and continuous sorting shows as off.
+    void failedRunSaysWhy_data()
+    {
+        QTest::addColumn<bool>("run_once");
+        QTest::addColumn<QString>("status");  // its start, {folder} for the missing folder
+        QTest::newRow("continuous") << false << "Sorting ended: Cannot watch folder {folder}: ";
+        QTest::newRow("one-shot") << true << "Sorting ended: Failed to list watch folder: {folder}. Error: ";
+    }
+
+    void failedRunSaysWhy()
+    {
+        QFETCH(bool, run_once);
+        QFETCH(QString, status);
+        form->desktop_path = QDir(watch).filePath(QStringLiteral("missing"));
+        status.replace(QStringLiteral("{folder}"), form->desktop_path);
+        if (run_once)
+            form->run_rules_now();
+        else
+            form->toggle_sorting();
+        QTRY_VERIFY_WITH_TIMEOUT(form->statusLabel->text().startsWith(status), 10000);
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting ended: ") + form->sorting_thread->failure);
+        QVERIFY(!is_running());
+        expect_sorting_shown(false);
+    }
+
+    // The entry is checked from the start of a continuous run until the user stops it, whichever
+    // state the worker is in when the entry is chosen (Qt's own flip of the mark is overruled).
+    void checkMarkFollowsTheWorker()
+    {
+        QAction *toggle = toggle_action();
+        expect_sorting_shown(false);
+        toggle->trigger();
+        QVERIFY(is_running());
+        expect_sorting_shown(true, watch);
+        form->desktop_path = QDir(watch).filePath(QStringLiteral("next"));
+        expect_sorting_shown(true, watch);  // the folder of the run, not the next one
+
+        toggle->trigger();  // stopping
+        QVERIFY(is_running());
+        expect_sorting_shown(false);
+        toggle->trigger();  // still stopping: asked again, nothing starts
+        expect_sorting_shown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
+        QCoreApplication::processEvents();
+        expect_sorting_shown(false);
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
+
+        form->desktop_path = watch;
+        form->run_rules_now();
+        expect_sorting_shown(false);
+        toggle->trigger();  // a one-shot run asked to stop
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
+        expect_sorting_shown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
+        QCoreApplication::processEvents();
+        expect_sorting_shown(false);
+
+        toggle->trigger();
+        expect_sorting_shown(true, watch);
     }
 
     void runRulesNowWarnsWhileAWorkerRuns()
@@ -129,8 +216,11 @@ private slots:
         form->toggle_sorting();
         QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
         QCOMPARE(form->sorting_thread, one_shot);
-        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
+        // Its pass is not cut short, and says so once it is over.
+        QTRY_COMPARE_WITH_TIMEOUT(form->statusLabel->text(), QStringLiteral("Rules ran once: 1 moved, 0 left in place"),
+                                  10000);
         QVERIFY(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("late.txt"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
 
         form->toggle_sorting();
         QVERIFY(is_running());

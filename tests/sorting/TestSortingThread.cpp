@@ -376,6 +376,9 @@ private slots:
         QCOMPARE(files_in(watch), QStringList{QStringLiteral("keep.pdf")});
         QCOMPARE(notifications.load(), 6);  // the folder made, five files moved
         QVERIFY(!worker.running);
+        QCOMPARE(worker.pass.moved, 5);
+        QCOMPARE(worker.pass.left, 1);
+        QCOMPARE(worker.failure, QString());
     }
 
     // A stop during the pass does not cut it short.
@@ -432,6 +435,8 @@ private slots:
         QCOMPARE(lines_now(), expected);
         QCOMPARE(Log::all().size(), run_once ? 1 : 0);
         QVERIFY(QFileInfo::exists(watch + QStringLiteral("/a.txt")));
+        QCOMPARE(worker.failure, QString());  // stopped, not failed
+        QCOMPARE(worker.pass.left, run_once ? 1 : 0);
     }
 
     void missingWatchFolder_data()
@@ -455,6 +460,7 @@ private slots:
         const QStringList now = lines_now();
         QCOMPARE(now.size(), 3);
         QVERIFY2(now.last().startsWith(QStringLiteral("ERROR ") + start), qPrintable(now.last()));
+        QCOMPARE(QStringLiteral("ERROR ") + worker.failure, now.last());  // what the window shows
         const QVector<Log> entries = Log::all();
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first().title, QStringLiteral("File Sorting Activity"));

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QtTest>
 
 // The suite database file, its tables and the program info record, with the hub out of reach
@@ -41,12 +40,6 @@ class TestSuiteDatabase : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("hub/url"), QStringLiteral("https://127.0.0.1:9/hub/db/app-api.php"));
-    }
-
     void init()
     {
         TestEnvironment::remove_tree(Locations::db_dir());

@@ -8,7 +8,6 @@
 #include "suite/ThemeStyle.h"
 
 #include <QComboBox>
-#include <QSettings>
 #include <QToolBar>
 #include <QtTest>
 
@@ -27,9 +26,6 @@ class TestThemes : public QObject
 private slots:
     void initTestCase()
     {
-        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("hub/url"), QStringLiteral("https://127.0.0.1:9/hub/db/app-api.php"));
-        settings.sync();
         DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
             lines << QString::fromLatin1(DiagnosticLog::level_name(level)) + QLatin1Char(' ') + message;
         });
