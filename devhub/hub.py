@@ -3,16 +3,28 @@
 
 It answers GET /hub/db/app-api.php with the actions "fetchProgramInfo" (parameter program_name)
 and "fetchThemes" (parameter program_id) from a JSON data file, and refuses a request without the
-right "API_KEY" header with 401. Tests and developers steer it through /control:
+right "API_KEY" header with 401. With --files it also serves the files of that folder, such as
+update archives and their .minisig signatures, at /downloads/NAME (no key needed), with their
+Content-Length, in pieces of 64 KiB. Tests and developers steer it through /control:
 
   POST /control  {"action": "fetchThemes", "status": 503, "body": "down for repairs"}
                  {"action": "fetchProgramInfo", "body": "[1, 2]"}     (status 200, raw body)
                  {"action": "fetchThemes", "silent": true}            (accept, never answer)
+                 {"downloads": {"status": 404}}                       (every download answers so)
+                 {"downloads": {"piece": 300, "pause_ms": 400}}       (pieces of 300 bytes, paused)
+                 {"downloads": {"pieces": [300, 300, 400]}}           (these pieces, the last again)
+                 {"downloads": {"content_length": false}}             (no Content-Length: the
+                                                                       end of the body is the
+                                                                       end of the connection)
+                 {"downloads": {"stall_after": 500}}                  (500 bytes, then nothing)
+                 {"downloads": {"cut_after": 500}}                    (500 bytes, then the
+                                                                       connection is closed)
                  {"reset": true}                                       (answer from the data again)
   PUT  /control/data  <the whole data file's JSON>                     (replace the data)
   GET  /control/requests                                               (the requests seen, as JSON)
 
 Usage: hub.py --cert CERT --key KEY --data DATA.json --api-key KEY [--port N] [--settings INI]
+              [--files FOLDER]
 The port (0 picks a free one) is printed on standard output as "port N" once serving. With
 --settings, the [hub] keys of that pindle.ini are set to this hub (url, api_key, ca_file from
 --ca), other keys kept.
@@ -20,6 +32,7 @@ The port (0 picks a free one) is printed on standard output as "port N" once ser
 import argparse
 import configparser
 import json
+import os
 import ssl
 import sys
 import threading
@@ -28,14 +41,17 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 API_PATH = "/hub/db/app-api.php"
+DOWNLOADS_PATH = "/downloads/"
 
 
 class Hub:
-    def __init__(self, data, api_key):
+    def __init__(self, data, api_key, files):
         self.lock = threading.Lock()
         self.data = data
         self.api_key = api_key
+        self.files = files
         self.overrides = {}
+        self.downloads = {}
         self.requests = []
         self.stopping = threading.Event()
 
@@ -85,6 +101,8 @@ class Handler(BaseHTTPRequestHandler):
             with self.hub.lock:
                 body = json.dumps(self.hub.requests).encode()
             return self.send(200, body)
+        if url.path.startswith(DOWNLOADS_PATH) and self.hub.files:
+            return self.download(urllib.parse.unquote(url.path[len(DOWNLOADS_PATH):]))
         if url.path != API_PATH:
             return self.send(404, b'{"error": "not found"}')
         params = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
@@ -98,6 +116,49 @@ class Handler(BaseHTTPRequestHandler):
             return
         self.send(*answer)
 
+    def download(self, name):
+        with self.hub.lock:
+            steer = dict(self.hub.downloads)
+        path = os.path.join(self.hub.files, name)
+        if "/" in name or name in ("", ".", "..") or not os.path.isfile(path):
+            return self.send(404, b"not found", "text/plain")
+        if steer.get("status", 200) != 200:
+            return self.send(steer["status"], b"steered", "text/plain")
+        size = os.path.getsize(path)
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if steer.get("content_length", True):
+            self.send_header("Content-Length", str(size))
+        else:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        pieces = steer.get("pieces") or [steer.get("piece", 65536)]
+        pause = steer.get("pause_ms", 0) / 1000.0
+        stop_at = steer.get("stall_after", steer.get("cut_after", size))
+        sent = 0
+        count = 0
+        with open(path, "rb") as content:
+            while sent < stop_at:
+                piece = pieces[min(count, len(pieces) - 1)]
+                count += 1
+                chunk = content.read(min(piece, stop_at - sent))
+                if not chunk:
+                    break
+                try:
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                except (ConnectionError, ssl.SSLError):
+                    self.close_connection = True  # the client gave up (a cancelled download)
+                    return
+                sent += len(chunk)
+                if pause and sent < stop_at:
+                    time.sleep(pause)
+        if "stall_after" in steer:
+            self.hub.stopping.wait()  # the connection stays open, and nothing more comes
+        elif "cut_after" in steer:
+            self.close_connection = True
+
     def read_body(self):
         return self.rfile.read(int(self.headers.get("Content-Length", "0")))
 
@@ -108,6 +169,9 @@ class Handler(BaseHTTPRequestHandler):
         with self.hub.lock:
             if order.get("reset"):
                 self.hub.overrides.clear()
+                self.hub.downloads.clear()
+            elif "downloads" in order:
+                self.hub.downloads = order["downloads"]
             else:
                 self.hub.overrides[order["action"]] = order
         self.send(200, b"{}")
@@ -144,10 +208,11 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--settings")
     parser.add_argument("--ca")
+    parser.add_argument("--files")
     args = parser.parse_args()
 
     with open(args.data) as data_file:
-        Handler.hub = Hub(json.load(data_file), args.api_key)
+        Handler.hub = Hub(json.load(data_file), args.api_key, args.files)
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

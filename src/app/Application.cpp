@@ -32,7 +32,8 @@ bool display_available()
 }
 // The suite database is shared with the maker's other programs and only serves looks and program
 // info: a failure of it is written to the diagnostic log, and the start-up goes on without it.
-void run_suite_step(const char *step, void (*work)())
+template <typename Work>
+void run_suite_step(const char *step, Work work)
 {
     try {
         work();
@@ -85,15 +86,18 @@ int run(int argc, char **argv)
     QApplication application(argc, argv);            // 2.
     HubClient::begin_start_up();
     run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
-    run_suite_step("the program info sync", ProgramInfoSync::sync_at_start_up);      // 4.
-    MainForm window;                                                                 // 5.
+    bool go_on = true;
+    run_suite_step("the program info sync", [&go_on] { go_on = ProgramInfoSync::sync_at_start_up(); });  // 4.
+    if (!go_on)
+        return 0;     // the updater takes over once this program has ended
+    MainForm window;  // 5.
     instance.listen([&window] {
         window.show();
         window.raise();
         window.activateWindow();
     });
-    run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);     // 6.
-    window.show();                                                                   // 7.
+    run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);  // 6.
+    window.show();                                                                // 7.
     return application.exec();  // 8. the window stops a running sorting as it goes
 }
 

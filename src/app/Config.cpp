@@ -44,6 +44,11 @@ int Config::timeout_ms() const
     return value(QStringLiteral("hub/timeout_ms"), QStringLiteral("10000")).toInt();
 }
 
+QString Config::update_public_key() const
+{
+    return value(QStringLiteral("update/public_key"), QStringLiteral(PINDLE_UPDATE_PUBLIC_KEY));
+}
+
 int Config::settle_ms() const
 {
     bool valid = false;

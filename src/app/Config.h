@@ -21,6 +21,9 @@ public:
     QString ca_file() const;
     int timeout_ms() const;
 
+    // [update]
+    QString update_public_key() const;  // the minisign public key that signs update archives
+
     // [sorting]
     int settle_ms() const;                // quiet time before a watched file is sorted
     QStringList ignore_patterns() const;  // names never sorted: partial downloads, lock files

@@ -17,16 +17,6 @@ namespace {
 
 QString unreachable;  // the description of this start-up's failed connection, if any
 
-// The certificates to trust: the system's, and a development hub's authority where configured.
-QSslConfiguration tls()
-{
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    const QString ca_file = Config::instance().ca_file();
-    if (!ca_file.isEmpty())
-        configuration.addCaCertificates(ca_file);
-    return configuration;
-}
-
 QUrl address(const QString &action, const QString &parameter, const QString &value)
 {
     QUrl url(Config::instance().hub_url());
@@ -38,6 +28,15 @@ QUrl address(const QString &action, const QString &parameter, const QString &val
 }
 
 }  // namespace
+
+QSslConfiguration tls()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    const QString ca_file = Config::instance().ca_file();
+    if (!ca_file.isEmpty())
+        configuration.addCaCertificates(ca_file);
+    return configuration;
+}
 
 Reply call(const QString &action, const QString &parameter, const QString &value)
 {

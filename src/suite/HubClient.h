@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSslConfiguration>
 #include <QString>
 
 // Calls of the maker's hub API: a GET of the endpoint with the key in the "API_KEY" header and
@@ -17,6 +18,10 @@ struct Reply
 };
 
 Reply call(const QString &action, const QString &parameter, const QString &value);
+
+// The certificates to trust: the system's, and a development hub's authority where configured.
+// The update download trusts the same.
+QSslConfiguration tls();
 
 // A start-up waits for an unreachable hub once: after a call has failed at the connection
 // (refused, not resolved, TLS, time-out), later calls of the same start-up fail at once with

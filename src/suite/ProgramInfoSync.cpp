@@ -2,11 +2,13 @@
 
 #include "app/Config.h"
 #include "app/DiagnosticLog.h"
+#include "app/Error.h"
 #include "suite/HubClient.h"
 #include "suite/JsonValues.h"
 #include "suite/SuiteDatabase.h"
 #include "suite/ThemeCatalogue.h"
 #include "ui/MessageBox.h"
+#include "update/UpdateOffer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,14 +85,18 @@ Fetched fetch_data_from_api(const QString &program_name)
     return {record_of(answer.object()), QString()};
 }
 
-void sync_at_start_up()
+bool sync_at_start_up()
 {
     const bool debug_mode = Config::instance().debug_mode;
     const Fetched fetched = fetch_data_from_api(Config::instance().program_name);
     if (fetched.record && !fetched.record->members.isEmpty()) {
         if (debug_mode)
             MessageBox::information(nullptr, QStringLiteral("API Info"), text_of(*fetched.record));
-        update_local_database_with_api_data(*fetched.record);
+        try {
+            update_local_database_with_api_data(*fetched.record);
+        } catch (const HandedOff &) {
+            return false;
+        }
     } else if (!fetched.error.isEmpty()) {
         if (debug_mode)
             MessageBox::information(nullptr, QStringLiteral("API Error"), fetched.error);
@@ -98,6 +104,7 @@ void sync_at_start_up()
         MessageBox::information(nullptr, QStringLiteral("API Info"),
                                 QStringLiteral("Using local data due to API fetch failure."));
     }
+    return true;
 }
 
 void update_local_database_with_api_data(const ProgramInfo &api_data)
@@ -168,7 +175,19 @@ bool prompt_user_with_info(const ProgramInfo &existing_info, const ProgramInfo &
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             == QMessageBox::Yes;
     }
-    // Production mode: the offer of the new version comes here; it never gives consent.
+    if (config.production_mode && UpdateOffer::offer_update(new_info)) {
+        // The updater is installing the version this record describes: it is stored, or the new
+        // version would offer itself again at its start. The program ends without going on here.
+        try {
+            SuiteDatabase::store_program_info(new_info);
+            DiagnosticLog::print(QStringLiteral("Program information updated successfully."));
+        } catch (const Error &failure) {
+            DiagnosticLog::error(
+                QStringLiteral("Suite database: storing the new version's record failed: %1").arg(failure.text()));
+        }
+        throw HandedOff();
+    }
+    // Otherwise no consent: the offer was declined or failed, or neither mode is on.
     return false;
 }
 

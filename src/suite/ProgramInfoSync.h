@@ -21,9 +21,15 @@ struct Fetched
 
 Fetched fetch_data_from_api(const QString &program_name);
 
+// Ends the sync once a new version has been handed to the updater (production mode): the
+// program must end, and sync_at_start_up() says so.
+struct HandedOff
+{ };
+
 // The start-up step: fetch the record, show the outcome in debug mode, and sync a record that
-// came. Throws DatabaseError when the suite database fails.
-void sync_at_start_up();
+// came. Returns false when the program must end because the updater is installing a new version.
+// Throws DatabaseError when the suite database fails.
+bool sync_at_start_up();
 
 void update_local_database_with_api_data(const ProgramInfo &api_data);
 
@@ -37,7 +43,8 @@ void update_program_info(const QVariant &program_id, const QVariant &program_nam
                          const QVariant &download_location, const QVariant &tutorial_url, const QVariant &about_url,
                          const QVariant &github_url);
 
-// Whether a changed record may be stored.
+// Whether a changed record may be stored. In production mode the update offer; an update handed
+// to the updater throws HandedOff.
 bool prompt_user_with_info(const ProgramInfo &existing_info, const ProgramInfo &new_info);
 
 }  // namespace ProgramInfoSync

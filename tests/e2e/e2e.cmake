@@ -19,3 +19,15 @@ if(UNIX AND NOT APPLE)
                    ${CMAKE_BINARY_DIR})
   set_tests_properties(e2e_package PROPERTIES TIMEOUT 600 LABELS e2e)
 endif()
+
+# The update: a production build installed in a temporary folder with its updater, and the new
+# version that the development hub offers.
+add_executable(pindle_production ${CMAKE_CURRENT_LIST_DIR}/production_main.cpp)
+target_link_libraries(pindle_production PRIVATE pindle_gui)
+add_executable(pindle_next_version ${CMAKE_CURRENT_LIST_DIR}/production_main.cpp)
+target_link_libraries(pindle_next_version PRIVATE pindle_gui)
+target_compile_definitions(pindle_next_version PRIVATE PINDLE_NEXT_VERSION)
+add_test(NAME e2e_update
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_update.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e
+                 $<TARGET_FILE:pindle_production> $<TARGET_FILE:pindle_next_version> $<TARGET_FILE:updater>)
+set_tests_properties(e2e_update PROPERTIES TIMEOUT 300 LABELS e2e)

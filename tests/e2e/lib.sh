@@ -84,13 +84,15 @@ e2e_start_pindle() {
 }
 
 # The development hub on a free loopback port with a throw-away authority; points pindle.ini at
-# it (key "e2e-hubkey-01") with the given time-out in ms (default 3000).
+# it (key "e2e-hubkey-01") with the given time-out in ms (default 3000). It serves the files of
+# $E2E_TMP/downloads at https://127.0.0.1:$E2E_HUB_PORT/downloads/NAME.
 e2e_start_devhub() {
   local source=$E2E_SOURCE
   "$source/devhub/make-certificates.sh" "$E2E_TMP/hub" >/dev/null
+  mkdir -p "$E2E_TMP/downloads"
   python3 "$source/devhub/hub.py" --cert "$E2E_TMP/hub/server.pem" --key "$E2E_TMP/hub/server.key" \
     --ca "$E2E_TMP/hub/ca.pem" --data "$source/devhub/data.json" --api-key "e2e-hubkey-01" \
-    --settings "$OVRIN_ROOT/Pindle/pindle.ini" >"$E2E_TMP/hub.out" 2>"$E2E_TMP/hub.err" &
+    --settings "$OVRIN_ROOT/Pindle/pindle.ini" --files "$E2E_TMP/downloads" >"$E2E_TMP/hub.out" 2>"$E2E_TMP/hub.err" &
   E2E_PIDS+=($!)
   e2e_wait_for 20 grep -q "^port " "$E2E_TMP/hub.out" || e2e_fail "the development hub did not start"
   E2E_HUB_PORT=$(awk '/^port / { print $2 }' "$E2E_TMP/hub.out")
@@ -100,6 +102,11 @@ e2e_start_devhub() {
 # Tells the hub how to answer (a JSON order, see devhub/hub.py).
 e2e_hub_control() {
   curl -s --cacert "$E2E_TMP/hub/ca.pem" -X POST -d "$1" "https://127.0.0.1:$E2E_HUB_PORT/control" >/dev/null
+}
+
+# Replaces the hub's program records and themes (the data file's JSON).
+e2e_hub_data() {
+  curl -s --cacert "$E2E_TMP/hub/ca.pem" -X PUT --data-binary "$1" "https://127.0.0.1:$E2E_HUB_PORT/control/data" >/dev/null
 }
 
 e2e_pindle_running() { kill -0 "$E2E_PINDLE_PID" 2>/dev/null; }

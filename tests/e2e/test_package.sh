@@ -15,6 +15,7 @@ dpkg-deb -x "$deb" "$root"
 expected="/usr/bin/pindle -> ../lib/pindle/pindle
 /usr/lib/pindle/app_icon.ico
 /usr/lib/pindle/pindle
+/usr/lib/pindle/updater
 /usr/share/applications/com.ovrin.Pindle.desktop
 /usr/share/doc/pindle/changelog.gz
 /usr/share/doc/pindle/copyright"

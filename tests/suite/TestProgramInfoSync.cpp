@@ -93,8 +93,9 @@ private slots:
                                                            << QStringList{up_to_date} << "1.0" << QStringList();
         QTest::newRow("differs, neither mode") << Mode::Neither << v1 << 200 << v2 << yes
                                                << QStringList{cancelled, synced, themes} << "1.0" << QStringList();
-        QTest::newRow("differs, production mode") << Mode::Production << v1 << 200 << v2 << yes
-                                                  << QStringList{cancelled, synced, themes} << "1.0" << QStringList();
+        QTest::newRow("differs, production mode: the offer, declined by its default")
+            << Mode::Production << v1 << 200 << v2 << yes << QStringList{cancelled, synced, themes} << "1.0"
+            << QStringList{"Update Available", "Update Cancelled: The update has been cancelled."};
         QTest::newRow("differs, debug, Yes") << Mode::Debug << v1 << 200 << v2 << yes << QStringList{updated, synced, themes}
                                              << "2.0" << QStringList{"API Info", "Update Information"};
         QTest::newRow("differs, debug, No") << Mode::Debug << v1 << 200 << v2 << no << QStringList{cancelled, synced, themes}
@@ -157,7 +158,7 @@ private slots:
         printed.clear();
         HubClient::begin_start_up();
 
-        ProgramInfoSync::sync_at_start_up();
+        QVERIFY(ProgramInfoSync::sync_at_start_up());  // the start-up goes on
 
         QCOMPARE(printed, lines);
         QCOMPARE(stored_version(), version);

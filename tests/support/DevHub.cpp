@@ -2,10 +2,11 @@
 
 #include "app/Locations.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QJsonObject>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -25,13 +26,14 @@ DevHub::DevHub()
                        {source_folder() + QStringLiteral("/devhub/make-certificates.sh"), folder.path()});
     if (!certificates.waitForFinished(60000) || certificates.exitCode() != 0)
         return;
+    QDir().mkpath(downloads_folder());
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(QStringLiteral("python3"),
                  {source_folder() + QStringLiteral("/devhub/hub.py"), QStringLiteral("--cert"),
                   folder.filePath(QStringLiteral("server.pem")), QStringLiteral("--key"),
                   folder.filePath(QStringLiteral("server.key")), QStringLiteral("--data"),
                   source_folder() + QStringLiteral("/devhub/data.json"), QStringLiteral("--api-key"),
-                  QString::fromLatin1(kApiKey)});
+                  QString::fromLatin1(kApiKey), QStringLiteral("--files"), downloads_folder()});
     if (!server.waitForReadyRead(30000))
         return;
     const QByteArray line = server.readLine().trimmed();
@@ -110,4 +112,20 @@ void DevHub::set_data(const QByteArray &json)
 QJsonArray DevHub::requests()
 {
     return QJsonDocument::fromJson(control("GET", QStringLiteral("/control/requests"))).array();
+}
+
+void DevHub::steer_downloads(const QJsonObject &steering)
+{
+    control("POST", QStringLiteral("/control"),
+            QJsonDocument(QJsonObject{{QStringLiteral("downloads"), steering}}).toJson());
+}
+
+QString DevHub::downloads_folder() const
+{
+    return folder.filePath(QStringLiteral("downloads"));
+}
+
+QString DevHub::download_url(const QString &name) const
+{
+    return QStringLiteral("https://127.0.0.1:%1/downloads/%2").arg(port).arg(name);
 }

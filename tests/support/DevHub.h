@@ -2,13 +2,15 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 // The development hub (devhub/hub.py) on a free loopback port, over TLS with a certificate of a
 // throw-away authority made for this test program. Writes the [hub] settings into pindle.ini
-// of the current suite root, so make it after the TestEnvironment.
+// of the current suite root, so make it after the TestEnvironment. It serves the files of
+// downloads_folder() at download_url(name).
 class DevHub
 {
 public:
@@ -27,6 +29,11 @@ public:
     void reset();
     // Replaces the program records and themes the hub answers from (the data file's form).
     void set_data(const QByteArray &json);
+    // How downloads are answered until reset(), e.g. {"status": 404} or {"cut_after": 500} (see
+    // devhub/hub.py).
+    void steer_downloads(const QJsonObject &steering);
+    QString downloads_folder() const;
+    QString download_url(const QString &name) const;
     // The queries of the API requests seen so far, and whether each carried the key header.
     QJsonArray requests();
 

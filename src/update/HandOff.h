@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The files of an update in the update folder, and the hand-off to the updater program.
+namespace HandOff {
+
+// "OVRIN:Pindle_update_YYYYMMDD_HHMMSS.zip" in the update folder, for the local time at which the
+// update step starts. Windows takes no colon in a file name: there it is "OVRIN_Pindle_...".
+QString archive_path(const QDateTime &start);
+
+// The new executable: the update folder joined with the installed executable's file name, the
+// last component of `exe_location` (either separator counts: the record may be Windows's).
+QString executable_name(const QString &exe_location);
+QString new_executable_path(const QString &exe_location);
+
+// The updater program beside this program's code, and its copy in the update folder:
+// "updater", "updater.exe" on Windows.
+QString installed_updater();
+QString updater_copy();
+
+// Copies the updater into the update folder, replacing an earlier copy, and starts the copy with
+// the installed and the new executable's paths, without waiting for it. Returns an empty text on
+// success, otherwise why not.
+QString start_updater(const QString &exe_location);
+
+}  // namespace HandOff

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The zip archive of an update, unpacked into the update folder with libarchive.
+namespace UpdateArchive {
+
+// Unpacks every entry into the folder, keeping the entries' relative paths. Nothing is written
+// unless every entry passes first: no absolute path, no drive, no ".." component, no link that
+// leads out of the folder or that another entry is written through, and the executable under
+// `executable_name` at the top level. Returns an empty text on success, otherwise why not.
+QString unpack(const QString &archive_path, const QString &folder, const QString &executable_name);
+
+}  // namespace UpdateArchive

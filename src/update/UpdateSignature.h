@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Update archives are signed with minisign (Ed25519): the signature file beside the archive
+// signs the archive, either as a whole (the legacy form) or its BLAKE2b-512 hash (the form
+// minisign makes by default), and signs its trusted comment together with that signature.
+namespace UpdateSignature {
+
+// Checks the archive against the signature file with the public key (minisign's base64 line, or
+// the whole public key file). Returns an empty text when the archive is genuine, otherwise why
+// it is not: no key, no signature, a signature by another key, or one that does not match.
+QString verify(const QString &archive_path, const QString &signature_path, const QString &public_key);
+
+}  // namespace UpdateSignature

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+#include <QString>
+
+class AsyncDownloadThread;
+class QProgressDialog;
+
+// The update step: downloads the archive into the update folder while a progress dialog shows
+// how far it has come, verifies its signature, unpacks it and hands it to the updater. Runs its
+// own event loop until it has ended in one of three ways.
+class UpdateStep : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class End { HandedOff, Failed, Cancelled };
+
+    UpdateStep(const QString &download_url, const QString &exe_location);
+    ~UpdateStep() override;
+
+    End run();
+
+    // The "Updating" dialog while the step runs (tests press its Cancel button).
+    QProgressDialog *progress_dialog() const { return dialog; }
+
+public slots:
+    void on_download_complete(const QString &file_path);
+
+private:
+    void show_progress(qint64 current, qint64 total);
+    void fail_download(const QString &error);
+    void cancel();
+    // Why the downloaded archive cannot be handed off, or an empty text once the updater runs.
+    QString hand_off(const QString &file_path);
+    void end(End how);
+
+    const QString download_url;
+    const QString exe_location;
+    QProgressDialog *dialog = nullptr;
+    AsyncDownloadThread *download_thread = nullptr;
+    QEventLoop loop;
+    End result = End::Failed;
+};
+
+// The update step for the offer: returns true once the update is handed to the updater, and
+// the program must end; false when it failed or was cancelled.
+bool download_and_extract_zip(const QString &download_url, const QString &exe_location);

@@ -1,0 +1,69 @@
+#include "updater/UpdaterPlatform.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+namespace fs = std::filesystem;
+
+namespace UpdaterPlatform {
+
+namespace {
+
+std::error_code last_error()
+{
+    return {int(GetLastError()), std::system_category()};
+}
+
+}  // namespace
+
+std::vector<fs::path> arguments(int, char **)
+{
+    int count = 0;
+    wchar_t **texts = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<fs::path> paths;
+    for (int i = 1; i < count; ++i)
+        paths.emplace_back(texts[i]);
+    LocalFree(texts);
+    return paths;
+}
+
+bool move_file(const fs::path &source, const fs::path &target, std::error_code &error)
+{
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    error = last_error();
+    if (error.value() != ERROR_NOT_SAME_DEVICE)
+        return false;
+    error.clear();
+    // CopyFileW keeps the times and attributes.
+    if (!CopyFileW(source.c_str(), target.c_str(), FALSE) || !DeleteFileW(source.c_str())) {
+        error = last_error();
+        return false;
+    }
+    return true;
+}
+
+bool is_in_use(const std::error_code &error)
+{
+    return error.value() == ERROR_SHARING_VIOLATION || error.value() == ERROR_LOCK_VIOLATION
+        || error.value() == ERROR_ACCESS_DENIED;
+}
+
+bool start_detached(const fs::path &executable, std::string &error)
+{
+    std::wstring command_line = L"\"" + executable.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(executable.c_str(), command_line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                        nullptr, &startup, &process)) {
+        error = std::system_category().message(int(GetLastError()));
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+}  // namespace UpdaterPlatform

@@ -1,0 +1,304 @@
+#include "Boxes.h"
+#include "DevHub.h"
+#include "TestEnvironment.h"
+#include "UpdateArchives.h"
+
+#include "app/Config.h"
+#include "app/Locations.h"
+#include "update/HandOff.h"
+#include "update/UpdateOffer.h"
+#include "update/UpdateStep.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+using UpdateArchives::Entry;
+Q_DECLARE_METATYPE(QList<Entry>)
+
+// The update offer and the update step against the development hub, with signed archives and the
+// real updater (built beside this test).
+class TestUpdateStep : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment environment;
+    DevHub hub;
+    QString keys;  // the trusted key pair, without its suffixes
+    QString installed;
+    QString marker;
+
+    QString served(const QString &name) const { return QDir(hub.downloads_folder()).filePath(name); }
+
+    static QByteArray read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+
+    void set_public_key(const QString &key)
+    {
+        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("update/public_key"), key);
+    }
+
+    // The new version: a script that leaves the marker when it is started.
+    QByteArray new_version() const { return "#!/bin/sh\necho started > '" + marker.toUtf8() + "'\n"; }
+
+    // A signed archive on the hub holding the new version and a note beside it.
+    void serve(const QString &name, const QList<Entry> &entries, bool signed_archive = true)
+    {
+        UpdateArchives::write_zip(served(name), entries);
+        QFile::remove(served(name) + QStringLiteral(".minisig"));
+        if (signed_archive)
+            QVERIFY(UpdateArchives::sign(served(name), keys));
+    }
+
+    QList<Entry> good_entries() const
+    {
+        return {{QStringLiteral("pindle"), new_version()}, {QStringLiteral("notes.txt"), "what is new"}};
+    }
+
+    static ProgramInfo record(const QVariant &download_location, const QVariant &exe_location)
+    {
+        ProgramInfo info;
+        info.members = {{QStringLiteral("program_id"), qint64(7)},
+                        {QStringLiteral("exe_location"), exe_location},
+                        {QStringLiteral("download_location"), download_location}};
+        return info;
+    }
+
+    static QStringList boxes()
+    {
+        QStringList shown;
+        for (const MessageBox::Shown &box : MessageBox::shown())
+            shown << QStringLiteral("%1 %2: %3").arg(kind_name(box.kind), box.title, box.text);
+        return shown;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(hub.started());
+        hub.write_settings(QString::fromLatin1(DevHub::kApiKey), QString(), 3000);
+        MessageBox::setTesting(true);
+        keys = QDir(environment.root()).filePath(QStringLiteral("trusted"));
+        QVERIFY(UpdateArchives::make_keys(keys));
+        set_public_key(UpdateArchives::public_key(keys));
+        installed = QDir(environment.home()).filePath(QStringLiteral("Program/pindle"));
+        marker = QDir(environment.home()).filePath(QStringLiteral("started.txt"));
+        serve(QStringLiteral("update.zip"), good_entries());
+    }
+
+    void init()
+    {
+        hub.reset();
+        MessageBox::clearShown();
+        set_public_key(UpdateArchives::public_key(keys));
+        TestEnvironment::remove_tree(Locations::updates_dir());
+        TestEnvironment::write_file(installed, "old version");
+    }
+
+    // The offer's branches up to the download, which fails here at the hub's 404.
+    void offer_data()
+    {
+        QTest::addColumn<QVariant>("download_location");
+        QTest::addColumn<QVariant>("exe_location");
+        QTest::addColumn<int>("answer");  // to the question; NoButton: the box's default
+        QTest::addColumn<QStringList>("shown");
+        const QString url = QStringLiteral("https://127.0.0.1/x.zip");
+        const QString unavailable =
+            QStringLiteral("Warning Update Unavailable: The download URL or executable location is missing.");
+        const QString question = QStringLiteral("Question Update Available: A new version is available. Do you want "
+                                                "to download and use the new version?");
+        const QString cancelled = QStringLiteral("Information Update Cancelled: The update has been cancelled.");
+        QTest::newRow("no download location")
+            << QVariant() << QVariant(installed) << int(QMessageBox::Yes) << QStringList{unavailable};
+        QTest::newRow("empty executable location")
+            << QVariant(url) << QVariant(QString()) << int(QMessageBox::Yes) << QStringList{unavailable};
+        QTest::newRow("No") << QVariant(url) << QVariant(installed) << int(QMessageBox::No)
+                            << QStringList{question, cancelled};
+        QTest::newRow("closed without an answer: No, the default")
+            << QVariant(url) << QVariant(installed) << int(QMessageBox::NoButton) << QStringList{question, cancelled};
+        QTest::newRow("Yes, then the archive is not on the hub")
+            << QVariant(QStringLiteral("missing.zip")) << QVariant(installed) << int(QMessageBox::Yes)
+            << QStringList{question,
+                           QStringLiteral("Critical Download Error: An error occurred: Error transferring "
+                                          "{url} - server replied: Not Found")};
+    }
+
+    void offer()
+    {
+        QFETCH(QVariant, download_location);
+        QFETCH(QVariant, exe_location);
+        QFETCH(int, answer);
+        QFETCH(QStringList, shown);
+        if (download_location.toString() == QLatin1String("missing.zip")) {
+            download_location = hub.download_url(QStringLiteral("missing.zip"));
+            shown.last().replace(QStringLiteral("{url}"), download_location.toString());
+        }
+        if (answer != QMessageBox::NoButton)
+            MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+
+        QVERIFY(!UpdateOffer::offer_update(record(download_location, exe_location)));
+        QCOMPARE(boxes(), shown);
+        QCOMPARE(read(installed), QByteArray("old version"));
+        // The 404 was seen before any file was made.
+        QVERIFY(!QFileInfo::exists(HandOff::updater_copy()));
+        QCOMPARE(QDir(Locations::updates_dir()).entryList(QDir::Files), QStringList());
+    }
+
+    // Pieces of 300, 300 and 400 of 1000 bytes: 30, 60 and 100, and the dialog closes at 100.
+    void percentages()
+    {
+        // Not even an archive: the step ends at the missing signature, after the download.
+        TestEnvironment::write_file(served(QStringLiteral("small.zip")), QByteArray(1000, 'p'));
+        hub.steer_downloads({{"pieces", QJsonArray{300, 300, 400}}, {"pause_ms", 400}});
+        UpdateStep step(hub.download_url(QStringLiteral("small.zip")), installed);
+        QList<QPair<int, bool>> seen;  // the value, and whether the dialog was still shown after it
+        QTimer::singleShot(0, this, [&] {
+            QProgressDialog *dialog = step.progress_dialog();
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Updating"));
+            QCOMPARE(dialog->labelText(), QStringLiteral("Downloading update..."));
+            QCOMPARE(dialog->findChild<QPushButton *>()->text(), QStringLiteral("Cancel"));
+            connect(
+                dialog->findChild<QProgressBar *>(), &QProgressBar::valueChanged, this,
+                [&seen, dialog](int value) {
+                    seen.append({value, dialog->isVisible()});
+                },
+                Qt::QueuedConnection);
+        });
+        QCOMPARE(step.run(), UpdateStep::End::Failed);
+        const QList<QPair<int, bool>> expected{{30, true}, {60, true}, {100, false}};
+        QCOMPARE(seen, expected);
+    }
+
+    // Without Content-Length the dialog is busy (range 0 to 0) until the download ends.
+    void busyWithoutLength()
+    {
+        TestEnvironment::write_file(served(QStringLiteral("large.zip")), QByteArray(100000, 'p'));
+        hub.steer_downloads({{"content_length", false}, {"piece", 20000}, {"pause_ms", 100}});
+        UpdateStep step(hub.download_url(QStringLiteral("large.zip")), installed);
+        QList<int> maxima;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (step.progress_dialog() && step.progress_dialog()->isVisible())
+                maxima << step.progress_dialog()->maximum();
+        });
+        watch.start(20);
+        QCOMPARE(step.run(), UpdateStep::End::Failed);  // not signed
+        // From the first piece on.
+        const int busy = maxima.indexOf(0);
+        QVERIFY(busy >= 0);
+        QCOMPARE(maxima.mid(busy).count(0), maxima.size() - busy);
+    }
+
+    // Cancel halfway: the step ends at once, nothing more arrives, no box, the part stays.
+    void cancelHalfway()
+    {
+        TestEnvironment::write_file(served(QStringLiteral("large.zip")), QByteArray(100000, 'p'));
+        hub.steer_downloads({{"piece", 5000}, {"pause_ms", 300}});
+        UpdateStep step(hub.download_url(QStringLiteral("large.zip")), installed);
+        QList<int> values;
+        bool cancelled = false;
+        QTimer::singleShot(0, this, [&] {
+            connect(step.progress_dialog()->findChild<QProgressBar *>(), &QProgressBar::valueChanged, this,
+                    [&](int value) {
+                        values << value;
+                        if (value > 0 && !cancelled) {
+                            cancelled = true;
+                            step.progress_dialog()->findChild<QPushButton *>()->click();
+                        }
+                    });
+        });
+        QCOMPARE(step.run(), UpdateStep::End::Cancelled);
+        const QList<int> at_cancel = values;
+        QTest::qWait(1000);
+        QCOMPARE(values, at_cancel);
+        QCOMPARE(boxes(), QStringList());
+        const QStringList archives = QDir(Locations::updates_dir()).entryList({QStringLiteral("*.zip")});
+        QCOMPARE(archives.size(), 1);
+        QVERIFY(QFileInfo(QDir(Locations::updates_dir()).filePath(archives.first())).size()
+                < QFileInfo(served(QStringLiteral("large.zip"))).size());
+        QCOMPARE(read(installed), QByteArray("old version"));
+    }
+
+    // Archives that are refused: "Update Error", nothing run, the installed program untouched.
+    void refused_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<bool>("signed_archive");
+        QTest::addColumn<QString>("public_key");  // "trusted", or the configured key's text
+        QTest::addColumn<QString>("failure");
+        const Entry pindle{QStringLiteral("pindle"), "#!/bin/sh\n"};
+        QTest::newRow("no key configured")
+            << QList<Entry>{pindle} << true << QString() << "No public key for update signatures is configured.";
+        QTest::newRow("no signature") << QList<Entry>{pindle} << false << "trusted"
+                                      << "The update archive has no signature.";
+        QTest::newRow("../x") << QList<Entry>{pindle, {QStringLiteral("../x"), "out"}} << true << "trusted"
+                              << "The archive entry \"../x\" climbs with \"..\".";
+        QTest::newRow("/abs") << QList<Entry>{pindle, {QStringLiteral("/abs"), "out"}} << true << "trusted"
+                              << "The archive entry \"/abs\" is an absolute path.";
+        QTest::newRow("a symlink pointing out")
+            << QList<Entry>{pindle, {QStringLiteral("up -> ../.."), {}}} << true << "trusted"
+            << "The archive entry \"up\" is a link that points outside the update "
+               "folder.";
+        QTest::newRow("no executable") << QList<Entry>{{QStringLiteral("notes.txt"), "x"}} << true << "trusted"
+                                       << "The update archive holds no pindle at its top level.";
+    }
+
+    void refused()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(bool, signed_archive);
+        QFETCH(QString, public_key);
+        QFETCH(QString, failure);
+        serve(QStringLiteral("refused.zip"), entries, signed_archive);
+        set_public_key(public_key == QLatin1String("trusted") ? UpdateArchives::public_key(keys) : public_key);
+
+        UpdateStep step(hub.download_url(QStringLiteral("refused.zip")), installed);
+        QCOMPARE(step.run(), UpdateStep::End::Failed);
+        QCOMPARE(boxes(),
+                 QStringList{QStringLiteral("Critical Update Error: An error occurred during the update "
+                                            "process: ")
+                             + failure});
+        QVERIFY(!QFileInfo::exists(HandOff::updater_copy()));
+        QVERIFY(!QFileInfo::exists(HandOff::new_executable_path(installed)));
+        QCOMPARE(read(installed), QByteArray("old version"));
+    }
+
+    // The whole step: the archive saved under its timestamped name, verified, unpacked, the
+    // updater placed and started; the updater then puts the new version in place and starts it.
+    void handOff()
+    {
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);  // the name keeps whole seconds
+        QCOMPARE(UpdateStep(hub.download_url(QStringLiteral("update.zip")), installed).run(),
+                 UpdateStep::End::HandedOff);
+        const QDateTime after = QDateTime::currentDateTime();
+        QCOMPARE(boxes(), QStringList());
+        const QStringList archives = QDir(Locations::updates_dir()).entryList({QStringLiteral("*.zip")});
+        QCOMPARE(archives.size(), 1);
+        const QString name = archives.first();
+        QVERIFY2(name.startsWith(QStringLiteral("OVRIN:Pindle_update_")), qPrintable(name));
+        const QDateTime stamp = QDateTime::fromString(name.mid(20, 15), QStringLiteral("yyyyMMdd_HHmmss"));
+        QVERIFY2(stamp >= before && stamp <= after, qPrintable(name));
+        QCOMPARE(read(HandOff::updater_copy()), read(HandOff::installed_updater()));
+        QCOMPARE(read(QDir(Locations::updates_dir()).filePath(QStringLiteral("notes.txt"))), QByteArray("what is new"));
+
+        // The updater waits for this program to end (5 s), then swaps and restarts (2 s more).
+        QTRY_COMPARE_WITH_TIMEOUT(read(marker), QByteArray("started\n"), 30000);
+        QCOMPARE(read(installed), new_version());
+        QCOMPARE(read(installed + QStringLiteral(".bak")), QByteArray("old version"));
+        QVERIFY(!QFileInfo::exists(HandOff::new_executable_path(installed)));
+        QFile::remove(marker);
+    }
+};
+
+QTEST_MAIN(TestUpdateStep)
+#include "TestUpdateStep.moc"
