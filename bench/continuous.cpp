@@ -19,7 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTableWidget>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -183,7 +183,7 @@ int main(int argc, char **argv)
         delete creator;
         spin_events(2000);  // the Log tab catches up with the last entries
         std::printf("created_ms %lld\narrived %zu of %d\ntotal_ms %lld\nlongest_gui_stall_ms %lld\nlog_rows %d\n",
-                    created_ms.load(), arrivals.count(), files, total_ms, longest_stall, form->log_tab->rowCount());
+                    created_ms.load(), arrivals.count(), files, total_ms, longest_stall, form->log_tab->model()->rowCount());
     }
     delete form;  // stops the sorting and waits for it
     return 0;

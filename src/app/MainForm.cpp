@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -67,7 +68,7 @@ MainForm::MainForm(QWidget *parent)
     populate_logs();
     populate_rules();
     centerWindow();
-    connect(this, &MainForm::logs_updated_signal, this, &MainForm::request_logs_reload);
+    connect(this, &MainForm::logs_updated_signal, this, &MainForm::request_logs_refresh, Qt::DirectConnection);
     app_icon = QIcon(Locations::resource_path(QStringLiteral("app_icon.ico")));
 }
 
@@ -191,7 +192,7 @@ void MainForm::setupCentralWidgets()
     auto *layout = new QVBoxLayout(bg_theme);
     tab_widget = new QTabWidget;
     rules_tab = new QTableWidget;
-    log_tab = new QTableWidget;
+    log_tab = new QTableView;
     setupRulesTab();
     setupLogsTab();
     layout->addWidget(tab_widget);

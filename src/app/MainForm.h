@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <atomic>
 
 class FolderSetupWindow;
+class LogTableModel;
 class PreviewWindow;
 class QAction;
 class QComboBox;
@@ -14,6 +18,7 @@ class QMenu;
 class QScrollArea;
 class QStatusBar;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 class QToolBar;
 class ReportWindow;
@@ -38,7 +43,8 @@ public:
     QComboBox *themes_combo = nullptr;
     QTabWidget *tab_widget = nullptr;
     QTableWidget *rules_tab = nullptr;
-    QTableWidget *log_tab = nullptr;
+    QTableView *log_tab = nullptr;
+    LogTableModel *log_model = nullptr;
     QScrollArea *area = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
     SortingThread *sorting_thread = nullptr;
@@ -124,17 +130,12 @@ private:
         QAction *exit, *close, *open, *start_at_login;
     } actions{};
 
-    // Log tab: a burst of notifications shares one queued refresh, and a refresh adds only the
-    // entries written since the last one when that keeps the table in timestamp order.
-    void request_logs_reload();
+    // Log tab: the notifications of a burst share one refresh, and refreshes come at most
+    // every refresh_interval_ms, so that a sorting pass spends its time sorting. The request is
+    // made on whichever thread raised the notification.
+    void request_logs_refresh();
     void refresh_logs();
-    void reload_all_logs();
-    void fill_log_rows(int first_row, const QVector<struct Log> &entries);
-    bool logs_reload_pending = false;
-    bool log_tab_edited = false;
-    bool log_tab_filling = false;
-    qint64 log_tab_max_id = 0;
-    QString log_tab_max_text;  // that entry's texts: a removed and reused id shows as a change
-    int log_tab_rows = 0;
-    QString log_tab_newest;
+    std::atomic<bool> log_refresh_requested{false};
+    QTimer log_refresh_timer;
+    QElapsedTimer since_log_refresh;
 };

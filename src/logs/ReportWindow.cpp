@@ -1,5 +1,9 @@
 #include "logs/ReportWindow.h"
 
+#include "app/DiagnosticLog.h"
+#include "logs/ReportFilter.h"
+#include "logs/ReportModel.h"
+#include "store/DatabaseError.h"
 #include "ui/ElidedTextDelegate.h"
 #include "ui/RunCommand.h"
 
@@ -8,7 +12,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -33,10 +37,9 @@ ReportWindow::ReportWindow(QWidget *parent)
     searchField->setPlaceholderText(QStringLiteral("Search by file name or destination..."));
     layout->addWidget(searchField);
 
-    reportTable = new QTableWidget(0, 5);
-    reportTable->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("File Name"),
-                                            QStringLiteral("File Size"), QStringLiteral("Destination Path"),
-                                            QStringLiteral("Action Type")});
+    reportModel = new ReportModel(this);
+    reportTable = new QTableView;
+    reportTable->setModel(reportModel);
     reportTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     reportTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     reportTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -44,52 +47,61 @@ ReportWindow::ReportWindow(QWidget *parent)
     layout->addWidget(reportTable);
 
     connect(searchField, &QLineEdit::textChanged, this, &ReportWindow::filterReportData);
-    connect(reportTable, &QTableWidget::cellDoubleClicked, this, &ReportWindow::openFileLocation);
+    connect(reportTable, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &index) { openFileLocation(index.row(), index.column()); });
 
     loadReportData();
+    connect(reportModel, &ReportModel::rows_lost, this, [this] {
+        try {
+            reportModel->recount();
+        } catch (const DatabaseError &error) {
+            DiagnosticLog::error(QStringLiteral("Cannot read the activity log: ") + error.text());
+        }
+        if (!searchField->text().isEmpty())
+            filterReportData(searchField->text());
+    });
+    filter = new ReportFilter(reportModel->last_id(), this);
+    connect(filter, &ReportFilter::found, this, [this](quint64 search, const QVector<qint64> &ids) {
+        if (search == latest_search)
+            populateReportTable(ids);
+    });
+    connect(filter, &ReportFilter::failed, this, [this](quint64 search, const QString &reason) {
+        if (search == latest_search)
+            DiagnosticLog::error(QStringLiteral("Cannot search the activity log: ") + reason);
+    });
 }
 
 void ReportWindow::loadReportData()
 {
-    fullReportData.clear();
     run_command(parentWidget(), window_title, QStringLiteral("Cannot read the activity log: %1"),
-                [this] { fullReportData = Log::by_day(); });
-    populateReportTable(fullReportData);
+                [this] { reportModel->load(); });
 }
 
-void ReportWindow::populateReportTable(const QVector<Log::DayEntry> &rows)
+void ReportWindow::populateReportTable(const QVector<qint64> &ids)
 {
-    reportTable->setRowCount(0);
-    for (const Log::DayEntry &row : rows) {
-        const int index = reportTable->rowCount();
-        reportTable->insertRow(index);
-        const QString cells[] = {row.day, row.title, formatFileSize(row.file_size), destinationOf(row.message),
-                                 actionOf(row.message)};
-        for (int column = 0; column < 5; ++column)
-            reportTable->setItem(index, column, new QTableWidgetItem(cells[column]));
-    }
+    reportModel->show_only(ids);
 }
 
 void ReportWindow::filterReportData(const QString &text)
 {
-    const QString wanted = text.toLower();
-    QVector<Log::DayEntry> kept;
-    for (const Log::DayEntry &row : fullReportData) {
-        if (row.title.toLower().contains(wanted) || row.message.toLower().contains(wanted))
-            kept.append(row);
+    if (text.isEmpty()) {
+        filter->cancel();
+        latest_search = 0;
+        reportModel->show_all();
+        return;
     }
-    populateReportTable(kept);
+    latest_search = filter->search(text);
 }
 
 void ReportWindow::openFileLocation(int row, int column)
 {
     if (column != destination_column)
         return;
-    const QTableWidgetItem *item = reportTable->item(row, column);
-    if (!item || item->text().contains(not_applicable))
+    const QString text = reportModel->index(row, column).data().toString();
+    if (text.contains(not_applicable))
         return;
     // The folder is the path without its last component; a text without any folder names none.
-    const QString path = QDir::fromNativeSeparators(item->text());
+    const QString path = QDir::fromNativeSeparators(text);
     if (!path.contains(QLatin1Char('/')))
         return;
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).path());

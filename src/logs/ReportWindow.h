@@ -1,19 +1,19 @@
 #pragma once
 
-#include "store/Log.h"
-
 #include <QDialog>
 #include <QString>
 #include <QVector>
 #include <functional>
 
 class QLineEdit;
-class QTableWidget;
+class QTableView;
 class QUrl;
+class ReportFilter;
+class ReportModel;
 
-// Lists the activity log of the program database one row per entry, as read when the window
-// opened: day, title, size, the destination of a move and the kind of action. The search
-// field narrows the rows; a double-click on a destination opens the folder that holds it.
+// Lists the activity log of the program database one row per entry, as it stood when the window
+// opened: day, title, size, the destination of a move and the kind of action. The search field
+// narrows the rows; a double-click on a destination opens the folder that holds it.
 class ReportWindow : public QDialog
 {
     Q_OBJECT
@@ -21,12 +21,15 @@ class ReportWindow : public QDialog
 public:
     explicit ReportWindow(QWidget *parent = nullptr);
 
-    QVector<Log::DayEntry> fullReportData;
     QLineEdit *searchField = nullptr;
-    QTableWidget *reportTable = nullptr;
+    QTableView *reportTable = nullptr;
+    ReportModel *reportModel = nullptr;
 
     void loadReportData();
-    void populateReportTable(const QVector<Log::DayEntry> &rows);
+    // Shows only the entries that a search kept.
+    void populateReportTable(const QVector<qint64> &ids);
+    // An empty text shows every entry at once; any other is searched on the filter's thread, and
+    // its result is shown unless a later text has overtaken it.
     void filterReportData(const QString &text);
     void openFileLocation(int row, int column);
 
@@ -38,4 +41,8 @@ public:
 
     // Test seam: when set, a folder to open is handed to the hook instead of the desktop.
     static void setOpenUrlHook(std::function<void(const QUrl &)> hook);
+
+private:
+    ReportFilter *filter = nullptr;
+    quint64 latest_search = 0;  // 0 while every entry is shown
 };

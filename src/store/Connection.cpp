@@ -80,7 +80,7 @@ QSqlQuery Connection::statement(const QString &sql)
     return query;
 }
 
-QSqlQuery Connection::execute(const QString &sql, Values values)
+QSqlQuery Connection::execute(const QString &sql, const Values &values)
 {
     QSqlQuery query = statement(sql);
     int index = 0;
@@ -94,12 +94,12 @@ QSqlQuery Connection::execute(const QString &sql, Values values)
     return query;
 }
 
-void Connection::run(const QString &sql, Values values)
+void Connection::run(const QString &sql, const Values &values)
 {
     execute(sql, values).finish();
 }
 
-qint64 Connection::insert(const QString &sql, Values values)
+qint64 Connection::insert(const QString &sql, const Values &values)
 {
     QSqlQuery query = execute(sql, values);
     const qint64 id = query.lastInsertId().toLongLong();
@@ -107,7 +107,7 @@ qint64 Connection::insert(const QString &sql, Values values)
     return id;
 }
 
-void Connection::read(const QString &sql, Values values, const std::function<void(const QSqlQuery &row)> &row)
+void Connection::read(const QString &sql, const Values &values, const std::function<void(const QSqlQuery &row)> &row)
 {
     QSqlQuery query = execute(sql, values);
     struct Finish
@@ -119,7 +119,7 @@ void Connection::read(const QString &sql, Values values, const std::function<voi
         row(query);
 }
 
-QVariant Connection::value(const QString &sql, Values values)
+QVariant Connection::value(const QString &sql, const Values &values)
 {
     QSqlQuery query = execute(sql, values);
     const QVariant first = query.next() ? query.value(0) : QVariant();

@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
-#include <initializer_list>
 
 class QSqlDatabase;
 class QSqlError;
@@ -21,7 +20,7 @@ class QSqlError;
 class Connection
 {
 public:
-    using Values = std::initializer_list<QVariant>;
+    using Values = QVariantList;
 
     // Opens the file, creating it if missing; a statement that finds the file locked by another
     // connection waits up to 5 seconds. Then runs the pragmas in order. Throws DatabaseError with
@@ -32,14 +31,14 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // A statement without rows.
-    void run(const QString &sql, Values values = {});
+    void run(const QString &sql, const Values &values = {});
     // An INSERT; returns the new row's id.
-    qint64 insert(const QString &sql, Values values = {});
+    qint64 insert(const QString &sql, const Values &values = {});
     // Hands each result row to `row`, in order; the statement is finished when this returns,
     // also when `row` throws.
-    void read(const QString &sql, Values values, const std::function<void(const QSqlQuery &row)> &row);
+    void read(const QString &sql, const Values &values, const std::function<void(const QSqlQuery &row)> &row);
     // The first column of the first row; an invalid value when there is no row.
-    QVariant value(const QString &sql, Values values = {});
+    QVariant value(const QString &sql, const Values &values = {});
 
 private:
     friend class Transaction;
@@ -48,7 +47,7 @@ private:
     QString open(const QString &file, const QStringList &pragmas);
     QSqlDatabase database() const;
     QSqlQuery statement(const QString &sql);
-    QSqlQuery execute(const QString &sql, Values values);
+    QSqlQuery execute(const QString &sql, const Values &values);
     void close();
     [[noreturn]] static void fail(const QSqlError &error);
 

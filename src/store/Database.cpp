@@ -25,6 +25,9 @@ const char *const schema[] = {
     "\"run_id\" INTEGER NOT NULL, \"source\" BLOB NOT NULL, \"target\" BLOB NOT NULL, "
     "\"size\" INTEGER NOT NULL, \"modified\" INTEGER NOT NULL, \"moved_at\" DATETIME NOT NULL, "
     "\"undone\" INTEGER NOT NULL, \"created_folder\" BLOB NOT NULL)",
+    // The Log tab and the movement report read the log a page at a time, newest first; without
+    // this every page would sort the whole table.
+    "CREATE INDEX IF NOT EXISTS \"log_timestamp\" ON \"log\" (\"timestamp\")",
 };
 
 // Write-ahead log with normal sync: a commit survives a crash of the program; after a power loss

@@ -14,7 +14,7 @@ namespace Database {
 void set_path(const QString &file);
 QString path();
 
-// Opens this thread's connection (creating the file) and creates the tables and the index
+// Opens this thread's connection (creating the file) and creates the tables and the indexes
 // where they are absent. Throws DatabaseError.
 void open_and_create_tables();
 

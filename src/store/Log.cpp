@@ -2,19 +2,46 @@
 
 #include "store/Database.h"
 
+#include <algorithm>
+
 namespace {
 
-QVector<Log> select(const QString &where_and_order, Connection::Values values = {})
+const QString columns = QStringLiteral("\"id\", \"timestamp\", \"title\", \"message\", \"file_size\"");
+// The newest-first order and its reverse; the index on the timestamp holds the id beside it.
+const QString newest_first_order = QStringLiteral("ORDER BY \"timestamp\" DESC, \"id\" DESC");
+const QString oldest_first_order = QStringLiteral("ORDER BY \"timestamp\", \"id\"");
+
+Log entry_of(const QSqlQuery &row)
+{
+    return Log{row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString(),
+               row.value(4).toLongLong()};
+}
+
+Log::DayEntry day_entry_of(const QSqlQuery &row)
+{
+    bool is_number = false;
+    const double size = row.value(4).toDouble(&is_number);
+    return Log::DayEntry{entry_of(row), row.value(5).toString(), is_number ? size : 0};
+}
+
+QVector<Log> select(const QString &where_and_order, const Connection::Values &values = {})
 {
     QVector<Log> entries;
-    Database::connection().read(
-        QStringLiteral("SELECT \"id\", \"timestamp\", \"title\", \"message\", \"file_size\" FROM \"log\" %1")
-            .arg(where_and_order),
-        values, [&entries](const QSqlQuery &row) {
-            entries.append(Log{row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString(),
-                               row.value(3).toString(), row.value(4).toLongLong()});
-        });
+    Database::connection().read(QStringLiteral("SELECT %1 FROM \"log\" %2").arg(columns, where_and_order), values,
+                                [&entries](const QSqlQuery &row) { entries.append(entry_of(row)); });
     return entries;
+}
+
+// The range as a condition. The id is compared as an expression (the unary plus), so that SQLite
+// walks the timestamp index in order rather than the ids and then sorts.
+QString condition(const Log::Range &range)
+{
+    switch (range.days) {
+    case Log::Range::Days::Any: break;
+    case Log::Range::Days::Dated: return QStringLiteral("+\"id\" <= ? AND DATE(\"timestamp\") IS NOT NULL");
+    case Log::Range::Days::Undated: return QStringLiteral("+\"id\" <= ? AND DATE(\"timestamp\") IS NULL");
+    }
+    return QStringLiteral("+\"id\" <= ?");
 }
 
 }  // namespace
@@ -39,43 +66,88 @@ Log Log::create(const QString &title, const QString &message, qint64 file_size, 
     return Log{id, text, title, message, file_size};
 }
 
-QVector<Log> Log::newest_first()
-{
-    return select(QStringLiteral("ORDER BY \"timestamp\" DESC"));
-}
-
 QVector<Log> Log::all()
 {
     return select(QStringLiteral("ORDER BY \"id\""));
 }
 
-QVector<Log> Log::newer_than(qint64 id)
+QVector<Log::DayEntry> Log::page(const Range &range, const Log *from, Side side, int offset, int limit)
 {
-    return select(QStringLiteral("WHERE \"id\" > ? ORDER BY \"timestamp\" DESC"), {id});
-}
-
-int Log::count_up_to(qint64 id)
-{
-    return Database::connection().value(QStringLiteral("SELECT COUNT(*) FROM \"log\" WHERE \"id\" <= ?"), {id}).toInt();
-}
-
-QVector<Log::DayEntry> Log::by_day()
-{
+    QString where = condition(range);
+    Connection::Values values{range.last_id};
+    if (from) {
+        where += side == Side::Older ? QStringLiteral(" AND (\"timestamp\", \"id\") < (?, ?)")
+                                     : QStringLiteral(" AND (\"timestamp\", \"id\") > (?, ?)");
+        values << from->timestamp_text << from->id;
+    }
+    values << limit << offset;
     QVector<DayEntry> entries;
     Database::connection().read(
-        QStringLiteral("SELECT DATE(timestamp), title, message, file_size FROM Log ORDER BY DATE(timestamp) DESC, "
-                       "timestamp DESC"),
-        {}, [&entries](const QSqlQuery &row) {
-            bool is_number = false;
-            const double size = row.value(3).toDouble(&is_number);
-            entries.append(DayEntry{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
-                                    is_number ? size : 0});
-        });
+        QStringLiteral("SELECT %1, DATE(\"timestamp\") FROM \"log\" WHERE %2 %3 LIMIT ? OFFSET ?")
+            .arg(columns, where, side == Side::Older ? newest_first_order : oldest_first_order),
+        values, [&entries](const QSqlQuery &row) { entries.append(day_entry_of(row)); });
+    if (side == Side::Newer)
+        std::reverse(entries.begin(), entries.end());
     return entries;
 }
 
-QString Log::text_of(qint64 id)
+std::optional<Log::DayEntry> Log::day_entry(qint64 id)
 {
-    const QVector<Log> found = select(QStringLiteral("WHERE \"id\" = ?"), {id});
-    return found.isEmpty() ? QString() : found.first().timestamp_text + found.first().title + found.first().message;
+    std::optional<DayEntry> found;
+    Database::connection().read(
+        QStringLiteral("SELECT %1, DATE(\"timestamp\") FROM \"log\" WHERE \"id\" = ?").arg(columns), {id},
+        [&found](const QSqlQuery &row) { found = day_entry_of(row); });
+    return found;
+}
+
+int Log::count()
+{
+    return Database::connection().value(QStringLiteral("SELECT COUNT(*) FROM \"log\"")).toInt();
+}
+
+qint64 Log::largest_id()
+{
+    return Database::connection().value(QStringLiteral("SELECT MAX(\"id\") FROM \"log\"")).toLongLong();
+}
+
+Log::DayCounts Log::count_by_day(qint64 last_id)
+{
+    DayCounts counts;
+    Database::connection().read(
+        QStringLiteral("SELECT COUNT(*), COUNT(DATE(\"timestamp\")) FROM \"log\" WHERE +\"id\" <= ?"), {last_id},
+        [&counts](const QSqlQuery &row) {
+            counts.dated = row.value(1).toInt();
+            counts.undated = row.value(0).toInt() - counts.dated;
+        });
+    return counts;
+}
+
+int Log::count_newer_than(const Log &entry)
+{
+    return Database::connection()
+        .value(QStringLiteral("SELECT COUNT(*) FROM \"log\" WHERE (\"timestamp\", \"id\") > (?, ?)"),
+               {entry.timestamp_text, entry.id})
+        .toInt();
+}
+
+Log::Written Log::written_after(qint64 id)
+{
+    Written written;
+    Database::connection().read(QStringLiteral("SELECT COUNT(*), MAX(\"id\") FROM \"log\" WHERE \"id\" > ?"), {id},
+                                [&written](const QSqlQuery &row) {
+                                    written.count = row.value(0).toInt();
+                                    written.largest_id = row.value(1).toLongLong();
+                                });
+    return written;
+}
+
+QVector<qint64> Log::ids_from(const Log &entry, int limit)
+{
+    QVector<qint64> ids;
+    Database::connection().read(
+        QStringLiteral("SELECT \"id\" FROM \"log\" WHERE (\"timestamp\", \"id\") <= (?, ?) %1 LIMIT ?")
+            .arg(newest_first_order),
+        {entry.timestamp_text, entry.id, limit},
+        [&ids](const QSqlQuery &row) { ids.append(row.value(0).toLongLong()); });
+    return ids;
 }

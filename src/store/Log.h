@@ -4,9 +4,14 @@
 
 #include <QString>
 #include <QVector>
+#include <limits>
 #include <optional>
 
 // An activity-log entry, table "log".
+//
+// Tables that show the log read it a page at a time, newest first: by timestamp, latest first,
+// and within one timestamp by id, the larger (the later written) first. An index on the
+// timestamp serves that order, so a page costs what its rows cost, wherever it lies.
 struct Log
 {
     qint64 id = 0;
@@ -22,20 +27,53 @@ struct Log
 
     static Log create(const QString &title, const QString &message, qint64 file_size = 0,
                       const DateTime &timestamp = DateTime::now());
-    static QVector<Log> newest_first();         // by timestamp text, descending
-    static QVector<Log> all();                  // ascending id
-    static QVector<Log> newer_than(qint64 id);  // entries with a larger id, newest first
-    static int count_up_to(qint64 id);          // entries whose id is at most this one
-    static QString text_of(qint64 id);          // timestamp, title and message joined; empty if none
+    static QVector<Log> all();  // ascending id
 
-    // An entry as the movement report lists it.
-    struct DayEntry
+    // The entries a newest-first read covers: those with an id up to `last_id` (the log as it
+    // stood when a report opened) and, for the movement report, only those whose timestamp
+    // gives SQLite a day, or only those whose timestamp gives none.
+    struct Range
     {
-        QString day;  // YYYY-MM-DD; empty when the stored timestamp is not a date-time
-        QString title;
-        QString message;
-        double file_size = 0;  // 0 when the stored size is not a number
+        enum class Days { Any, Dated, Undated };
+        qint64 last_id = std::numeric_limits<qint64>::max();
+        Days days = Days::Any;
     };
-    // Every entry, latest day first, and within a day by timestamp text, latest first.
-    static QVector<DayEntry> by_day();
+
+    struct DayEntry;
+
+    // A page newest first: without `from`, the entries of the range from the newest on, after
+    // skipping `offset`; with `from`, the `limit` entries just older (Side::Older) or just newer
+    // (Side::Newer) than it, which need no longer exist itself. Either way newest first.
+    enum class Side { Older, Newer };
+    static QVector<DayEntry> page(const Range &range, const Log *from, Side side, int offset, int limit);
+    static std::optional<DayEntry> day_entry(qint64 id);
+
+    static int count();
+    static qint64 largest_id();  // 0 when the log is empty
+    struct DayCounts
+    {
+        int dated = 0;
+        int undated = 0;
+    };
+    static DayCounts count_by_day(qint64 last_id);
+    // The entries newer than this one in the order newest first; cheap when they are few.
+    static int count_newer_than(const Log &entry);
+    // The entries written after this id, and the largest id among them (0 when there are none).
+    struct Written
+    {
+        int count = 0;
+        qint64 largest_id = 0;
+    };
+    static Written written_after(qint64 id);
+    // The ids of this entry and of those that follow it newest first, at most `limit`; the first
+    // is another's when this entry is gone.
+    static QVector<qint64> ids_from(const Log &entry, int limit);
+};
+
+// An entry as the movement report lists it.
+struct Log::DayEntry
+{
+    Log entry;
+    QString day;           // SQLite's DATE() of the timestamp; empty when it gives none
+    double file_size = 0;  // 0 when the stored size is not a number
 };

@@ -45,7 +45,8 @@ private slots:
                      "CREATE TABLE IF NOT EXISTS \"movejournal\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"run_id\" "
                      "INTEGER NOT NULL, \"source\" BLOB NOT NULL, \"target\" BLOB NOT NULL, \"size\" INTEGER NOT "
                      "NULL, \"modified\" INTEGER NOT NULL, \"moved_at\" DATETIME NOT NULL, \"undone\" INTEGER NOT "
-                     "NULL, \"created_folder\" BLOB NOT NULL);\n"));
+                     "NULL, \"created_folder\" BLOB NOT NULL);\n"
+                     "CREATE INDEX \"log_timestamp\" ON \"log\" (\"timestamp\");\n"));
     }
 
     void ruleDefaultsAndLongKeyword()
@@ -158,11 +159,21 @@ private slots:
         const Log a = Log::create(QStringLiteral("t"), QStringLiteral("old"), 0, *DateTime::parse(QStringLiteral("2024-03-04 10:15:30.999999")));
         Log::create(QStringLiteral("t"), QStringLiteral("new"), 7, *DateTime::parse(QStringLiteral("2024-03-05 00:00:00")));
         QCOMPARE(a.file_size, 0);
-        const QVector<Log> entries = Log::newest_first();
-        QCOMPARE(entries.size(), 2);
-        QCOMPARE(entries[0].message, QStringLiteral("new"));
-        QCOMPARE(entries[0].file_size, 7);
-        QCOMPARE(entries[1].display_time(), QStringLiteral("2024-03-04 10:15:30"));
+        const Log same = Log::create(QStringLiteral("t"), QStringLiteral("same, later"), 0,
+                                     *DateTime::parse(QStringLiteral("2024-03-04 10:15:30.999999")));
+        const QVector<Log::DayEntry> entries = Log::page(Log::Range(), nullptr, Log::Side::Older, 0, 10);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[0].entry.message, QStringLiteral("new"));
+        QCOMPARE(entries[0].entry.file_size, 7);
+        QCOMPARE(entries[0].day, QStringLiteral("2024-03-05"));
+        // One timestamp: the later written first.
+        QCOMPARE(entries[1].entry.message, QStringLiteral("same, later"));
+        QCOMPARE(entries[2].entry.display_time(), QStringLiteral("2024-03-04 10:15:30"));
+        // Read on from an entry, either way, and up to an id.
+        QCOMPARE(Log::page(Log::Range(), &same, Log::Side::Older, 0, 10).first().entry.id, a.id);
+        QCOMPARE(Log::page(Log::Range(), &same, Log::Side::Newer, 0, 10).first().entry.message, QStringLiteral("new"));
+        QCOMPARE(Log::page(Log::Range{same.id - 1}, nullptr, Log::Side::Older, 0, 10).size(), 2);
+        QCOMPARE(Log::page(Log::Range(), nullptr, Log::Side::Older, 1, 1).first().entry.id, same.id);
     }
 
     // A transaction begun inside another on the same connection joins it: nothing is stored
