@@ -179,15 +179,28 @@ e2e_popup_menus() {
 E2E_TRAY_ENTRIES=("Open" "Toggle Sorting" "Run Rules Now" "Add Rule" "Remove Rule" "Edit Rule" "Toggle Rule"
   "Set Default Folder" "Create Defaults" "Import Logs" "Import Rules" "Export Logs" "Export Rules"
   "About" "Donate" "Tutorial" "Close")
+# Right-clicks the tray icon until its menu shows. A click that lands while the icon's tooltip
+# comes or goes, or while the last menu is still closing, can be lost; three are never all lost.
+e2e_open_tray_menu() {
+  local icon attempt
+  for attempt in 1 2 3; do
+    e2e_wait_for 5 e2e_no_popup_menus || true
+    icon=$(e2e_wait_tray_icon)
+    xdotool mousemove --window "$icon" 5 5 click 3
+    e2e_wait_for 5 e2e_popup_menus && return 0
+  done
+  e2e_fail "the tray menu did not open"
+}
+
+e2e_no_popup_menus() { ! e2e_popup_menus; }
+
 e2e_tray_menu() {
   local entry=$1 icon index=-1 i
   for i in "${!E2E_TRAY_ENTRIES[@]}"; do
     [[ ${E2E_TRAY_ENTRIES[$i]} == "$entry" ]] && index=$i
   done
   ((index >= 0)) || e2e_fail "no tray menu entry '$entry'"
-  icon=$(e2e_wait_tray_icon)
-  xdotool mousemove --window "$icon" 5 5 click 3
-  e2e_wait_for 10 e2e_popup_menus || e2e_fail "the tray menu did not open"
+  e2e_open_tray_menu
   # Separators are skipped by the arrow keys.
   for ((i = 0; i <= index; i++)); do xdotool key Down; done
   xdotool key Return

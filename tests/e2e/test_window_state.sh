@@ -53,15 +53,14 @@ e2e_screenshot log-tab
 watching() { grep -q "\[DEBUG\] Sorting Started" "$E2E_TMP/pindle.err"; }
 e2e_tray_menu "Toggle Sorting"
 e2e_wait_for 10 watching || e2e_fail "sorting did not start"
-icon=$(e2e_wait_tray_icon)
-xdotool mousemove --window "$icon" 5 5 click 3
-e2e_wait_for 10 e2e_popup_menus || e2e_fail "the tray menu did not open"
+e2e_open_tray_menu
 sleep 0.5
 e2e_screenshot tray-menu-sorting
 xdotool key Escape
 sleep 0.5
 
 # The tray icon's tooltip is a window of its own.
+icon=$(e2e_wait_tray_icon)
 xdotool mousemove --window "$icon" 8 8
 sleep 0.3
 xdotool mousemove --window "$icon" 10 10
