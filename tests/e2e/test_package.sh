@@ -29,6 +29,7 @@ actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub
 
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libc6* && $depends == *widgets* ]] || e2e_fail "dependencies not found by dpkg-shlibdeps: $depends"
+[[ $depends == *sql*-sqlite* ]] || e2e_fail "no dependency on Qt's SQLite driver: $depends"
 for size in 16 256; do
   identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x${size}/apps/com.ovrin.Pindle.png" |
     grep -qx "${size}x${size}" || e2e_fail "the ${size} px icon has another size"
