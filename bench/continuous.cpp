@@ -132,6 +132,7 @@ int main(int argc, char **argv)
         form = new MainForm;
         form->desktop_path = watch;
         form->show();
+        form->tab_widget->setCurrentWidget(form->log_tab);  // as a user who watches the entries come
         form->toggle_sorting();
         spin_events(1500);  // the watcher is registered
     }
@@ -183,7 +184,8 @@ int main(int argc, char **argv)
         delete creator;
         spin_events(2000);  // the Log tab catches up with the last entries
         std::printf("created_ms %lld\narrived %zu of %d\ntotal_ms %lld\nlongest_gui_stall_ms %lld\nlog_rows %d\n",
-                    created_ms.load(), arrivals.count(), files, total_ms, longest_stall, form->log_tab->model()->rowCount());
+                    created_ms.load(), arrivals.count(), files, total_ms, longest_stall,
+                    form->log_tab->model()->rowCount());
     }
     delete form;  // stops the sorting and waits for it
     return 0;

@@ -3,9 +3,10 @@
 // (Startup::run) with a watcher on the application's events; nothing of the program is replaced.
 //
 //   scale make ENTRIES   a program database below OVRIN_ROOT with ENTRIES activity-log entries
-//   scale start TEXT     starts, waits for the main window, then opens the movement report and types
-//                        TEXT into its search field one letter every 150 ms; prints
-//                        shown_ms, rss_kb, report_ms, typing_stall_ms, filter_ms, rows
+//   scale start TEXT     starts, waits for the main window, shows the Log tab (resident memory taken
+//                        then), opens the movement report and types TEXT into its search field one
+//                        letter every 150 ms; prints shown_ms, log_tab_ms, rss_kb, report_ms,
+//                        typing_stall_ms, filter_ms, rows
 //   scale run WATCH      starts, shows the Log tab and runs "Run Rules Now" on WATCH; prints
 //                        pass_stall_ms when the pass has ended
 //
@@ -25,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QWindow>
 #include <chrono>
@@ -224,8 +226,14 @@ void measure_start()
         std::printf("shown_ms %.1f\n", double(wall_ns() - started) / 1e6);
         auto *stalls = new StallMeter;
         after(1000, [stalls] {
-            std::printf("rss_kb %lld\n", resident_kb());
-            measure_report(main_form(), stalls);
+            MainForm *form = main_form();
+            QElapsedTimer showing;
+            showing.start();
+            form->tab_widget->setCurrentWidget(form->log_tab);  // the log is read when first shown
+            QCoreApplication::processEvents();
+            form->repaint();
+            std::printf("log_tab_ms %lld\nrss_kb %lld\n", showing.elapsed(), resident_kb());
+            measure_report(form, stalls);
         });
     });
 }

@@ -65,7 +65,6 @@ MainForm::MainForm(QWidget *parent)
     initUI();
     sorting_thread = nullptr;
     show_sorting_state();
-    populate_logs();
     populate_rules();
     centerWindow();
     connect(this, &MainForm::logs_updated_signal, this, &MainForm::request_logs_refresh, Qt::DirectConnection);

@@ -135,6 +135,9 @@ private:
     // made on whichever thread raised the notification.
     void request_logs_refresh();
     void refresh_logs();
+    // The log is read when the Log tab is first shown, so that a long log costs nothing at start
+    // and a pass sorted while the tab was never shown makes it read nothing.
+    bool log_read = false;
     std::atomic<bool> log_refresh_requested{false};
     QTimer log_refresh_timer;
     QElapsedTimer since_log_refresh;

@@ -29,6 +29,10 @@ void MainForm::setupLogsTab()
     tab_widget->addTab(log_tab, QStringLiteral("Log"));
     tab_widget->setStyleSheet(QStringLiteral("QTabBar::tab { width: 100px; }"));
     connect(log_model, &LogTableModel::reload_needed, this, &MainForm::populate_logs);
+    connect(tab_widget, &QTabWidget::currentChanged, this, [this] {
+        if (!log_read && tab_widget->currentWidget() == log_tab)
+            populate_logs();
+    });
     log_refresh_timer.setSingleShot(true);
     connect(&log_refresh_timer, &QTimer::timeout, this, &MainForm::refresh_logs);
 }
@@ -55,6 +59,7 @@ void MainForm::populate_logs()
 {
     try {
         log_model->reload();
+        log_read = true;
     } catch (const DatabaseError &error) {
         DiagnosticLog::error(QStringLiteral("Cannot read the activity log: ") + error.text());
     }
@@ -64,6 +69,11 @@ void MainForm::refresh_logs()
 {
     log_refresh_requested = false;  // entries written from here on ask for the next refresh
     since_log_refresh.start();
+    if (!log_read) {
+        if (tab_widget->currentWidget() == log_tab)
+            populate_logs();  // the first read failed: this one tries again
+        return;
+    }
     try {
         log_model->refresh();
     } catch (const DatabaseError &error) {

@@ -37,6 +37,13 @@ QStringList column(const QAbstractItemModel *model, int column)
     return texts;
 }
 
+// The Log tab chosen, as a user does to see it.
+QAbstractItemModel *shown_log(MainForm &form)
+{
+    form.tab_widget->setCurrentWidget(form.log_tab);
+    return form.log_tab->model();
+}
+
 // The messages in the order newest first, as SQLite gives them: by timestamp, then id, latest first.
 QStringList messages_newest_first()
 {
@@ -69,7 +76,7 @@ private slots:
     void emptyLogShowsHeadersOnly()
     {
         MainForm form;
-        QAbstractItemModel *model = form.log_tab->model();
+        QAbstractItemModel *model = shown_log(form);
         QCOMPARE(form.tab_widget->tabText(form.tab_widget->indexOf(form.log_tab)), QStringLiteral("Log"));
         QCOMPARE(form.tab_widget->indexOf(form.log_tab), 1);
         QCOMPARE(model->columnCount(), 3);
@@ -90,11 +97,32 @@ private slots:
         entry_at("2024-03-05 08:00:00", QStringLiteral("newest"));
         entry_at("2024-03-01 23:59:59.5", QStringLiteral("oldest"));
         MainForm form;
-        QCOMPARE(column(form.log_tab->model(), 2), QStringList({"newest", "middle", "oldest"}));
-        QCOMPARE(column(form.log_tab->model(), 0),
+        QCOMPARE(column(shown_log(form), 2), QStringList({"newest", "middle", "oldest"}));
+        QCOMPARE(column(shown_log(form), 0),
                  QStringList({"2024-03-05 08:00:00", "2024-03-04 10:15:30", "2024-03-01 23:59:59"}));
-        QCOMPARE(column(form.log_tab->model(), 1),
+        QCOMPARE(column(shown_log(form), 1),
                  QStringList({"File Sorting Activity", "File Sorting Activity", "File Sorting Activity"}));
+    }
+
+    // The log is read when the tab is first shown; notifications before that read nothing, and
+    // the showing then finds every entry.
+    void logIsReadWhenTheTabIsFirstShown()
+    {
+        entry_at("2024-03-04 10:00:00", QStringLiteral("before start"));
+        MainForm form;
+        QAbstractItemModel *model = form.log_tab->model();
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        Log::create(QStringLiteral("File Sorting Activity"), QStringLiteral("while hidden"));
+        emit form.logs_updated_signal();
+        QTest::qWait(400);  // past the refresh interval
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(model->rowCount(), 0);
+        shown_log(form);
+        QCOMPARE(column(model, 2), QStringList({"while hidden", "before start"}));
+        form.tab_widget->setCurrentIndex(0);
+        Log::create(QStringLiteral("File Sorting Activity"), QStringLiteral("once read"));
+        emit form.logs_updated_signal();
+        QTRY_COMPARE(model->rowCount(), 3);  // read once, the tab keeps up while hidden
     }
 
     // Entries of one timestamp come latest written first, also across the pages the tab reads,
@@ -116,7 +144,7 @@ private slots:
                             : QStringLiteral("2024-03-0%1 12:00:00.5").arg(2 + i / 300);
         });
         MainForm form;
-        QAbstractItemModel *model = form.log_tab->model();
+        QAbstractItemModel *model = shown_log(form);
         QCOMPARE(model->rowCount(), 1200);
         std::vector<int> rows(1200);
         std::iota(rows.begin(), rows.end(), 0);
@@ -140,7 +168,7 @@ private slots:
     {
         entry_at("2024-03-04 10:00:00", QStringLiteral("first"));
         MainForm form;
-        QAbstractItemModel *model = form.log_tab->model();
+        QAbstractItemModel *model = shown_log(form);
         QThread *worker = QThread::create([&form] {
             for (int i = 0; i < 200; ++i) {
                 Log::create(QStringLiteral("File Sorting Activity"), QStringLiteral("new %1").arg(i));
@@ -176,7 +204,7 @@ private slots:
                 .arg(i % 60, 2, 10, QLatin1Char('0'));
         });
         MainForm form;
-        QAbstractItemModel *model = form.log_tab->model();
+        QAbstractItemModel *model = shown_log(form);
         QCOMPARE(cell(model, 999, 2), QStringLiteral("entry 0"));
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
@@ -196,7 +224,7 @@ private slots:
     {
         entry_at("2024-03-04 10:00:00", QStringLiteral("stored"));
         MainForm form;
-        QAbstractItemModel *model = form.log_tab->model();
+        QAbstractItemModel *model = shown_log(form);
         QVERIFY(model->setData(model->index(0, 2), QStringLiteral("typed")));
         QCOMPARE(cell(model, 0, 2), QStringLiteral("typed"));
         form.populate_logs();
@@ -224,7 +252,7 @@ private slots:
     {
         entry_at("2024-03-04 10:00:00", QStringLiteral("shown"));
         MainForm form;
-        QAbstractItemModel *model = form.log_tab->model();
+        QAbstractItemModel *model = shown_log(form);
         QVERIFY(model->setData(model->index(0, 2), QStringLiteral("typed")));
         Database::connection().run(QStringLiteral("ALTER TABLE \"log\" RENAME TO \"log_away\""));
         form.populate_logs();
@@ -253,7 +281,7 @@ private slots:
         const Log removed = entry_at("2024-03-04 11:00:00", QStringLiteral("removed"));
         entry_at("2024-03-04 09:00:00", QStringLiteral("oldest"));
         MainForm form;
-        QCOMPARE(column(form.log_tab->model(), 2), QStringList({"removed", "kept", "oldest"}));
+        QCOMPARE(column(shown_log(form), 2), QStringList({"removed", "kept", "oldest"}));
         Connection other(Database::path(), {});
         other.run(QStringLiteral("DELETE FROM \"log\" WHERE \"id\" = ?"), {removed.id});
         Log::create(QStringLiteral("t"), QStringLiteral("added"));
@@ -261,7 +289,7 @@ private slots:
             emit form.logs_updated_signal();
         else
             form.populate_logs();
-        QTRY_COMPARE(column(form.log_tab->model(), 2), QStringList({"added", "kept", "oldest"}));
+        QTRY_COMPARE(column(shown_log(form), 2), QStringList({"added", "kept", "oldest"}));
     }
 
     // Removed further down than any row read: the rows read there later come up short, and the
@@ -274,7 +302,7 @@ private slots:
                 .arg(i % 60, 2, 10, QLatin1Char('0'));
         });
         MainForm form;
-        QAbstractItemModel *model = form.log_tab->model();
+        QAbstractItemModel *model = shown_log(form);
         QCOMPARE(cell(model, 0, 2), QStringLiteral("entry 999"));
         Connection other(Database::path(), {});
         other.run(QStringLiteral("DELETE FROM \"log\" WHERE \"message\" IN ('entry 1', 'entry 2')"));
