@@ -159,6 +159,15 @@ e2e_windows_of_type() {
   return $found
 }
 
+# Rests the mouse on a point of a window, coming from two pixels up and left as a hand does, and
+# waits up to 10 s for the tooltip that it brings; fails when none comes.
+e2e_hover_tooltip() {
+  xdotool mousemove --window "$1" $(($2 - 2)) $(($3 - 2))
+  sleep 0.3
+  xdotool mousemove --window "$1" "$2" "$3"
+  e2e_wait_for 10 e2e_windows_of_type TOOLTIP
+}
+
 # The program's open popup menus. Qt 5 marks a menu POPUP_MENU; Qt 6 leaves it at NORMAL alone,
 # where it is the window that the window manager does not place (override-redirect) with no
 # other type: the tray icon adds _KDE_NET_WM_WINDOW_TYPE_OVERRIDE, tooltips TOOLTIP.

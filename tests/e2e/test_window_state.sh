@@ -31,10 +31,7 @@ size=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/ { print $2 }')
 sleep 1
 e2e_screenshot rules-tab
 # The destination is cut in the middle; resting the mouse on it shows it whole.
-xdotool mousemove --window "$window" 425 138
-sleep 0.3
-xdotool mousemove --window "$window" 430 138
-e2e_wait_for 10 e2e_windows_of_type TOOLTIP || e2e_fail "the cut destination shows no tooltip"
+e2e_hover_tooltip "$window" 430 138 || e2e_fail "the cut destination shows no tooltip"
 e2e_screenshot rules-tooltip
 
 e2e_tray_menu "Run Rules Now"
@@ -61,10 +58,7 @@ sleep 0.5
 
 # The tray icon's tooltip is a window of its own.
 icon=$(e2e_wait_tray_icon)
-xdotool mousemove --window "$icon" 8 8
-sleep 0.3
-xdotool mousemove --window "$icon" 10 10
-e2e_wait_for 10 e2e_windows_of_type TOOLTIP || e2e_fail "the tray icon shows no tooltip"
+e2e_hover_tooltip "$icon" 10 10 || e2e_fail "the tray icon shows no tooltip"
 e2e_screenshot tray-tooltip
 
 e2e_tray_menu "Toggle Sorting"

@@ -62,6 +62,13 @@ void add_entries(int count, const std::function<QString(int)> &stamp)
         Log::create(QStringLiteral("t"), QStringLiteral("entry %1").arg(i), 0, *DateTime::parse(stamp(i)));
     transaction.commit();
 }
+// Entry i on 2024-03-04 at i seconds past ten (up to an hour's worth).
+QString seconds_after_ten(int i)
+{
+    return QStringLiteral("2024-03-04 10:%1:%2")
+        .arg(i / 60, 2, 10, QLatin1Char('0'))
+        .arg(i % 60, 2, 10, QLatin1Char('0'));
+}
 }  // namespace
 
 class TestLogTab : public QObject
@@ -198,11 +205,7 @@ private slots:
     // New entries on top are added as rows, the rows shown kept; what changed below needs more.
     void aRefreshAddsOnlyTheNewRows()
     {
-        add_entries(1000, [](int i) {
-            return QStringLiteral("2024-03-04 10:%1:%2")
-                .arg(i / 60, 2, 10, QLatin1Char('0'))
-                .arg(i % 60, 2, 10, QLatin1Char('0'));
-        });
+        add_entries(1000, seconds_after_ten);
         MainForm form;
         QAbstractItemModel *model = shown_log(form);
         QCOMPARE(cell(model, 999, 2), QStringLiteral("entry 0"));
@@ -296,11 +299,7 @@ private slots:
     // tab reloads by itself.
     void entriesRemovedBelowTheRowsReadShowWhenReached()
     {
-        add_entries(1000, [](int i) {
-            return QStringLiteral("2024-03-04 10:%1:%2")
-                .arg(i / 60, 2, 10, QLatin1Char('0'))
-                .arg(i % 60, 2, 10, QLatin1Char('0'));
-        });
+        add_entries(1000, seconds_after_ten);
         MainForm form;
         QAbstractItemModel *model = shown_log(form);
         QCOMPARE(cell(model, 0, 2), QStringLiteral("entry 999"));
