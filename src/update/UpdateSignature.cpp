@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QtEndian>
 #include <optional>
 #include <sodium.h>
 
@@ -37,13 +38,11 @@ QByteArray from_base64(const QByteArray &text)
     return decoded ? decoded.decoded : QByteArray();
 }
 
-// A key id as minisign shows it: the eight bytes read as a little-endian number, in hexadecimal.
+// A key id as minisign shows it: the eight bytes read as a little-endian number, in hexadecimal
+// without leading zeros.
 QString shown(const QByteArray &key_id)
 {
-    QByteArray reversed;
-    for (auto byte = key_id.crbegin(); byte != key_id.crend(); ++byte)
-        reversed.append(*byte);
-    return QString::fromLatin1(reversed.toHex().toUpper());
+    return QString::number(qFromLittleEndian<quint64>(key_id.constData()), 16).toUpper();
 }
 
 std::optional<PublicKey> read_key(const QString &text)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 // Update archives against minisign signatures made by the minisign command with throw-away keys.
@@ -31,6 +32,14 @@ class TestUpdateSignature : public QObject
         return QString::fromLatin1(read(path(name)).split('\n').at(0).split(' ').last());
     }
 
+    // A public key line with its key id (after the two algorithm bytes, little-endian) replaced.
+    static QString with_key_id(const QString &line, quint64 id)
+    {
+        QByteArray key = QByteArray::fromBase64(line.toLatin1());
+        qToLittleEndian(id, key.data() + 2);
+        return QString::fromLatin1(key.toBase64());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -44,8 +53,10 @@ private slots:
         QTest::addColumn<QString>("signer");    // the key that signs, or empty: no signature
         QTest::addColumn<bool>("legacy");       // minisign -l: the archive itself is signed, not its hash
         QTest::addColumn<QString>("tampered");  // "archive" or "comment": changed after signing
-        QTest::addColumn<QString>("key");       // the configured key: "line", "file", "none" or "garbage"
-        QTest::addColumn<QString>("failure");   // empty: genuine; {signer} and {trusted} are key ids
+        // The configured key: "line", "file", "none", "garbage", or "id 1": the trusted key's line
+        // with its key id made the number 1, shown by minisign without leading zeros.
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("failure");  // empty: genuine; {signer} and {trusted} are key ids
 
         QTest::newRow("good") << "trusted" << false << ""
                               << "line"
@@ -70,6 +81,10 @@ private slots:
                                    << "line"
                                    << "The update archive is signed with the key {signer}, not with the trusted key "
                                       "{trusted}.";
+        QTest::newRow("key id with leading zeros")
+            << "trusted" << false << ""
+            << "id 1"
+            << "The update archive is signed with the key {signer}, not with the trusted key 1.";
         QTest::newRow("missing signature") << "" << false << ""
                                            << "line"
                                            << "The update archive has no signature.";
@@ -107,6 +122,7 @@ private slots:
         const QString configured = key == QLatin1String("line") ? key_line(QStringLiteral("trusted.pub"))
             : key == QLatin1String("file")    ? QString::fromLatin1(read(path(QStringLiteral("trusted.pub"))))
             : key == QLatin1String("garbage") ? QStringLiteral("RWQ-not-a-key")
+            : key == QLatin1String("id 1")    ? with_key_id(key_line(QStringLiteral("trusted.pub")), 1)
                                               : QString();
         failure.replace(QStringLiteral("{signer}"), key_id(signer + QStringLiteral(".pub")));
         failure.replace(QStringLiteral("{trusted}"), key_id(QStringLiteral("trusted.pub")));
