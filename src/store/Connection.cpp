@@ -62,7 +62,9 @@ QSqlDatabase Connection::database() const
 
 void Connection::fail(const QSqlError &error)
 {
-    throw DatabaseError(error.text());
+    // SQLITE_BUSY and SQLITE_LOCKED, with or without their extended codes.
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    throw DatabaseError(error.text(), code == 5 || code == 6);
 }
 
 QSqlQuery Connection::statement(const QString &sql)

@@ -8,6 +8,17 @@ class DatabaseError : public Error
 {
 public:
     using Error::Error;
+    DatabaseError(const QString &text, bool locked)
+        : Error(text)
+        , is_locked(locked)
+    { }
+
+    // Another connection held the file longer than the wait for a lock: trying again later may
+    // succeed, trying at once will not.
+    bool locked() const { return is_locked; }
+
+private:
+    bool is_locked = false;
 };
 
 // A single-record lookup found nothing; callers tell it apart from every other failure.

@@ -2,16 +2,14 @@
 
 #include "store/Connection.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-
 Transaction::Transaction(Connection &connection)
     : connection(connection)
 {
     if (connection.transaction_depth == 0) {
-        QSqlDatabase db = connection.database();
-        if (!db.transaction())
-            Connection::fail(db.lastError());
+        // Every transaction here writes. Taking the write lock at its start makes it wait its turn
+        // behind another writer; one that begins as a reader and then writes is refused at once
+        // while another connection writes, without waiting.
+        connection.run(QStringLiteral("BEGIN IMMEDIATE"));
         connection.rollback_only = false;
     }
     ++connection.transaction_depth;
@@ -22,7 +20,7 @@ Transaction::~Transaction()
     if (!open)
         return;
     if (--connection.transaction_depth == 0)
-        connection.database().rollback();
+        rollback();
     else
         connection.rollback_only = true;
 }
@@ -37,9 +35,16 @@ void Transaction::commit()
     // Left open, so that the destructor rolls everything back.
     if (connection.rollback_only)
         throw DatabaseError(QStringLiteral("Nothing was stored: a part of the transaction failed."));
-    QSqlDatabase db = connection.database();
-    if (!db.commit())
-        Connection::fail(db.lastError());
+    connection.run(QStringLiteral("COMMIT"));
     connection.transaction_depth = 0;
     open = false;
+}
+
+// From a destructor: a rollback that fails (the file gone) leaves SQLite to end the transaction
+// with the connection.
+void Transaction::rollback() noexcept
+{
+    try {
+        connection.run(QStringLiteral("ROLLBACK"));
+    } catch (const DatabaseError &) { }
 }

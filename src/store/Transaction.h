@@ -17,6 +17,8 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
 private:
+    void rollback() noexcept;
+
     Connection &connection;
     bool open = true;
 };

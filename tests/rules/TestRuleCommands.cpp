@@ -7,7 +7,9 @@
 #include "app/MainForm.h"
 #include "rules/RuleDialog.h"
 #include "store/Database.h"
+#include "store/Log.h"
 #include "store/SortingRule.h"
+#include "store/Transaction.h"
 #include "ui/MessageBox.h"
 
 #include <QAction>
@@ -20,7 +22,9 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -246,6 +250,38 @@ private slots:
         QCOMPARE(keywords_in_store(), left);
         QCOMPARE(column(table(), 0), left);
         QVERIFY(table()->selectionModel()->selectedIndexes().isEmpty());
+    }
+
+    // Removing a rule reads it, then deletes it, in one transaction, while the sorting writes the
+    // log from its own connection as fast as it can: the removal waits its turn, never failing
+    // with a locked database.
+    void removeWhileSortingWritesAtFullRate()
+    {
+        std::atomic<bool> writing{true};
+        std::atomic<int> written{0};
+        QScopedPointer<QThread> sorting(QThread::create([&] {
+            while (writing) {
+                Transaction transaction(Database::connection());
+                Log::create(QStringLiteral("File Sorting Activity"), QStringLiteral("moved"));
+                Log::create(QStringLiteral("File Sorted"), QStringLiteral("sorted"));
+                transaction.commit();
+                ++written;
+            }
+        }));
+        sorting->start();
+        QTRY_VERIFY(written > 0);
+        for (int round = 0; round < 40; ++round) {
+            MessageBox::clearShown();
+            make_rule(QStringLiteral("r%1").arg(round), 1);
+            window->populate_rules();
+            selectCells({{0, 0}});
+            window->remove_rule();
+            expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Success"),
+                       QStringLiteral("1 rule(s) removed successfully."));
+        }
+        writing = false;
+        QVERIFY(sorting->wait(10000));
+        QCOMPARE(keywords_in_store(), QStringList());
     }
 
     void toggleActsOnCurrentRowOnly()

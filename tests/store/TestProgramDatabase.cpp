@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 
 class TestProgramDatabase : public QObject
 {
@@ -319,6 +320,32 @@ private slots:
         delete first;
         delete second;
         QCOMPARE(Log::all().size(), 2 * per_thread);
+    }
+
+    // A transaction that reads before it writes, while another connection commits in between:
+    // begun as a write transaction, it holds the other writer back instead of failing with
+    // "database is locked" when it comes to write.
+    void transactionThatReadsFirstWaitsForNoWriter()
+    {
+        const SortingRule rule = SortingRule::create(QStringLiteral("a"), QStringLiteral("all"), QStringLiteral("/d"));
+        std::atomic<bool> written{false};
+        QScopedPointer<QThread> other(QThread::create([&] {
+            Log::create(QStringLiteral("File Sorted"), QStringLiteral("from the other connection"));
+            written = true;
+        }));
+        {
+            Transaction transaction(Database::connection());
+            SortingRule read = SortingRule::get_by_id(rule.id);
+            other->start();
+            QTest::qWait(300);  // the other writer would commit here if it could
+            QVERIFY(!written);
+            read.delete_instance();
+            transaction.commit();
+        }
+        QVERIFY(other->wait(10000));
+        QVERIFY(written);
+        QCOMPARE(SortingRule::all().size(), 0);
+        QCOMPARE(Log::all().size(), 1);
     }
 
     void concurrentGetOrCreateMakesOneFileType()
