@@ -58,10 +58,12 @@ int Config::settle_ms() const
 
 QStringList Config::ignore_patterns() const
 {
-    const QStringList defaults{QStringLiteral("*.part"),     QStringLiteral("*.crdownload"),
-                               QStringLiteral("*.download"), QStringLiteral("*.partial"),
-                               QStringLiteral("*.tmp"),      QStringLiteral("~$*"),
-                               QStringLiteral(".~lock.*#")};
+    // Partial downloads, then the markers that editors keep beside an open document.
+    const QStringList defaults{
+        QStringLiteral("*.part"),    QStringLiteral("*.crdownload"), QStringLiteral("*.download"),
+        QStringLiteral("*.partial"), QStringLiteral("*.tmp"),        QStringLiteral("~$*"),
+        QStringLiteral(".~lock.*#"), QStringLiteral(".*.swp"),       QStringLiteral(".*.swo"),
+        QStringLiteral(".*.swx"),    QStringLiteral(".#*")};
     QStringList patterns = setting(QStringLiteral("sorting/ignore"), defaults).toStringList();
     patterns.removeAll(QString());
     return patterns;

@@ -168,13 +168,18 @@ void EventHandler::check_buffer()
 {
     DiagnosticLog::debug(QStringLiteral("Timer triggered. Checking buffer for events to process."));
     const qint64 now = now_ms();
-    for (const BufferedEvent &event : buffered())
-        drain_one(event, now);
+    for (const BufferedEvent &event : buffered()) {
+        // A stop ends the drain between two files; what is left goes with the run.
+        if (!run_continues() || !drain_one(event, now))
+            return;
+    }
 }
 
-// One buffered file: dropped when it can't or mustn't be sorted, kept while it may still change
-// or another program writes it, sorted otherwise. A kept file is reported once, not every drain.
-void EventHandler::drain_one(const BufferedEvent &event, qint64 now)
+// One buffered file: dropped when it can't or mustn't be sorted, kept while it may still change,
+// another program writes it, an editor has it open or its destination may yet take it, sorted
+// otherwise. A kept file is reported once, not every drain. False when the drain must end here:
+// the program database stays locked, so every later file would wait for it in vain.
+bool EventHandler::drain_one(const BufferedEvent &event, qint64 now)
 {
     const QString &path = event.path;
     if (!is_sortable(event.event_type)) {
@@ -183,7 +188,7 @@ void EventHandler::drain_one(const BufferedEvent &event, qint64 now)
         DiagnosticLog::debug(
             QStringLiteral("Event type %1 for file: %2 is not handled.").arg(event.event_type, shown(path)));
         drop(path);
-        return;
+        return true;
     }
 
     // Quiet: no notification and no change of size or time for the settle time. The size and time
@@ -198,43 +203,67 @@ void EventHandler::drain_one(const BufferedEvent &event, qint64 now)
         state.modified = file.modified;
     }
     if (now - std::max(event.last_event_ms, state.changed_ms) < settle_ms)
-        return;
+        return true;
+    // After a failure that may pass, the next try waits for its time, unless the file has changed.
+    const bool changed_since_failure = std::max(event.last_event_ms, state.changed_ms) > state.failed_ms;
+    if (state.failed_tries > 0 && now < state.retry_ms && !changed_since_failure)
+        return true;
 
     switch (const SortPlanner::HoldBack reason = planner.hold_back(path, file, true)) {
     case SortPlanner::HoldBack::None: break;
+    case SortPlanner::HoldBack::OpenInEditor:
     case SortPlanner::HoldBack::Busy:
         report_once(state, planner.hold_back_text(reason, path), DiagnosticLog::info);
-        return;
+        return true;
     case SortPlanner::HoldBack::Gone:
     case SortPlanner::HoldBack::Unfinished:
         DiagnosticLog::debug(planner.hold_back_text(reason, path));
         drop(path);
-        return;
+        return true;
     case SortPlanner::HoldBack::NotRegular:
     case SortPlanner::HoldBack::Placeholder:
         DiagnosticLog::info(planner.hold_back_text(reason, path));
         drop(path);
-        return;
+        return true;
     }
 
     DiagnosticLog::debug(
         QStringLiteral("Found buffered event: %1 for file: %2. Processing...").arg(event.event_type, shown(path)));
     DiagnosticLog::debug(QStringLiteral("Processing event: %1 for file: %2").arg(event.event_type, shown(path)));
     try {
-        if (sort_file(path) == Outcome::Busy) {
-            state.reported = planner.hold_back_text(SortPlanner::HoldBack::Busy, path);  // sort_file wrote it
-            return;
+        switch (sort(path, &state.reported, state.failed_tries > 0)) {
+        case Outcome::Busy:
+            state.reported = planner.hold_back_text(SortPlanner::HoldBack::Busy, path);  // sort wrote it
+            return true;
+        case Outcome::Retry: retry_later(state, now); return true;
+        case Outcome::Moved:
+            if (state.failed_tries > 0)
+                DiagnosticLog::info(
+                    QStringLiteral("File %1 is sorted now; the failure that kept it in place has passed.")
+                        .arg(shown(path)));
+            break;
+        case Outcome::Done: break;
         }
     } catch (const std::exception &e) {
         const QString message =
             QStringLiteral("Error processing event for file %1: %2").arg(shown(path), QString::fromUtf8(e.what()));
+        const auto *database = dynamic_cast<const DatabaseError *>(&e);
         if (SortPlanner::state_of(path).regular) {
-            report_once(state, message, DiagnosticLog::error);  // a lock that may pass: tried again
-            return;
+            report_once(state, message, DiagnosticLog::error);  // tried again at a later drain
+            return !(database && database->locked());
         }
         DiagnosticLog::error(message);
     }
     drop(path);
+    return true;
+}
+
+// The file stays buffered, to be tried again when its time comes or when it changes.
+void EventHandler::retry_later(Waiting &state, qint64 now)
+{
+    ++state.failed_tries;
+    state.failed_ms = now;
+    state.retry_ms = now + retry_delays_ms[size_t(std::min(state.failed_tries, int(retry_delays_ms.size())) - 1)];
 }
 
 void EventHandler::drop(const QString &path)
@@ -262,6 +291,11 @@ QVector<BufferedEvent> EventHandler::buffered() const
 
 EventHandler::Outcome EventHandler::sort_file(const QString &src_path)
 {
+    return sort(src_path, nullptr, false);
+}
+
+EventHandler::Outcome EventHandler::sort(const QString &src_path, QString *reported, bool again)
+{
     DiagnosticLog::info(QStringLiteral("Attempting to sort file: %1").arg(shown(src_path)));
     if (sorter_plugins)
         sorter_plugins->file_detected(src_path);
@@ -269,17 +303,19 @@ EventHandler::Outcome EventHandler::sort_file(const QString &src_path)
     const auto size = fs::file_size(FilePath::to_fs(src_path), failure);
     if (failure)
         throw FileAccessError(QStringLiteral("Cannot read the size of %1: %2").arg(shown(src_path), describe(failure)));
-    Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(shown(src_path)), qint64(size));
+    if (!again)
+        Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(shown(src_path)),
+                    qint64(size));
 
     const SortDecision decision = planner.decide(src_path);
     for (const QString &error : decision.keyword_errors)
         report_error(error);
     if (decision.verdict == SortDecision::Verdict::NoRule)
         return Outcome::Done;
-    return carry_out(decision, src_path);
+    return carry_out(decision, src_path, reported);
 }
 
-EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, const QString &src_path)
+EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, const QString &src_path, QString *reported)
 {
     const QString &destination = decision.rule.destination;
     if (decision.verdict == SortDecision::Verdict::RelativeDestination) {
@@ -291,9 +327,10 @@ EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, cons
         const QString outermost = outermost_missing(destination);
         QString reason;
         if (!Folders::make_path(destination, &reason)) {
-            report_error(
-                QStringLiteral("Failed to create destination directory: %1. Error: %2").arg(destination, reason));
-            return Outcome::Done;
+            report_failure(
+                QStringLiteral("Failed to create destination directory: %1. Error: %2").arg(destination, reason),
+                reported);
+            return Outcome::Retry;
         }
         created_folders.insert(destination, outermost);
         report_info(QStringLiteral("Created destination directory: %1").arg(destination));
@@ -317,11 +354,24 @@ EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, cons
         DiagnosticLog::info(planner.hold_back_text(SortPlanner::HoldBack::Busy, src_path));
         return Outcome::Busy;
     case SafeMove::Outcome::Failed:
-        report_error(QStringLiteral("Failed to move %1 to %2. Error: %3")
-                         .arg(shown(src_path), shown(destination_path), moved.error));
-        break;
+        report_failure(QStringLiteral("Failed to move %1 to %2. Error: %3")
+                           .arg(shown(src_path), shown(destination_path), moved.error),
+                       reported);
+        return moved.may_pass ? Outcome::Retry : Outcome::Done;
     }
     return Outcome::Done;
+}
+
+// A failure line, unless the same was written for this file before.
+void EventHandler::report_failure(const QString &message, QString *reported)
+{
+    if (reported && *reported == message) {
+        DiagnosticLog::debug(message);
+        return;
+    }
+    report_error(message);
+    if (reported)
+        *reported = message;
 }
 
 // The first time a run moves into a destination, the leftovers of an interrupted earlier move
@@ -392,6 +442,10 @@ EventHandler::Pass EventHandler::process_existing_files()
     }
 
     for (const QString &name : names) {
+        if (!pass_continues()) {
+            pass.stopped = QStringLiteral("sorting was stopped");
+            break;
+        }
         const QString src_path = Locations::join(desktop_path, name);
         try {
             // A file being written is left by its move, which holds the file against writers.
@@ -400,6 +454,17 @@ EventHandler::Pass EventHandler::process_existing_files()
                 DiagnosticLog::info(planner.hold_back_text(reason, src_path));
             else if (sort_file(src_path) == Outcome::Moved)
                 ++pass.moved;
+        } catch (const DatabaseError &e) {
+            if (!e.locked()) {
+                DiagnosticLog::error(
+                    QStringLiteral("Error processing existing file %1: %2").arg(shown(src_path), e.text()));
+                continue;
+            }
+            // Every later file would wait for the lock in vain, and keep a quit waiting with it.
+            pass.stopped = QStringLiteral("the program database stayed locked");
+            DiagnosticLog::error(QStringLiteral("The sort pass stopped at %1: the program database stayed locked: %2")
+                                     .arg(shown(src_path), e.text()));
+            break;
         } catch (const std::exception &e) {
             DiagnosticLog::error(QStringLiteral("Error processing existing file %1: %2")
                                      .arg(shown(src_path), QString::fromUtf8(e.what())));

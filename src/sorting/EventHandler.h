@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVector>
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -34,15 +35,17 @@ public:
         Moved,  // moved into the destination of its rule
         Done,   // left where it is for a reason that the next attempt would meet again
         Busy,   // another program is writing the file: try again later
+        Retry,  // its destination failed in a way the user may mend (no space, read-only, no access)
     };
 
     // What a sort pass did: the files it moved and those it left where they lie, or, when it
-    // could not list the watch folder, why.
+    // could not list the watch folder, why. A pass that had to stop before its end says why.
     struct Pass
     {
         int moved = 0;
         int left = 0;
         QString failure;
+        QString stopped;
     };
 
     // Starts the drain timer on the current thread; reads the settle time and the names of
@@ -56,7 +59,8 @@ public:
     void on_overflow();
     // Buffers every file lying in the watch folder as modified.
     void buffer_folder_contents();
-    // The drain: sorts the buffered created, moved and modified files once they are quiet.
+    // The drain: sorts the buffered created, moved and modified files once they are quiet. It
+    // ends between two files when the run is asked to stop.
     void check_buffer();
     QVector<BufferedEvent> buffered() const;
 
@@ -66,6 +70,8 @@ public:
     // Stores a "File Sorting Activity" entry, then raises logs_updated_signal.
     void create_log_entry(const QString &message);
     // Sorts every file lying directly in the watch folder, in the order the folder lists them.
+    // Stops between two files when pass_continues says no, or when the program database stays
+    // locked.
     Pass process_existing_files();
 
     // A diagnostic line at INFO or ERROR, then the same text as an activity-log entry.
@@ -76,8 +82,14 @@ public:
     const std::function<void()> logs_updated_signal;
     const SorterPlugins *const sorter_plugins;  // none when null
     const int settle_ms;
-    // Asked while the record of a finished move can't be written: false gives up retrying.
+    // Asked between two files of a drain, and while the record of a finished move can't be
+    // written: false ends the drain, and gives up retrying.
     std::function<bool()> run_continues = [] { return true; };
+    // Asked between two files of a sort pass: false ends it there (the program is quitting).
+    std::function<bool()> pass_continues = [] { return true; };
+    // When a watched file whose move failed in a way that may pass is tried again: after the
+    // first failure, the second, and every later one.
+    std::array<qint64, 3> retry_delays_ms{30000, 60000, 300000};
     // Identifies this run's moves in the journal, so that the run can be undone as one.
     const qint64 run_id;
     // Set by the watcher's thread when the watch folder itself is deleted or moved away.
@@ -92,13 +104,22 @@ private:
         qint64 modified = 0;
         qint64 changed_ms = 0;  // when the drain last saw the size or time change
         QString reported;       // the last line written for it, so a retry repeats none
+        int failed_tries = 0;   // moves that failed in a way that may pass
+        qint64 failed_ms = 0;   // when the last of them failed
+        qint64 retry_ms = 0;    // when to try again after it
     };
 
     void record(const QString &path, const QString &event_type);
-    void drain_one(const BufferedEvent &event, qint64 now);
+    bool drain_one(const BufferedEvent &event, qint64 now);
+    void retry_later(Waiting &state, qint64 now);
     void drop(const QString &path);
     void report_once(Waiting &waiting, const QString &message, void (*write)(const QString &));
-    Outcome carry_out(const SortDecision &decision, const QString &src_path);
+    // sort_file, for a buffered file: a failure line already written for it (kept in `reported`)
+    // is not written again, nor, when it is tried `again` after such a failure, its "File
+    // Sorted" entry.
+    Outcome sort(const QString &src_path, QString *reported, bool again);
+    Outcome carry_out(const SortDecision &decision, const QString &src_path, QString *reported);
+    void report_failure(const QString &message, QString *reported);
     void remove_leftovers_once(const QString &destination);
     void record_move(const QString &src_path, const QString &destination_path, const QString &created_folder);
 

@@ -14,7 +14,7 @@ namespace SafeMove {
 
 enum class Outcome {
     Moved,   // the file now lies at the target
-    Busy,    // another program has it open for writing, or opened it during the move: it stays
+    Busy,    // another program has it open for writing, or changed it during the move: it stays
     Failed,  // it stays; `error` says why
 };
 
@@ -22,6 +22,9 @@ struct Result
 {
     Outcome outcome;
     QString error;  // the system's description, for example "File exists"
+    // A failure that the user may mend without touching the file (no space, a read-only volume,
+    // no permission): the same move may succeed later.
+    bool may_pass = false;
 };
 
 Result move_file(const QString &source, const QString &target);

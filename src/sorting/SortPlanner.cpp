@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/FilePath.h"
 #include "app/Locations.h"
+#include "sorting/EditorMarkers.h"
 #include "sorting/SafeMove.h"
 #include "store/Database.h"
 
@@ -60,6 +61,8 @@ SortPlanner::HoldBack SortPlanner::hold_back(const QString &path, const FileStat
         return HoldBack::Unfinished;
     if (unfinished.is_placeholder(path, file.size))
         return HoldBack::Placeholder;
+    if (EditorMarkers::is_open_in_editor(path))
+        return HoldBack::OpenInEditor;
     if (ask_writers && SafeMove::being_written(path))
         return HoldBack::Busy;
     return HoldBack::None;
@@ -76,6 +79,8 @@ QString SortPlanner::hold_back_text(HoldBack reason, const QString &path) const
     case HoldBack::Placeholder:
         return QStringLiteral("File %1 is an empty placeholder for a download in progress; it is not sorted.")
             .arg(shown(path));
+    case HoldBack::OpenInEditor:
+        return QStringLiteral("File %1 is open in an editor; it is left where it is for now.").arg(shown(path));
     case HoldBack::Busy:
         return QStringLiteral("File %1 is still being written by another program; it is left where it is for now.")
             .arg(shown(path));

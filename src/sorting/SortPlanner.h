@@ -18,7 +18,7 @@ class SortPlanner
 {
 public:
     // Why a file is left alone before any rule is tried.
-    enum class HoldBack { None, Gone, NotRegular, Unfinished, Placeholder, Busy };
+    enum class HoldBack { None, Gone, NotRegular, Unfinished, Placeholder, OpenInEditor, Busy };
 
     struct FileState
     {

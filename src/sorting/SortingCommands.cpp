@@ -72,8 +72,10 @@ void MainForm::sorting_ended()
         statusLabel->setText(QStringLiteral("Sorting ended: %1").arg(sorting_thread->failure));
     } else if (sorting_thread->run_once) {
         const EventHandler::Pass &pass = sorting_thread->pass;
-        statusLabel->setText(
-            QStringLiteral("Rules ran once: %1 moved, %2 left in place").arg(pass.moved).arg(pass.left));
+        QString status = QStringLiteral("Rules ran once: %1 moved, %2 left in place").arg(pass.moved).arg(pass.left);
+        if (!pass.stopped.isEmpty())
+            status += QStringLiteral("; the pass stopped: %1").arg(pass.stopped);
+        statusLabel->setText(status);
     }
     show_sorting_state();
 }

@@ -19,7 +19,7 @@ SortingThread::SortingThread(const QString &desktop_path, std::function<void()> 
 
 SortingThread::~SortingThread()
 {
-    stop();
+    interrupt();
     wait();
 }
 
@@ -29,6 +29,12 @@ void SortingThread::stop()
     running = false;
 }
 
+void SortingThread::interrupt()
+{
+    interrupted = true;
+    stop();
+}
+
 void SortingThread::run()
 {
     // Declared first so that it outlives the watcher, whose thread calls into it until stopped.
@@ -36,6 +42,7 @@ void SortingThread::run()
     try {
         event_handler = std::make_unique<EventHandler>(desktop_path, logs_updated_signal, sorter_plugins);
         event_handler->run_continues = [this] { return !stop_requested; };
+        event_handler->pass_continues = [this] { return !interrupted; };
         bool watching = true;
         if (!run_once) {
             observer = FileSystemWatcher::create();

@@ -22,9 +22,12 @@ public:
                   const SorterPlugins *sorter_plugins = nullptr, QObject *parent = nullptr);
     ~SortingThread() override;
 
-    // Asks the run to end after its current pause, drain or pass; returns at once. Honoured also
-    // when called before the run has begun.
+    // Asks the run to end after its current pause, or between two files of its drain; a one-shot
+    // pass still runs to its end. Returns at once. Honoured also when called before the run has
+    // begun.
     void stop();
+    // As stop(), and a one-shot pass ends between two files too: the program is quitting.
+    void interrupt();
 
     const QString desktop_path;
     const std::function<void()> logs_updated_signal;
@@ -47,5 +50,6 @@ private:
     void follow_watch_folder(EventHandler &handler);
 
     std::atomic<bool> stop_requested{false};
+    std::atomic<bool> interrupted{false};
     bool watch_folder_loss_reported = false;
 };

@@ -3,10 +3,15 @@
 #include "app/DiagnosticLog.h"
 #include "app/Locations.h"
 #include "sorting/EventHandler.h"
+#include "store/Database.h"
 #include "store/Log.h"
+#include "store/SortingRule.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -62,16 +67,21 @@ class TestEventBuffer : public QObject
         return int(std::count_if(lines.begin(), lines.end(), [](const QString &line) { return line.startsWith("ERROR"); }));
     }
 
+    void observe_lines()
+    {
+        DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
+            const char *name = DiagnosticLog::level_name(level);
+            lines << QString::fromLatin1(name) + QLatin1Char(' ') + message;
+        });
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(base_dir.isValid());
         set_settle_ms(0);
         watch = base_dir.filePath(QStringLiteral("watch"));
-        DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
-            const char *name = DiagnosticLog::level_name(level);
-            lines << QString::fromLatin1(name) + QLatin1Char(' ') + message;
-        });
+        observe_lines();
     }
 
     void cleanupTestCase() { DiagnosticLog::set_observer({}); }
@@ -80,6 +90,7 @@ private slots:
     {
         TestEnvironment::clear_database();
         QDir(watch).removeRecursively();
+        QDir(base_dir.filePath(QStringLiteral("sorted"))).removeRecursively();
         QVERIFY(QDir().mkpath(watch));
         lines.clear();
         notifications = 0;
@@ -262,6 +273,193 @@ private slots:
         handler.check_buffer();
         QVERIFY(lines.contains(QStringLiteral("INFO Attempting to sort file: ") + in_watch("busy.txt")));
         QCOMPARE(contents(handler), QStringList());
+    }
+
+    // A document open in an editor is saved again and again while the user works on it: with the
+    // editor's marker beside it, it stays buffered, reported once, and is sorted once the marker
+    // is gone. The marker itself is never sorted.
+    void documentOpenInAnEditorWaits_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<bool>("marker_buffered");  // whether the marker is a name that is sorted
+
+        QTest::newRow("office suite") << "report.odt" << ".~lock.report.odt#" << false;
+        QTest::newRow("word processor") << "memo.docx" << "~$memo.docx" << false;
+        QTest::newRow("word processor, long name") << "quarterly.docx" << "~$arterly.docx" << false;
+        QTest::newRow("vim") << "notes.txt" << ".notes.txt.swp" << false;
+        QTest::newRow("vim, second swap") << "notes.txt" << ".notes.txt.swo" << false;
+        QTest::newRow("vim, third swap") << "notes.txt" << ".notes.txt.swx" << false;
+        QTest::newRow("emacs, a link to nowhere") << "notes.txt" << ".#notes.txt" << false;
+    }
+
+    void documentOpenInAnEditorWaits()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, marker);
+        QFETCH(bool, marker_buffered);
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), base_dir.filePath(QStringLiteral("sorted")));
+        TestEnvironment::write_file(in_watch(document), "draft");
+        if (marker.startsWith(QLatin1String(".#")))
+            QVERIFY(QFile::link(QStringLiteral("user@host.4242:1700000000"), in_watch(marker)));
+        else
+            TestEnvironment::write_file(in_watch(marker), "lock");
+
+        EventHandler handler(watch, notifier());
+        handler.on_any_event(event(QStringLiteral("created"), marker));
+        QCOMPARE(contents(handler).size(), int(marker_buffered));
+        handler.on_any_event(event(QStringLiteral("modified"), document));
+        for (int drain = 0; drain < 3; ++drain)
+            handler.check_buffer();
+
+        const QString open = QStringLiteral("INFO File %1 is open in an editor; it is left where it is for now.")
+                                 .arg(in_watch(document));
+        QCOMPARE(lines.count(open), 1);
+        QVERIFY(QFileInfo::exists(in_watch(document)));
+        QCOMPARE(contents(handler), QStringList{QStringLiteral("modified ") + document});
+
+        QVERIFY(QFile::remove(in_watch(marker)));
+        handler.on_any_event(event(QStringLiteral("deleted"), marker));
+        handler.check_buffer();
+        QVERIFY(!QFileInfo::exists(in_watch(document)));
+        QVERIFY(QFileInfo::exists(base_dir.filePath(QStringLiteral("sorted/")) + document));
+        QCOMPARE(contents(handler), QStringList());
+        QCOMPARE(error_lines(), 0);
+    }
+
+    // A move that failed in a way the user may mend is tried again after a wait, its failure
+    // written once; a change of the file tries it at once. One line tells when it then succeeds.
+    void destinationFailureIsTriedAgain()
+    {
+        // The destination can't be made while a file stands where its parent folder should be.
+        const QString blocker = TestEnvironment::write_file(base_dir.filePath(QStringLiteral("blocked")), "a file");
+        const QString destination = blocker + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), destination);
+        const QString a = TestEnvironment::write_file(in_watch("a.txt"), "mine");
+        const QString b = TestEnvironment::write_file(in_watch("b.txt"), "mine too");
+
+        EventHandler handler(watch, notifier());
+        handler.retry_delays_ms = {400, 400, 400};
+        handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("a.txt")));
+        handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("b.txt")));
+        handler.check_buffer();
+        const QString failure = QStringLiteral("Failed to create destination directory: %1. Error: ").arg(destination);
+        QCOMPARE(lines.filter(QStringLiteral("ERROR ") + failure).size(), 2);
+        QCOMPARE(contents(handler), QStringList({QStringLiteral("created a.txt"), QStringLiteral("created b.txt")}));
+
+        // Not due yet: nothing is tried. Due, and failing the same way: not written again.
+        const int attempts = lines.filter(QStringLiteral("INFO Attempting to sort file: ")).size();
+        handler.check_buffer();
+        QCOMPARE(lines.filter(QStringLiteral("INFO Attempting to sort file: ")).size(), attempts);
+        QTest::qSleep(450);
+        handler.check_buffer();
+        QCOMPARE(lines.filter(QStringLiteral("INFO Attempting to sort file: ")).size(), attempts + 2);
+        QCOMPARE(lines.filter(QStringLiteral("ERROR ") + failure).size(), 2);
+
+        // Mended: b changes and is tried at once; a waits for its time.
+        QVERIFY(QFile::remove(blocker));
+        QTest::qSleep(5);  // a notification later than the failure
+        handler.on_any_event(event(QStringLiteral("modified"), QStringLiteral("b.txt")));
+        handler.check_buffer();
+        QVERIFY(QFileInfo::exists(destination + QStringLiteral("/b.txt")));
+        QVERIFY(QFileInfo::exists(a));
+        QTest::qSleep(450);
+        handler.check_buffer();
+        QVERIFY(QFileInfo::exists(destination + QStringLiteral("/a.txt")));
+        QCOMPARE(contents(handler), QStringList());
+        QCOMPARE(lines.filter(QStringLiteral("INFO File %1 is sorted now; the failure that kept it in place has passed.")
+                                  .arg(a))
+                     .size(),
+                 1);
+        QCOMPARE(lines.filter(QStringLiteral("ERROR ")).size(), 2);
+        // One "File Sorted" entry for each file, not one per try.
+        QCOMPARE(Log::all().count(), 2 + 2 + 2 + 1);  // sorted, failed, moved, and the folder made once
+    }
+
+    // A destination volume that is full: the copy fails, nothing is left behind, and once there
+    // is room again the file moves at its next try.
+    void fullVolumeIsTriedAgain()
+    {
+        const QString volume = base_dir.filePath(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(volume));
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", volume}) != 0)
+            QSKIP("a small tmpfs can't be mounted here (not root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {volume}); });
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("bin"), volume);
+        const QByteArray content(256 * 1024, 'x');
+        TestEnvironment::write_file(in_watch("big.bin"), content);
+
+        EventHandler handler(watch, notifier());
+        handler.retry_delays_ms = {300, 300, 300};
+        handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("big.bin")));
+        handler.check_buffer();
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^ERROR Failed to move .*big.bin to .*big.bin. Error: "
+                                                                "No space left on device$")))
+                     .size(),
+                 1);
+        QCOMPARE(QDir(volume).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(contents(handler), QStringList{QStringLiteral("created big.bin")});
+
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,size=1m", volume}), 0);
+        QTest::qSleep(350);
+        handler.check_buffer();
+        QFile moved(volume + QStringLiteral("/big.bin"));
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), content);
+        QVERIFY(!QFileInfo::exists(in_watch("big.bin")));
+        QCOMPARE(lines.filter(QStringLiteral("ERROR ")).size(), 1);
+    }
+
+    // A stop ends the drain between two files: the file being moved is finished, the rest stays.
+    void stopEndsTheDrainBetweenTwoFiles()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), base_dir.filePath(QStringLiteral("sorted")));
+        EventHandler handler(watch, notifier());
+        for (int i = 0; i < 50; ++i) {
+            const QString name = QStringLiteral("f%1.txt").arg(i);
+            TestEnvironment::write_file(in_watch(name));
+            handler.on_any_event(event(QStringLiteral("created"), name));
+        }
+        bool stopped = false;
+        handler.run_continues = [&stopped] { return !stopped; };
+        DiagnosticLog::set_observer([&](DiagnosticLog::Level, const QString &message) {
+            if (message.startsWith(QLatin1String("Successfully moved")))
+                stopped = true;
+        });
+        handler.check_buffer();
+        observe_lines();
+
+        QCOMPARE(QDir(base_dir.filePath(QStringLiteral("sorted"))).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(watch).entryList(QDir::Files).size(), 49);
+    }
+
+    // A database that another program holds locked ends the drain at the first file that needs
+    // it: every later file would wait for the lock in vain. The files stay buffered.
+    void lockedDatabaseEndsTheDrain()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), base_dir.filePath(QStringLiteral("sorted")));
+        EventHandler handler(watch, notifier());
+        for (const char *name : {"a.txt", "b.txt"}) {
+            TestEnvironment::write_file(in_watch(name));
+            handler.on_any_event(event(QStringLiteral("created"), QString::fromLatin1(name)));
+        }
+        QProcess holder;
+        holder.start(QStringLiteral("sqlite3"), {Database::path()});
+        QVERIFY(holder.waitForStarted());
+        holder.write("BEGIN EXCLUSIVE; INSERT INTO log (timestamp, title, message, file_size) VALUES ('x', 'x', 'x', 0);\n"
+                     "SELECT 'held';\n");
+        QVERIFY(holder.waitForReadyRead(5000));
+
+        handler.check_buffer();
+        holder.write("ROLLBACK;\n.quit\n");
+        QVERIFY(holder.waitForFinished(5000));
+
+        QCOMPARE(lines.filter(QStringLiteral("INFO Attempting to sort file: ")).size(), 1);
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^ERROR Error processing event for file .*/a.txt: .*locked"))).size(), 1);
+        QCOMPARE(contents(handler), QStringList({QStringLiteral("created a.txt"), QStringLiteral("created b.txt")}));
+        handler.check_buffer();
+        QCOMPARE(contents(handler), QStringList());
+        QCOMPARE(QDir(watch).entryList(QDir::Files), QStringList());
     }
 
     void overflowBuffersEveryFile()

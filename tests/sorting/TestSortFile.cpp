@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QThread>
+#include <QProcess>
 #include <QtTest>
 #include <fcntl.h>
 #include <unistd.h>
@@ -421,8 +422,9 @@ private slots:
                  QStringList{QStringLiteral("a.txt")});
     }
 
-    // A file changed while it is copied to another volume stays where it is. (A writer that opens
-    // it meanwhile is seen by the lease; this one changes it without opening it.)
+    // A file changed while it is copied to another volume stays where it is, as one still being
+    // written: it is tried again, not reported as failed. (A writer that opens it meanwhile is
+    // seen by the lease; this one changes it without opening it.)
     void sourceChangedDuringCopyStays()
     {
         QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
@@ -436,12 +438,10 @@ private slots:
         });
 
         EventHandler handler(watch, notifier());
-        handler.sort_file(src_path);
+        QVERIFY(handler.sort_file(src_path) == EventHandler::Outcome::Busy);
 
         const QString target = memory.path() + QStringLiteral("/a.txt");
-        QCOMPARE(entries(QStringLiteral("File Sorting Activity")),
-                 QStringList{QStringLiteral("Failed to move %1 to %2. Error: The file changed while it was being copied")
-                                 .arg(src_path, target)});
+        QCOMPARE(entries(QStringLiteral("File Sorting Activity")), QStringList());
         QFile source(src_path);
         QVERIFY(source.open(QIODevice::ReadOnly));
         QCOMPARE(source.readAll(), QByteArray("start"));
@@ -530,14 +530,16 @@ private slots:
         QVERIFY2(errors.first().startsWith(expected.arg(src_path, moved_to)), qPrintable(errors.first()));
     }
 
-    // Unfinished downloads, lock files, download placeholders and files being written stay where
-    // they are, with one line each; the finished file beside them is sorted.
+    // Unfinished downloads, lock files, editors' swap files, download placeholders, documents open
+    // in an editor and files being written stay where they are, with one line each; the finished
+    // file beside them is sorted.
     void passLeavesUnfinishedFiles()
     {
         const QString docs = base + QStringLiteral("/Docs");
         SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
         const QStringList unfinished{"movie.mkv.part", "Unconfirmed 123.crdownload", "~$report.docx",
-                                     ".~lock.report.odt#", "data.TMP"};
+                                     ".~lock.report.odt#", "data.TMP", ".notes.txt.swp"};
+        TestEnvironment::write_file(watch + QStringLiteral("/notes.txt"));
         for (const QString &name : unfinished)
             TestEnvironment::write_file(watch + QLatin1Char('/') + name);
         TestEnvironment::write_file(watch + QStringLiteral("/x.pdf"), QByteArray());
@@ -555,7 +557,7 @@ private slots:
 
         QStringList left = QDir(watch).entryList(QDir::Files | QDir::Hidden);
         left.sort();
-        QStringList expected_left = unfinished + QStringList{"x.pdf", "x.pdf.part", "busy.txt"};
+        QStringList expected_left = unfinished + QStringList{"x.pdf", "x.pdf.part", "busy.txt", "notes.txt"};
         expected_left.sort();
         QCOMPARE(left, expected_left);
         QCOMPARE(QDir(docs).entryList(QDir::Files, QDir::Name), QStringList({"done.txt", "empty.txt"}));
@@ -569,7 +571,9 @@ private slots:
         expected_lines << QStringLiteral("INFO File %1/x.pdf is an empty placeholder for a download in progress; it is "
                                          "not sorted.").arg(watch)
                        << QStringLiteral("INFO File %1/busy.txt is still being written by another program; it is left "
-                                         "where it is for now.").arg(watch);
+                                         "where it is for now.").arg(watch)
+                       << QStringLiteral("INFO File %1/notes.txt is open in an editor; it is left where it is for now.")
+                              .arg(watch);
         expected_lines.sort();
         QCOMPARE(lines, expected_lines);
         // The file being written was examined; its move found the writer.
@@ -684,6 +688,62 @@ private slots:
                 .arg(vanished)));
         QCOMPARE(entries(QStringLiteral("File Sorted")).size(), 2);
         QVERIFY(!entries(QStringLiteral("File Sorted")).contains(QStringLiteral("File %1 sorted.").arg(vanished)));
+    }
+
+    // A program database that another program holds locked stops the pass at the first file
+    // that needs it, with one line naming the cause, instead of making every file wait in vain.
+    void sortPassStopsWhileTheDatabaseStaysLocked()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), base + QStringLiteral("/Docs"));
+        for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")})
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name);
+        EventHandler handler(watch, notifier());
+        QProcess holder;
+        holder.start(QStringLiteral("sqlite3"), {Database::path()});
+        QVERIFY(holder.waitForStarted());
+        holder.write("BEGIN EXCLUSIVE; INSERT INTO log (timestamp, title, message, file_size) VALUES ('x', 'x', 'x', 0);\n"
+                     "SELECT 'held';\n");
+        QVERIFY(holder.waitForReadyRead(5000));
+        sequence.clear();
+
+        const EventHandler::Pass pass = handler.process_existing_files();
+        holder.write("ROLLBACK;\n.quit\n");
+        QVERIFY(holder.waitForFinished(5000));
+
+        QCOMPARE(pass.moved, 0);
+        QCOMPARE(pass.left, 3);
+        QCOMPARE(pass.stopped, QStringLiteral("the program database stayed locked"));
+        const QStringList errors = sequence.filter(QRegularExpression(QStringLiteral("^ERROR ")));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(QRegularExpression(
+                     QStringLiteral("^ERROR The sort pass stopped at .*: the program database stayed locked: database is "
+                                    "locked"))),
+                 qPrintable(errors.first()));
+        QCOMPARE(sequence.filter(QStringLiteral("Attempting to sort file")).size(), 1);
+        QCOMPARE(QDir(watch).entryList(QDir::Files).size(), 3);
+    }
+
+    // Quitting ends a pass between two files: the file being moved is finished, nothing further
+    // starts.
+    void sortPassEndsBetweenTwoFilesWhenAsked()
+    {
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        for (int i = 0; i < 20; ++i)
+            TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
+        EventHandler handler(watch, notifier());
+        bool quitting = false;
+        handler.pass_continues = [&quitting] { return !quitting; };
+        on_line = [&](const QString &message) {
+            if (message.startsWith(QLatin1String("Successfully moved")))
+                quitting = true;
+        };
+
+        const EventHandler::Pass pass = handler.process_existing_files();
+        QCOMPARE(pass.moved, 1);
+        QCOMPARE(pass.left, 19);
+        QCOMPARE(QDir(docs).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(watch).entryList(QDir::Files).size(), 19);
     }
 
     void sortPassWithoutWatchFolder()

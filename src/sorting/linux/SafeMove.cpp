@@ -33,7 +33,9 @@ QString describe(int error_number)
 
 Result failed(int error_number)
 {
-    return {Outcome::Failed, describe(error_number)};
+    const bool may_pass = error_number == ENOSPC || error_number == EDQUOT || error_number == EROFS
+        || error_number == EACCES || error_number == EPERM;
+    return {Outcome::Failed, describe(error_number), may_pass};
 }
 
 const Result kMoved{Outcome::Moved, QString()};
@@ -263,8 +265,10 @@ Result copy_across_volumes(const QByteArray &source, const QByteArray &target, c
     struct stat after;
     if (::stat(source.constData(), &after) != 0)
         return failed(errno);
+    // Saved again meanwhile (an editor's save by rename, a writer without a lease): the new
+    // version is moved once it is quiet.
     if (!same_file_unchanged(before, after))
-        return {Outcome::Failed, QStringLiteral("The file changed while it was being copied")};
+        return kBusy;
     return place_and_delete_source(copy, source, target, lease);
 }
 

@@ -32,7 +32,9 @@ std::wstring native(const QString &path)
 
 Result failed(DWORD error_number = GetLastError())
 {
-    return {Outcome::Failed, describe(error_number)};
+    const bool may_pass = error_number == ERROR_DISK_FULL || error_number == ERROR_HANDLE_DISK_FULL
+        || error_number == ERROR_WRITE_PROTECT || error_number == ERROR_ACCESS_DENIED;
+    return {Outcome::Failed, describe(error_number), may_pass};
 }
 
 const Result kMoved{Outcome::Moved, QString()};
@@ -126,8 +128,9 @@ Result copy_across_volumes(const std::wstring &source, const QString &target)
     WIN32_FILE_ATTRIBUTE_DATA after;
     if (!GetFileAttributesExW(source.c_str(), GetFileExInfoStandard, &after))
         return failed();
+    // Saved again meanwhile: the new version is moved once it is quiet.
     if (!same_file_unchanged(before, after))
-        return {Outcome::Failed, QStringLiteral("The file changed while it was being copied")};
+        return kBusy;
     const std::wstring final_name = native(target);
     if (!MoveFileExW(temporary.c_str(), final_name.c_str(), MOVEFILE_WRITE_THROUGH))
         return failed();
