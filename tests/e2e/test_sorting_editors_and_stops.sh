@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Sorting beside editors, full volumes and other programs, driven from the tray menu: a document
+# with an editor's marker beside it stays until the marker is gone, and the markers are never
+# sorted; a file too big for a full destination volume moves at a later try once there is room;
+# "Toggle Sorting" off in the middle of a burst stops the moves at once; a pass while another
+# program holds the program database locked stops at the first file, and the program still quits
+# at once.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" "$2"
+watch=$HOME/Desktop
+sorted=$HOME/Sorted
+small=$E2E_TMP/small
+mkdir -p "$small"
+# As root the test mounts a small volume; elsewhere that case is left out.
+if mount -t tmpfs -o size=64k tmpfs "$small" 2>/dev/null; then
+  mounted=1
+else
+  mounted=0
+fi
+unmount_small() { ((mounted)) && umount "$small" 2>/dev/null || true; }
+trap 'unmount_small; e2e_finish' EXIT
+e2e_start_display
+e2e_start_pindle
+e2e_wait_window '^OVRIN:Pindle$' >/dev/null
+e2e_sql "INSERT INTO sortingrule (keyword, file_type, destination, enabled, priority) VALUES ('*', 'bin', '$small', 1, 1)"
+e2e_sql "INSERT INTO sortingrule (keyword, file_type, destination, enabled, priority) VALUES ('*', 'all', '$sorted', 1, 2)"
+err=$E2E_TMP/pindle.err
+
+e2e_tray_menu "Toggle Sorting"
+e2e_wait_for 10 grep -q "EventHandler initialized with desktop path: $watch\$" "$err" || e2e_fail "sorting did not start"
+sleep 1
+
+# An editor session: vim's swap file, saves while it is open, then the editor ends.
+echo "swap" >"$watch/.notes.txt.swp"
+echo "office lock" >"$watch/.~lock.report.odt#"
+echo "first" >"$watch/notes.txt"
+echo "report" >"$watch/report.odt"
+sleep 2
+echo "second" >>"$watch/notes.txt"
+((mounted)) && head -c 200000 /dev/urandom >"$watch/big.bin"
+sleep 3
+[[ -f $watch/notes.txt && -f $watch/report.odt ]] || e2e_fail "a document open in an editor was moved"
+[[ $(grep -c "File $watch/notes.txt is open in an editor; it is left where it is for now." "$err") == 1 ]] ||
+  e2e_fail "the open document was not reported once"
+rm "$watch/.notes.txt.swp" "$watch/.~lock.report.odt#"
+e2e_wait_for 10 test -f "$sorted/notes.txt" || e2e_fail "notes.txt was not sorted once its editor ended"
+e2e_wait_for 10 test -f "$sorted/report.odt" || e2e_fail "report.odt was not sorted once its lock was gone"
+[[ $(cat "$sorted/notes.txt") == $'first\nsecond' ]] || e2e_fail "notes.txt arrived changed"
+[[ -z $(ls -A "$sorted" | grep -v -x -e notes.txt -e report.odt) ]] || e2e_fail "markers were sorted: $(ls -A "$sorted")"
+
+if ((mounted)); then
+  e2e_wait_for 10 grep -q "Failed to move $watch/big.bin to $small/big.bin. Error: No space left on device" "$err" ||
+    e2e_fail "the full volume was not reported"
+  mount -o remount,size=1m "$small"
+  e2e_wait_for 45 test -f "$small/big.bin" || e2e_fail "big.bin was not moved once there was room"
+  [[ $(grep -c "Failed to move $watch/big.bin" "$err") == 1 ]] || e2e_fail "the failure was written more than once"
+  grep -q "File $watch/big.bin is sorted now; the failure that kept it in place has passed." "$err" ||
+    e2e_fail "the later success was not told"
+fi
+
+# A burst, and Toggle Sorting off once it is being sorted.
+burst=$E2E_TMP/burst
+files=20000
+mkdir -p "$burst"
+python3 -c 'import sys
+for i in range(1, int(sys.argv[2]) + 1):
+    open(f"{sys.argv[1]}/f{i}.txt", "w").write(f"{i}\n")' "$burst" "$files"
+find "$burst" -name 'f*.txt' -exec mv -t "$watch" {} +
+e2e_wait_for 20 grep -q "Successfully moved $watch/f" "$err" || e2e_fail "the burst was not sorted"
+e2e_tray_menu "Toggle Sorting"
+e2e_wait_for 10 grep -q "\[DEBUG\] Sorting Stopped" "$err" || e2e_fail "sorting did not stop"
+sleep 2
+after_stop=$(sed -n '/\[DEBUG\] Sorting Stopped/,$p' "$err" | grep -c "Successfully moved" || true)
+((after_stop <= 1)) || e2e_fail "$after_stop files were moved after Sorting Stopped"
+left=$(ls "$watch" | grep -c '^f' || true)
+((left > 0)) || e2e_fail "the stop came after the whole burst"
+moved=$(ls "$sorted" | grep -c '^f' || true)
+((left + moved == files)) || e2e_fail "$left left and $moved moved of $files"
+
+# Another program holds the program database: the pass stops at the first file, and Close ends
+# the program at once.
+coproc HOLDER { sqlite3 "$OVRIN_ROOT/Pindle/pindle.db"; }
+E2E_PIDS+=("$HOLDER_PID")
+echo "BEGIN EXCLUSIVE; INSERT INTO log (timestamp, title, message, file_size) VALUES ('x', 'x', 'x', 0); SELECT 'held';" >&"${HOLDER[1]}"
+read -r -t 10 held <&"${HOLDER[0]}" || e2e_fail "sqlite3 did not take the lock"
+e2e_tray_menu "Run Rules Now"
+e2e_wait_for 20 grep -q "\[ERROR\] The sort pass stopped at .*: the program database stayed locked: database is locked" "$err" ||
+  e2e_fail "the pass did not stop on the locked database"
+echo "ROLLBACK;" >&"${HOLDER[1]}"
+[[ $(ls "$watch" | grep -c '^f') == "$left" ]] || e2e_fail "files moved while the database was locked"
+e2e_screenshot locked-pass
+e2e_quit
+e2e_pass
