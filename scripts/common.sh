@@ -1,4 +1,4 @@
-# Shared by scripts/run and scripts/test: install what is missing, configure and build.
+# Shared by scripts/run, scripts/test and scripts/devhub: install what is missing, configure and build.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -6,11 +6,17 @@ BUILD="${PINDLE_BUILD_DIR:-$ROOT/build}"
 # The same program built with Qt 6, beside the Qt 5 tree.
 BUILD_QT6="$BUILD-qt6"
 
-PACKAGES=(
+# What building and running the program needs.
+RUN_PACKAGES=(
   cmake g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
+  libarchive-dev libsodium-dev
+)
+# What the tests, the benchmarks, the Qt 6 tree, the Windows checks and the package need besides.
+TEST_PACKAGES=(
+  "${RUN_PACKAGES[@]}"
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
-  libarchive-dev libsodium-dev minisign
+  minisign
   xvfb xauth openbox trayer xdotool imagemagick x11-utils
   sqlite3 openssl inotify-tools python3 curl
   g++-mingw-w64-x86-64-posix wine wine64
@@ -18,27 +24,40 @@ PACKAGES=(
   dpkg-dev file lintian desktop-file-utils appstream
 )
 
+# install_missing PACKAGE...: installs those of the packages that are not installed yet.
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    if [ "$(id -u)" -ne 0 ]; then
-      echo "Run as root to install the missing packages." >&2
-      exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq "${missing[@]}" >/dev/null
+  [ ${#missing[@]} -eq 0 ] && return
+  echo "Installing ${#missing[@]} packages: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Run as root to install the missing packages." >&2
+    exit 1
   fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# Configures and builds one tree: build DIR [CMAKE_OPTION...]
+# build DIR [CMAKE_OPTION...] [-- TARGET...]: configures and builds one tree, every target unless
+# some are named.
 build() {
   local dir=$1
   shift
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    options+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  targets=("$@")
+  echo "Building ${targets[*]:-everything} in $dir"
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+  else
+    cmake --build "$dir" -j "$(nproc)"
+  fi
 }
