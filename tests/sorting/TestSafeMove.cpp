@@ -54,7 +54,8 @@ class TestSafeMove : public QObject
 
     static QStringList entries(const QString &folder)
     {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name);
     }
 
 private slots:
@@ -259,7 +260,8 @@ private slots:
         QVERIFY(SafeMove::move_file(source, target).outcome == SafeMove::Outcome::Moved);
         QVERIFY(!QFileInfo(source).isSymLink());
         QVERIFY(QFileInfo(target).isSymLink());
-        QCOMPARE(QFileInfo(target).symLinkTarget(), QFileInfo(disk_dir.filePath(QStringLiteral("real.pdf"))).canonicalFilePath());
+        QCOMPARE(QFileInfo(target).symLinkTarget(),
+                 QFileInfo(disk_dir.filePath(QStringLiteral("real.pdf"))).canonicalFilePath());
         QCOMPARE(read(target), QByteArray("the real one"));
     }
 
@@ -268,20 +270,26 @@ private slots:
     void removesLeftoversOfEarlierRuns()
     {
         const QString alive = QString::number(::getppid());
-        const QStringList names{".pindle-move-999999999-Ab12Cd", ".pindle-move-" + QString::number(::getpid()) + "-Xy34Zw",
-                                ".pindle-move-" + alive + "-Qq12Rr", ".pindle-move-older", "pindle-move-1-keep", "a.txt"};
+        const QStringList names{".pindle-move-999999999-Ab12Cd",
+                                ".pindle-move-" + QString::number(::getpid()) + "-Xy34Zw",
+                                ".pindle-move-" + alive + "-Qq12Rr",
+                                ".pindle-move-older",
+                                "pindle-move-1-keep",
+                                "a.txt"};
         for (const QString &name : names)
             write(memory_target + QLatin1Char('/') + name, "x");
         QVERIFY(QDir().mkpath(memory_target + QStringLiteral("/.pindle-move-1-folder")));
 
         QStringList removed = SafeMove::remove_leftovers(memory_target);
         removed.sort();
-        QCOMPARE(removed, QStringList({memory_target + "/.pindle-move-" + QString::number(::getpid()) + "-Xy34Zw",
-                                       memory_target + "/.pindle-move-999999999-Ab12Cd",
-                                       memory_target + "/.pindle-move-older"}));
+        QCOMPARE(
+            removed,
+            QStringList({memory_target + "/.pindle-move-" + QString::number(::getpid()) + "-Xy34Zw",
+                         memory_target + "/.pindle-move-999999999-Ab12Cd", memory_target + "/.pindle-move-older"}));
         QStringList kept = entries(memory_target);
         kept.sort();
-        QStringList expected{".pindle-move-" + alive + "-Qq12Rr", ".pindle-move-1-folder", "a.txt", "pindle-move-1-keep"};
+        QStringList expected{".pindle-move-" + alive + "-Qq12Rr", ".pindle-move-1-folder", "a.txt",
+                             "pindle-move-1-keep"};
         expected.sort();
         QCOMPARE(kept, expected);
     }

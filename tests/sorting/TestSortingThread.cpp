@@ -118,7 +118,8 @@ private slots:
         QVERIFY(written.open(QIODevice::Append));
         written.write(" and after");
         written.close();
-        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs), QStringList({QStringLiteral("new.txt"), QStringLiteral("present.txt")}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs),
+                                  QStringList({QStringLiteral("new.txt"), QStringLiteral("present.txt")}), 10000);
 
         // Renamed into the folder, renamed within it, sorted into a folder inside it.
         const QString outside = TestEnvironment::write_file(base + QStringLiteral("/outside/in.txt"), "in");
@@ -128,25 +129,26 @@ private slots:
                                      || has_line(QStringLiteral("DEBUG Buffered event: created for file: ") + draft),
                                  10000);
         QVERIFY(QFile::rename(draft, watch + QStringLiteral("/report.pdf")));
-        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs), QStringList({QStringLiteral("in.txt"), QStringLiteral("new.txt"),
-                                                               QStringLiteral("present.txt")}),
-                                  10000);
-        QTRY_COMPARE_WITH_TIMEOUT(files_in(watch + QStringLiteral("/Inside")), QStringList{QStringLiteral("report.pdf")},
-                                  10000);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            has_line(QStringLiteral("DEBUG Ignored event for file in subdirectory: ") + watch + QStringLiteral("/Inside/report.pdf")),
-            10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            files_in(docs),
+            QStringList({QStringLiteral("in.txt"), QStringLiteral("new.txt"), QStringLiteral("present.txt")}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(watch + QStringLiteral("/Inside")),
+                                  QStringList{QStringLiteral("report.pdf")}, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("DEBUG Ignored event for file in subdirectory: ") + watch
+                                          + QStringLiteral("/Inside/report.pdf")),
+                                 10000);
 
         // Moved out of the folder before it could be sorted: dropped as a deletion.
         const QString leaving = TestEnvironment::write_file(watch + QStringLiteral("/leaving.wip"), "x");
         QVERIFY(QFile::rename(leaving, base + QStringLiteral("/outside/leaving.wip")));
-        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("DEBUG Event type deleted for file: %1 is not handled.").arg(leaving)),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            has_line(QStringLiteral("DEBUG Event type deleted for file: %1 is not handled.").arg(leaving)), 10000);
 
         // A new subfolder: its files are ignored; moved away, it is forgotten.
         QVERIFY(QDir().mkpath(watch + QStringLiteral("/sub")));
         const QString nested = TestEnvironment::write_file(watch + QStringLiteral("/sub/nested.txt"));
-        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("DEBUG Ignored event for file in subdirectory: ") + nested), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("DEBUG Ignored event for file in subdirectory: ") + nested),
+                                 10000);
         QVERIFY(QDir().rename(watch + QStringLiteral("/sub"), base + QStringLiteral("/outside/sub")));
         TestEnvironment::write_file(base + QStringLiteral("/outside/sub/soon.txt"));
         TestEnvironment::write_file(watch + QStringLiteral("/last.txt"));
@@ -154,7 +156,8 @@ private slots:
         TestEnvironment::write_file(base + QStringLiteral("/outside/sub/later.txt"));
         TestEnvironment::write_file(watch + QStringLiteral("/very_last.txt"));
         QTRY_VERIFY_WITH_TIMEOUT(files_in(docs).contains(QStringLiteral("very_last.txt")), 10000);
-        for (const QString &name : {QStringLiteral("nested.txt"), QStringLiteral("soon.txt"), QStringLiteral("later.txt")})
+        for (const QString &name :
+             {QStringLiteral("nested.txt"), QStringLiteral("soon.txt"), QStringLiteral("later.txt")})
             QVERIFY(QFileInfo::exists(base + QStringLiteral("/outside/sub/") + name));
         QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
         for (const QString &line : lines_now()) {
@@ -272,8 +275,10 @@ private slots:
         QVERIFY(QFile::rename(unconfirmed, watch + QStringLiteral("/y.pdf.crdownload")));
         QVERIFY(QFile::rename(watch + QStringLiteral("/y.pdf.crdownload"), watch + QStringLiteral("/y.pdf")));
 
-        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs), QStringList({QStringLiteral("x.pdf"), QStringLiteral("y.pdf")}), 10000);
-        for (const auto &[name, content] : {std::pair{QStringLiteral("x.pdf"), x_content}, {QStringLiteral("y.pdf"), y_content}}) {
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs), QStringList({QStringLiteral("x.pdf"), QStringLiteral("y.pdf")}),
+                                  10000);
+        for (const auto &[name, content] :
+             {std::pair{QStringLiteral("x.pdf"), x_content}, {QStringLiteral("y.pdf"), y_content}}) {
             QFile file(docs + QLatin1Char('/') + name);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), content);
@@ -292,8 +297,9 @@ private slots:
         QVERIFY(worker);
 
         const QString report = TestEnvironment::write_file(watch + QStringLiteral("/report.pdf"), "report");
-        const QString stays = QStringLiteral("INFO File %1 already lies in its destination folder %2; it stays where it is.")
-                                  .arg(report, watch);
+        const QString stays =
+            QStringLiteral("INFO File %1 already lies in its destination folder %2; it stays where it is.")
+                .arg(report, watch);
         QTRY_VERIFY_WITH_TIMEOUT(has_line(stays), 10000);
         QTest::qWait(3000);
         QCOMPARE(files_in(watch), QStringList{QStringLiteral("report.pdf")});
@@ -309,7 +315,8 @@ private slots:
         QVERIFY(worker);
 
         TestEnvironment::remove_tree(watch);
-        const QString lost = QStringLiteral("Watch folder %1 is gone; sorting goes on as soon as it exists again.").arg(watch);
+        const QString lost =
+            QStringLiteral("Watch folder %1 is gone; sorting goes on as soon as it exists again.").arg(watch);
         QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("ERROR ") + lost), 10000);
         QTest::qWait(1500);
         QCOMPARE(count_starting(QStringLiteral("ERROR ")), 1);
@@ -319,8 +326,8 @@ private slots:
         const QString back = QStringLiteral("Watch folder %1 exists again; watching it.").arg(watch);
         QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("INFO ") + back), 10000);
         TestEnvironment::write_file(watch + QStringLiteral("/late.txt"));
-        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs), QStringList({QStringLiteral("early.txt"), QStringLiteral("late.txt")}),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs),
+                                  QStringList({QStringLiteral("early.txt"), QStringLiteral("late.txt")}), 10000);
         QVERIFY(worker->isRunning());
         worker->stop();
         QVERIFY(worker->wait(10000));
@@ -360,7 +367,9 @@ private slots:
 
         QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
         for (const QString &name : QStringList{"pipe", "sock", "folder.lnk", "dangling.pdf"})
-            QCOMPARE(lines_now().count(QStringLiteral("INFO %1/%2 is not a regular file; it is not sorted.").arg(watch, name)), 1);
+            QCOMPARE(lines_now().count(
+                         QStringLiteral("INFO %1/%2 is not a regular file; it is not sorted.").arg(watch, name)),
+                     1);
     }
 
     void oneShotRunSortsWhatIsThere()
