@@ -398,6 +398,8 @@ private slots:
         QFETCH(bool, writer);
         if (opener != 0 && ::geteuid() != 0)
             QSKIP("Taking on another user's ids needs root");
+        if (!sees_every_process())
+            QSKIP("The open files of some process can't be read here");
         const QString path = source_folder + QStringLiteral("/open.txt");
         write(path, QByteArray());
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
@@ -409,15 +411,14 @@ private slots:
         }
         const struct stat file = status(path);
         // Another file on the same device, and this file's number on another device, are not it.
-        QVERIFY(OpenWriters::of(file.st_dev, status(source_folder).st_ino) != OpenWriters::Answer::Writer);
-        QVERIFY(OpenWriters::of(status(memory_dir.path()).st_dev, file.st_ino) != OpenWriters::Answer::Writer);
+        QCOMPARE(OpenWriters::of(file.st_dev, status(source_folder).st_ino), OpenWriters::Answer::None);
+        QCOMPARE(OpenWriters::of(status(memory_dir.path()).st_dev, file.st_ino), OpenWriters::Answer::None);
 
-        const OpenWriters::Answer nobody_writes =
-            sees_every_process() ? OpenWriters::Answer::None : OpenWriters::Answer::Unknown;
-        QCOMPARE(OpenWriters::of(file.st_dev, file.st_ino), writer ? OpenWriters::Answer::Writer : nobody_writes);
+        QCOMPARE(OpenWriters::of(file.st_dev, file.st_ino),
+                 writer ? OpenWriters::Answer::Writer : OpenWriters::Answer::None);
         if (open)
             QVERIFY(open->finish());
-        QCOMPARE(OpenWriters::of(file.st_dev, file.st_ino), nobody_writes);
+        QCOMPARE(OpenWriters::of(file.st_dev, file.st_ino), OpenWriters::Answer::None);
     }
 
     // Where no lease can be had, the processes that hold the file open are asked: a copy to another

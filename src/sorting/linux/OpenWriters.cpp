@@ -53,7 +53,7 @@ Answer access_of(int process, const char *descriptor)
     return mode == O_WRONLY || mode == O_RDWR ? Answer::Writer : Answer::None;
 }
 
-// The descriptors of one process that lead to the file.
+// The descriptors of one process that lead to the file. Stops at the first that makes the file busy.
 Answer writers_in(int process, dev_t device, ino_t inode)
 {
     const int descriptors = ::openat(process, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -70,18 +70,12 @@ Answer writers_in(int process, dev_t device, ino_t inode)
         if (entry->d_name[0] == '.')
             continue;
         struct stat status;
-        if (::fstatat(descriptors, entry->d_name, &status, 0) != 0) {
-            if (!vanished(errno))
-                answer = Answer::Unknown;
-        } else if (status.st_dev == device && status.st_ino == inode) {
-            const Answer access = access_of(process, entry->d_name);
-            if (access == Answer::Writer) {
-                answer = Answer::Writer;
-                break;
-            }
-            if (access == Answer::Unknown)
-                answer = Answer::Unknown;
-        }
+        if (::fstatat(descriptors, entry->d_name, &status, 0) != 0)
+            answer = vanished(errno) ? Answer::None : Answer::Unknown;
+        else if (status.st_dev == device && status.st_ino == inode)
+            answer = access_of(process, entry->d_name);
+        if (answer != Answer::None)
+            break;
         errno = 0;
     }
     if (answer == Answer::None && errno != 0 && !vanished(errno))
@@ -103,19 +97,14 @@ OpenWriters::Answer OpenWriters::of(dev_t device, ino_t inode)
         if (!is_process_id(entry->d_name))
             continue;
         const int process = ::openat(::dirfd(processes), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        Answer found;
         if (process < 0) {
-            found = vanished(errno) ? Answer::None : Answer::Unknown;
+            answer = vanished(errno) ? Answer::None : Answer::Unknown;
         } else {
-            found = writers_in(process, device, inode);
+            answer = writers_in(process, device, inode);
             ::close(process);
         }
-        if (found == Answer::Writer) {
-            answer = Answer::Writer;
+        if (answer != Answer::None)
             break;
-        }
-        if (found == Answer::Unknown)
-            answer = Answer::Unknown;
         errno = 0;
     }
     if (answer == Answer::None && errno != 0)

@@ -14,5 +14,7 @@ public:
     };
 
     // The file is named by its device and inode, as the descriptors under /proc/*/fd lead to them.
+    // Either of Writer and Unknown makes the file busy, so the first process found to give one
+    // decides: where another user's processes come first, Unknown answers at little cost.
     static Answer of(dev_t device, ino_t inode);
 };
