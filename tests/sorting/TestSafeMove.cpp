@@ -1,4 +1,5 @@
 #include "sorting/SafeMove.h"
+#include "sorting/linux/OpenWriters.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,10 +7,131 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+const uid_t kNobody = 65534;
+
+// Takes on another user's ids for good, as an ordinary user's process has them; false if refused.
+bool become(uid_t uid)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid) == 0;
+}
+
+// A process of its own (under another user's ids unless `uid` is 0) that opens a file, for
+// writing appending "first", and says so; on the word it appends " second" and closes the file.
+class Opener
+{
+public:
+    Opener(const QString &path, int flags, uid_t uid)
+    {
+        int ready_pipe[2];
+        int go_pipe[2];
+        if (::pipe2(ready_pipe, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(go_pipe, O_CLOEXEC) != 0) {
+            ::close(ready_pipe[0]);
+            ::close(ready_pipe[1]);
+            return;
+        }
+        const QByteArray native = QFile::encodeName(path);
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready_pipe[0]);
+            ::close(go_pipe[1]);
+            if (uid != 0 && !become(uid))
+                ::_exit(2);
+            const int file = ::open(native.constData(), flags | O_CLOEXEC);
+            const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+            char byte = 1;
+            if (file < 0 || (writes && ::write(file, "first", 5) != 5) || ::write(ready_pipe[1], &byte, 1) != 1)
+                ::_exit(3);
+            while (::read(go_pipe[0], &byte, 1) < 0 && errno == EINTR) { }
+            if (writes && ::write(file, " second", 7) != 7)
+                ::_exit(4);
+            ::_exit(::close(file) == 0 ? 0 : 5);
+        }
+        ::close(ready_pipe[1]);
+        ::close(go_pipe[0]);
+        ready = ready_pipe[0];
+        go = go_pipe[1];
+    }
+
+    ~Opener()
+    {
+        if (go >= 0)
+            ::close(go);
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (ready >= 0)
+            ::close(ready);
+    }
+
+    Opener(const Opener &) = delete;
+    Opener &operator=(const Opener &) = delete;
+
+    bool wait_until_open()
+    {
+        char byte = 0;
+        return pid > 0 && ::read(ready, &byte, 1) == 1;
+    }
+
+    // Lets it write the rest and close the file; true when all of that went well.
+    bool finish()
+    {
+        ::close(go);
+        go = -1;
+        int status = 0;
+        const bool ended = ::waitpid(pid, &status, 0) == pid;
+        pid = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid = -1;
+    int ready = -1;
+    int go = -1;
+};
+
+struct Attempt
+{
+    bool made = false;  // the moving process ran to its end
+    SafeMove::Outcome outcome = SafeMove::Outcome::Failed;
+    bool being_written = false;  // the answer of being_written just before the move
+};
+
+// A move made by this process, or by a process under another user's ids unless `uid` is 0.
+Attempt move_as(uid_t uid, const QString &source, const QString &target)
+{
+    if (uid == 0) {
+        const bool written = SafeMove::being_written(source);
+        return {true, SafeMove::move_file(source, target).outcome, written};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!become(uid))
+            ::_exit(100);
+        const bool written = SafeMove::being_written(source);
+        ::_exit(int(SafeMove::move_file(source, target).outcome) * 2 + (written ? 1 : 0));
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) >= 100)
+        return {};
+    return {true, SafeMove::Outcome(WEXITSTATUS(status) / 2), (WEXITSTATUS(status) & 1) != 0};
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(SafeMove::Outcome)
 
 // Moves within one file system (the temporary folder) and across two (the temporary folder and
 // the memory file system /dev/shm).
@@ -45,11 +167,30 @@ class TestSafeMove : public QObject
 
     QString target_folder(bool across_volumes) const { return across_volumes ? memory_target : disk_target; }
 
-    // A writer waits for this process to give up a lease on a file.
-    static bool lease_breaking()
+    // Whether this process can read the open files of every process here. Not even root can where
+    // a process holds privileges that it lacks (in some containers, the container's first process).
+    bool sees_every_process() const
     {
+        const struct stat file = status(disk_dir.path());
+        return OpenWriters::of(file.st_dev, file.st_ino) == OpenWriters::Answer::None;
+    }
+
+    // A writer waits for this process to give up its lease on the file. /proc/locks lists the
+    // locks of every process ("1: LEASE  BREAKING  READ  PID MAJ:MIN:INODE 0 EOF"), so the line
+    // must be this process's, on this file.
+    static bool lease_breaking(const QString &path)
+    {
+        struct stat file;
         QFile locks(QStringLiteral("/proc/locks"));
-        return locks.open(QIODevice::ReadOnly) && locks.readAll().contains("LEASE  BREAKING");
+        if (::stat(QFile::encodeName(path).constData(), &file) != 0 || !locks.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray pid = ' ' + QByteArray::number(::getpid()) + ' ';
+        const QByteArray inode = ':' + QByteArray::number(qulonglong(file.st_ino)) + ' ';
+        for (const QByteArray &line : locks.readAll().split('\n')) {
+            if (line.contains("LEASE  BREAKING") && line.contains(pid) && line.contains(inode))
+                return true;
+        }
+        return false;
     }
 
     static QStringList entries(const QString &folder)
@@ -77,6 +218,7 @@ private slots:
             QVERIFY(QDir().mkpath(folder));
         }
         SafeMove::set_copy_finished_hook({});
+        SafeMove::set_lease_refusal_for_tests(0);
     }
 
     void movesAndKeepsContents_data()
@@ -237,11 +379,178 @@ private slots:
         }));
         SafeMove::set_copy_finished_hook([&] {
             writer->start();
-            QTRY_VERIFY_WITH_TIMEOUT(lease_breaking(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(lease_breaking(source), 20000);
         });
 
         QVERIFY(SafeMove::move_file(source, target).outcome == SafeMove::Outcome::Busy);
         QVERIFY(writer->wait(20000));
+        QCOMPARE(read(source), QByteArray("line 1\nline 2\n"));
+        QCOMPARE(entries(memory_target), QStringList());
+    }
+
+    // A descriptor opened for writing (or reading and writing) marks a writer, wherever the process
+    // belongs; one opened for reading doesn't.
+    void openWritersTellsWritersFromReaders_data()
+    {
+        QTest::addColumn<int>("open_flags");  // -1: nobody has the file open
+        QTest::addColumn<uint>("opener");
+        QTest::addColumn<bool>("writer");
+        QTest::newRow("writer of the same user") << int(O_WRONLY | O_APPEND) << 0u << true;
+        QTest::newRow("writer of another user") << int(O_WRONLY | O_APPEND) << uint(kNobody) << true;
+        QTest::newRow("reader and writer of another user") << int(O_RDWR) << uint(kNobody) << true;
+        QTest::newRow("reader of another user") << int(O_RDONLY) << uint(kNobody) << false;
+        QTest::newRow("not open") << -1 << 0u << false;
+    }
+
+    void openWritersTellsWritersFromReaders()
+    {
+        QFETCH(int, open_flags);
+        QFETCH(uint, opener);
+        QFETCH(bool, writer);
+        if (opener != 0 && ::geteuid() != 0)
+            QSKIP("Taking on another user's ids needs root");
+        if (!sees_every_process())
+            QSKIP("The open files of some process can't be read here");
+        const QString path = source_folder + QStringLiteral("/open.txt");
+        write(path, QByteArray());
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(disk_dir.path()).constData(), 0755) == 0);
+        QScopedPointer<Opener> open;
+        if (open_flags >= 0) {
+            open.reset(new Opener(path, open_flags, opener));
+            QVERIFY(open->wait_until_open());
+        }
+        const struct stat file = status(path);
+        // Another file on the same device, and this file's number on another device, are not it.
+        QCOMPARE(OpenWriters::of(file.st_dev, status(source_folder).st_ino), OpenWriters::Answer::None);
+        QCOMPARE(OpenWriters::of(status(memory_dir.path()).st_dev, file.st_ino), OpenWriters::Answer::None);
+
+        QCOMPARE(OpenWriters::of(file.st_dev, file.st_ino),
+                 writer ? OpenWriters::Answer::Writer : OpenWriters::Answer::None);
+        if (open)
+            QVERIFY(open->finish());
+        QCOMPARE(OpenWriters::of(file.st_dev, file.st_ino), OpenWriters::Answer::None);
+    }
+
+    // Where no lease can be had, the processes that hold the file open are asked: a copy to another
+    // volume goes on only when none of them writes it, and all of them can be seen; a rename,
+    // which keeps what a writer goes on writing, goes on. Leases fail with EINVAL on file systems
+    // without them (here forced); an ordinary user's process gets EACCES on another user's file.
+    void withoutLease_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<int>("open_flags");  // -1: nobody has the file open
+        QTest::addColumn<uint>("opener");
+        QTest::addColumn<uint>("mover");
+        QTest::addColumn<bool>("across_volumes");
+        QTest::addColumn<SafeMove::Outcome>("expected");
+        QTest::addColumn<SafeMove::Outcome>("once_closed");
+        QTest::addColumn<bool>("being_written");
+
+        const int writing = O_WRONLY | O_APPEND;
+        const auto Moved = SafeMove::Outcome::Moved;
+        const auto Busy = SafeMove::Outcome::Busy;
+        QTest::newRow("no leases, writer of the same user, across volumes")
+            << EINVAL << writing << 0u << 0u << true << Busy << Moved << true;
+        QTest::newRow("no leases, writer of another user, across volumes")
+            << EINVAL << writing << uint(kNobody) << 0u << true << Busy << Moved << true;
+        QTest::newRow("no leases, reader, across volumes")
+            << EINVAL << int(O_RDONLY) << uint(kNobody) << 0u << true << Moved << Moved << false;
+        QTest::newRow("no leases, writer, same volume")
+            << EINVAL << writing << 0u << 0u << false << Moved << Moved << true;
+        // The ordinary user can't read the open files of another user's processes, so can never
+        // tell that nobody writes the file.
+        QTest::newRow("another user's file, writer, across volumes")
+            << 0 << writing << 0u << uint(kNobody) << true << Busy << Busy << true;
+        QTest::newRow("another user's file, not open, across volumes")
+            << 0 << -1 << 0u << uint(kNobody) << true << Busy << Busy << true;
+        QTest::newRow("another user's file, writer, same volume")
+            << 0 << writing << 0u << uint(kNobody) << false << Moved << Moved << true;
+    }
+
+    void withoutLease()
+    {
+        QFETCH(int, refusal);
+        QFETCH(int, open_flags);
+        QFETCH(uint, opener);
+        QFETCH(uint, mover);
+        QFETCH(bool, across_volumes);
+        QFETCH(SafeMove::Outcome, expected);
+        QFETCH(SafeMove::Outcome, once_closed);
+        QFETCH(bool, being_written);
+        if ((opener != 0 || mover != 0) && ::geteuid() != 0)
+            QSKIP("Taking on another user's ids needs root");
+        // Everybody may reach, read and write the file and both folders; the file belongs to root
+        // (or to this user when not root).
+        for (const QString &folder : {disk_dir.path(), memory_dir.path()})
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        for (const QString &folder : {source_folder, target_folder(across_volumes)})
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        const QString source = source_folder + QStringLiteral("/recording.wav");
+        const QString target = target_folder(across_volumes) + QStringLiteral("/recording.wav");
+        write(source, QByteArray());
+        QVERIFY(::chmod(QFile::encodeName(source).constData(), 0666) == 0);
+        SafeMove::set_lease_refusal_for_tests(refusal);
+
+        QScopedPointer<Opener> open;
+        if (open_flags >= 0) {
+            open.reset(new Opener(source, open_flags, opener));
+            QVERIFY(open->wait_until_open());
+        }
+        int copies = 0;
+        SafeMove::set_copy_finished_hook([&] { ++copies; });
+        const QByteArray before = read(source);
+        Attempt attempt = move_as(mover, source, target);
+        QVERIFY(attempt.made);
+        // A file without a lease is copied to another volume only once every process is seen not
+        // to write it.
+        const bool needs_every_process = refusal != 0 && across_volumes;
+        if (needs_every_process && expected == SafeMove::Outcome::Moved && !sees_every_process())
+            QSKIP("The open files of some process can't be read here");
+        QCOMPARE(attempt.being_written, being_written);
+        QCOMPARE(attempt.outcome, expected);
+        if (mover == 0 && expected == SafeMove::Outcome::Busy)
+            QCOMPARE(copies, 0);  // a writer seen before the copy spares it
+        if (open)
+            QVERIFY(open->finish());
+        // Every byte written, before the move and after it, is in the one file there is.
+        const bool writes = open_flags >= 0 && (open_flags & O_ACCMODE) != O_RDONLY;
+        const QByteArray all = writes ? QByteArray("first second") : QByteArray();
+        const bool moved = expected == SafeMove::Outcome::Moved;
+        QCOMPARE(before, writes ? QByteArray("first") : QByteArray());
+        QCOMPARE(read(moved ? target : source), all);
+        QCOMPARE(QFileInfo::exists(source), !moved);
+        QCOMPARE(entries(target_folder(across_volumes)), moved ? QStringList{"recording.wav"} : QStringList());
+        if (moved)
+            return;
+
+        if (needs_every_process && once_closed == SafeMove::Outcome::Moved && !sees_every_process())
+            QSKIP("The open files of some process can't be read here");
+        attempt = move_as(mover, source, target);
+        QVERIFY(attempt.made);
+        QCOMPARE(attempt.outcome, once_closed);
+        const bool moved_later = once_closed == SafeMove::Outcome::Moved;
+        QCOMPARE(read(moved_later ? target : source), all);
+        QCOMPARE(entries(target_folder(across_volumes)), moved_later ? QStringList{"recording.wav"} : QStringList());
+    }
+
+    // Without a lease, a writer that opens the file while it is copied is seen right before the
+    // original would be deleted: the copy goes, and what the writer writes stays with the original.
+    void withoutLeaseWriterArrivingDuringCopyKeepsTheFile()
+    {
+        if (!sees_every_process())
+            QSKIP("The open files of some process can't be read here");
+        const QString source = source_folder + QStringLiteral("/log.txt");
+        const QString target = memory_target + QStringLiteral("/log.txt");
+        write(source, "line 1\n");
+        SafeMove::set_lease_refusal_for_tests(EINVAL);
+        QFile writer(source);
+        SafeMove::set_copy_finished_hook([&] { QVERIFY(writer.open(QIODevice::Append)); });
+
+        QCOMPARE(SafeMove::move_file(source, target).outcome, SafeMove::Outcome::Busy);
+        QVERIFY(writer.isOpen());
+        writer.write("line 2\n");
+        writer.close();
         QCOMPARE(read(source), QByteArray("line 1\nline 2\n"));
         QCOMPARE(entries(memory_target), QStringList());
     }

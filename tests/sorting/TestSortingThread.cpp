@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "app/DiagnosticLog.h"
+#include "sorting/SafeMove.h"
 #include "sorting/SortingThread.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -99,6 +101,7 @@ private slots:
         lines.clear();
         on_line = {};
         notifications = 0;
+        SafeMove::set_lease_refusal_for_tests(0);
     }
 
     void continuousRun()
@@ -182,9 +185,23 @@ private slots:
     }
 
     // A program that keeps its file open and goes on writing (a recorder, a log) with a pause
-    // longer than the settle time: the file moves only once closed, whole, to another volume.
+    // longer than the settle time: the file moves only once closed, whole, to another volume; also
+    // on a file system without leases, where the processes holding the file are asked instead.
+    void writerKeepingTheFileOpen_data()
+    {
+        QTest::addColumn<int>("lease_refusal");
+        QTest::newRow("leases") << 0;
+        QTest::newRow("no leases") << EINVAL;
+    }
+
     void writerKeepingTheFileOpen()
     {
+        QFETCH(int, lease_refusal);
+        SafeMove::set_lease_refusal_for_tests(lease_refusal);
+        // Without leases, a file moves to another volume only once every process is seen not to
+        // write it.
+        if (SafeMove::being_written(TestEnvironment::write_file(base + QStringLiteral("/nobody_writes.txt"))))
+            QSKIP("The open files of some process can't be read here");
         QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
         QVERIFY(memory.isValid());
         SortingRule::create(QStringLiteral("*"), QStringLiteral("log"), memory.path());

@@ -1,7 +1,9 @@
 #include "sorting/SafeMove.h"
 
 #include "app/FilePath.h"
+#include "sorting/linux/OpenWriters.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -25,6 +27,7 @@ namespace {
 const QByteArray kTemporaryPrefix = QByteArrayLiteral(".pindle-move-");
 
 std::function<void()> copy_finished_hook;
+std::atomic<int> lease_refusal{0};
 
 QString describe(int error_number)
 {
@@ -62,7 +65,8 @@ void accept_lease_break_signals()
 // A read lease on a file, held for the time of one move. The kernel refuses it while any process
 // has the file open for writing, and breaks it when one opens the file for writing or truncates
 // it; that opener waits until the lease is given up. Where leases aren't to be had (a file of
-// another owner, a file system without them) the file is read without one.
+// another owner: EACCES; a file system without them, network and FUSE: EINVAL) the file is read
+// without one, and the processes that hold it open are asked instead.
 class ReadLease
 {
 public:
@@ -77,10 +81,11 @@ public:
             busy = open_error == EWOULDBLOCK;  // another holder's write lease
             return;
         }
-        if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0)
+        const int refusal = lease_refusal.load();
+        if (refusal == 0 && ::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0)
             held = true;
         else
-            busy = errno == EAGAIN;
+            busy = (refusal ? refusal : errno) == EAGAIN;
     }
 
     // Closing the only descriptor gives the lease up.
@@ -95,6 +100,19 @@ public:
 
     // A writer has asked for the file since the lease was taken.
     bool broken() const { return held && ::fcntl(descriptor, F_GETLEASE) != F_RDLCK; }
+
+    // Whether another program may be writing the open file now. Without a lease, a process seen
+    // writing it and processes whose open files can't be read count alike: only a file known to
+    // be free of writers may lose its original.
+    bool may_be_written() const
+    {
+        if (held)
+            return broken();
+        struct stat status;
+        if (::fstat(descriptor, &status) != 0)
+            return true;
+        return OpenWriters::of(status.st_dev, status.st_ino) != OpenWriters::Answer::None;
+    }
 
     int descriptor = -1;
     int open_error = 0;
@@ -214,7 +232,8 @@ int flush_folder(const QByteArray &folder)
 
 // Gives the finished copy its final name, then deletes the source; undoes the first if the
 // second fails or a writer turns up in between, so the file is never in both places nor in
-// neither, and no writer is left holding a deleted file.
+// neither, and no writer is left holding a deleted file. Without a lease the writers are asked
+// for last, right before the source goes.
 Result place_and_delete_source(TemporaryCopy &copy, const QByteArray &source, const QByteArray &target,
                                const ReadLease &lease)
 {
@@ -222,7 +241,7 @@ Result place_and_delete_source(TemporaryCopy &copy, const QByteArray &source, co
         return failed(failure);
     copy.placed = true;
     int failure = flush_folder(folder_of(target));
-    const bool writer_waiting = !failure && lease.broken();
+    const bool writer_waiting = !failure && lease.may_be_written();
     if (!failure && !writer_waiting && ::unlink(source.constData()) != 0)
         failure = errno;
     if (failure || writer_waiting) {
@@ -234,6 +253,9 @@ Result place_and_delete_source(TemporaryCopy &copy, const QByteArray &source, co
 
 Result copy_across_volumes(const QByteArray &source, const QByteArray &target, const ReadLease &lease)
 {
+    // Without a lease, what a writer adds after the copy would go into the deleted original.
+    if (lease.may_be_written())
+        return kBusy;
     struct stat before;
     if (::fstat(lease.descriptor, &before) != 0)
         return failed(errno);
@@ -315,7 +337,8 @@ Result move_file(const QString &source, const QString &target)
         return kBusy;
     if (lease.open_error == ELOOP)
         return move_link(from, to);
-    // A file this user may not read can still be renamed within its volume.
+    // A file this user may not read can still be renamed within its volume, and a rename keeps
+    // what any writer goes on writing: only a copy across volumes needs the file free of writers.
     const int failure = rename_without_replacing(from.constData(), to.constData());
     if (failure == 0)
         return kMoved;
@@ -328,7 +351,8 @@ Result move_file(const QString &source, const QString &target)
 
 bool being_written(const QString &path)
 {
-    return ReadLease(FilePath::to_native(path)).busy;
+    const ReadLease lease(FilePath::to_native(path));
+    return lease.busy || (lease.descriptor >= 0 && lease.may_be_written());
 }
 
 QStringList remove_leftovers(const QString &folder)
@@ -366,6 +390,11 @@ int name_limit(const QString &folder)
 void set_copy_finished_hook(std::function<void()> hook)
 {
     copy_finished_hook = std::move(hook);
+}
+
+void set_lease_refusal_for_tests(int error_number)
+{
+    lease_refusal = error_number;
 }
 
 }  // namespace SafeMove

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <sys/types.h>
+
+// Which processes hold one file open for writing, read from /proc: what the mover asks where the
+// kernel gives no lease on the file (a file of another owner, a file system without leases).
+class OpenWriters
+{
+public:
+    enum class Answer {
+        None,     // no process has the file open for writing
+        Writer,   // a process has it open for writing
+        Unknown,  // the open files of some process can't be read (another user's, unless root)
+    };
+
+    // The file is named by its device and inode, as the descriptors under /proc/*/fd lead to them.
+    // Either of Writer and Unknown makes the file busy, so the first process found to give one
+    // decides: where another user's processes come first, Unknown answers at little cost.
+    static Answer of(dev_t device, ino_t inode);
+};
