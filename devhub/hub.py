@@ -21,12 +21,13 @@ Content-Length, in pieces of 64 KiB. Tests and developers steer it through /cont
                                                                        connection is closed)
                  {"reset": true}                                       (answer from the data again)
   PUT  /control/data  <the whole data file's JSON>                     (replace the data)
-  GET  /control/requests                                               (the requests seen, as JSON)
+  GET  /control/requests                                               (the requests seen, as JSON:
+                                                                       path, query, api_key_sent)
 
 Usage: hub.py --cert CERT --key KEY --data DATA.json --api-key KEY [--port N] [--settings INI]
               [--files FOLDER]
 The port (0 picks a free one) is printed on standard output as "port N" once serving. With
---settings, the [hub] keys of that pindle.ini are set to this hub (url, api_key, ca_file from
+--settings, the [hub] keys of that pindle.ini are set to this hub (host, api_key, ca_file from
 --ca), other keys kept.
 """
 import argparse
@@ -103,11 +104,11 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(200, body)
         if url.path.startswith(DOWNLOADS_PATH) and self.hub.files:
             return self.download(urllib.parse.unquote(url.path[len(DOWNLOADS_PATH):]))
+        with self.hub.lock:
+            self.hub.requests.append({"path": url.path, "query": url.query, "api_key_sent": "API_KEY" in self.headers})
         if url.path != API_PATH:
             return self.send(404, b'{"error": "not found"}')
         params = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
-        with self.hub.lock:
-            self.hub.requests.append({"query": url.query, "api_key_sent": "API_KEY" in self.headers})
         if self.headers.get("API_KEY") != self.hub.api_key:
             return self.send(401, b'{"error": "API key missing or wrong"}')
         answer = self.hub.answer(params.get("action", ""), params)
@@ -191,7 +192,8 @@ def write_settings(path, port, api_key, ca_file):
     settings.read(path)
     if not settings.has_section("hub"):
         settings.add_section("hub")
-    settings.set("hub", "url", "https://127.0.0.1:%d%s" % (port, API_PATH))
+    settings.remove_option("hub", "url")  # no longer read; the host alone is the setting
+    settings.set("hub", "host", "127.0.0.1:%d" % port)
     settings.set("hub", "api_key", api_key)
     if ca_file:
         settings.set("hub", "ca_file", ca_file)

@@ -27,9 +27,9 @@ QString Config::value(const QString &key, const QString &fallback) const
     return setting(key, fallback).toString();
 }
 
-QString Config::hub_url() const
+QString Config::hub_host() const
 {
-    return value(QStringLiteral("hub/url"), QStringLiteral("https://hub.ovrin.com"));
+    return value(QStringLiteral("hub/host"), QStringLiteral("hub.ovrin.com"));
 }
 QString Config::api_key() const
 {

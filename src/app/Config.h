@@ -16,8 +16,8 @@ public:
     bool production_mode = PINDLE_PRODUCTION_MODE;
 
     // [hub]
-    QString hub_url() const;
-    QString api_key() const;  // never printed or logged
+    QString hub_host() const;  // a host name with an optional ":port"; every call goes to its fixed path
+    QString api_key() const;   // never printed or logged
     QString ca_file() const;
     int timeout_ms() const;
 

@@ -15,11 +15,25 @@ namespace HubClient {
 
 namespace {
 
+const QString kPath = QStringLiteral("/hub/db/app-api.php");
+
 QString unreachable;  // the description of this start-up's failed connection, if any
 
-QUrl address(const QString &action, const QString &parameter, const QString &value)
+QString timed_out_text()
 {
-    QUrl url(Config::instance().hub_url());
+    return QStringLiteral("The hub did not answer within %1 ms").arg(Config::instance().timeout_ms());
+}
+
+// The endpoint on the configured host.
+QUrl endpoint()
+{
+    const QString host = Config::instance().hub_host();
+    return QUrl(QStringLiteral("https://") + host + kPath, QUrl::StrictMode);
+}
+
+QUrl address(const QUrl &endpoint, const QString &action, const QString &parameter, const QString &value)
+{
+    QUrl url = endpoint;
     url.setQuery(QStringLiteral("action=") + QString::fromLatin1(QUrl::toPercentEncoding(action)) + QLatin1Char('&')
                      + QString::fromLatin1(QUrl::toPercentEncoding(parameter)) + QLatin1Char('=')
                      + QString::fromLatin1(QUrl::toPercentEncoding(value)),
@@ -45,7 +59,9 @@ Reply call(const QString &action, const QString &parameter, const QString &value
         reply.error = unreachable;
         return reply;
     }
-    QNetworkRequest request(address(action, parameter, value));
+    const QUrl url = endpoint();
+
+    QNetworkRequest request(address(url, action, parameter, value));
     request.setRawHeader("API_KEY", Config::instance().api_key().toUtf8());
     request.setSslConfiguration(tls());
 
@@ -60,8 +76,7 @@ Reply call(const QString &action, const QString &parameter, const QString &value
         answer->abort();
     });
     QObject::connect(answer, &QNetworkReply::finished, &waiting, &QEventLoop::quit);
-    const int time_out_ms = Config::instance().timeout_ms();
-    time_out.start(time_out_ms);
+    time_out.start(Config::instance().timeout_ms());
     waiting.exec(QEventLoop::ExcludeUserInputEvents);
 
     const QVariant status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -70,8 +85,7 @@ Reply call(const QString &action, const QString &parameter, const QString &value
         reply.status = status.toInt();
         reply.body = answer->readAll();
     } else {
-        reply.error =
-            timed_out ? QStringLiteral("The hub did not answer within %1 ms").arg(time_out_ms) : answer->errorString();
+        reply.error = timed_out ? timed_out_text() : answer->errorString();
         unreachable = reply.error;
     }
     delete answer;

@@ -18,6 +18,18 @@ class TestHubClient : public QObject
 
     int requests_seen() { return hub.requests().size(); }
 
+    static void set_host(const QString &host)
+    {
+        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("hub/host"), host);
+        settings.sync();
+    }
+
+    static HubClient::Reply fetch_themes()
+    {
+        return HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), QStringLiteral("7"));
+    }
+
 private slots:
     void initTestCase() { QVERIFY(hub.started()); }
 
@@ -52,6 +64,7 @@ private slots:
         QVERIFY2(reply.answered, qPrintable(reply.error));
         QCOMPARE(reply.status, 200);
         const QJsonObject seen = hub.requests().last().toObject();
+        QCOMPARE(seen.value(QStringLiteral("path")).toString(), QStringLiteral("/hub/db/app-api.php"));
         QCOMPARE(seen.value(QStringLiteral("query")).toString(), query);
         QVERIFY(seen.value(QStringLiteral("api_key_sent")).toBool());
     }
@@ -107,10 +120,8 @@ private slots:
 
     void refusedPort()
     {
-        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("hub/url"), QStringLiteral("https://127.0.0.1:9/hub/db/app-api.php"));
-        settings.sync();
-        const HubClient::Reply reply = HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+        set_host(QStringLiteral("127.0.0.1:9"));
+        const HubClient::Reply reply = fetch_themes();
         QVERIFY(!reply.answered);
         QCOMPARE(reply.error, QStringLiteral("Connection refused"));
     }

@@ -20,7 +20,7 @@ public:
     ~DevHub();
 
     bool started() const { return port > 0; }
-    QString url() const;
+    QString host() const;  // "127.0.0.1:{port}", as [hub] host takes it
     QString ca_file() const;
 
     // The hub answers an action with this status and raw body, or not at all, until reset().
@@ -34,7 +34,8 @@ public:
     void steer_downloads(const QJsonObject &steering);
     QString downloads_folder() const;
     QString download_url(const QString &name) const;
-    // The queries of the API requests seen so far, and whether each carried the key header.
+    // The API requests seen so far: path, query, whether each carried the key header, and the
+    // Accept-Encoding it sent.
     QJsonArray requests();
 
     // Points pindle.ini at this hub, with the key and the authority; optional overrides.
