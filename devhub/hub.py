@@ -10,6 +10,8 @@ Content-Length, in pieces of 64 KiB. Tests and developers steer it through /cont
   POST /control  {"action": "fetchThemes", "status": 503, "body": "down for repairs"}
                  {"action": "fetchProgramInfo", "body": "[1, 2]"}     (status 200, raw body)
                  {"action": "fetchThemes", "silent": true}            (accept, never answer)
+                 {"action": "fetchThemes", "status": 302,
+                  "headers": {"Location": "https://localhost:N/..."}}  (extra headers)
                  {"downloads": {"status": 404}}                       (every download answers so)
                  {"downloads": {"piece": 300, "pause_ms": 400}}       (pieces of 300 bytes, paused)
                  {"downloads": {"pieces": [300, 300, 400]}}           (these pieces, the last again)
@@ -57,14 +59,17 @@ class Hub:
         self.stopping = threading.Event()
 
     def answer(self, action, params):
-        """(status, body) for one API call, or None to stay silent."""
+        """(status, body, steering) for one API call, or None to stay silent."""
         with self.lock:
             override = self.overrides.get(action)
             data = self.data
         if override is not None:
             if override.get("silent"):
                 return None
-            return override.get("status", 200), override.get("body", "").encode()
+            return override.get("status", 200), override.get("body", "").encode(), override
+        return self.answer_from(data, action, params) + ({},)
+
+    def answer_from(self, data, action, params):
         if action == "fetchProgramInfo":
             name = params.get("program_name", "")
             record = data.get("program_info", {}).get(name)
@@ -115,7 +120,20 @@ class Handler(BaseHTTPRequestHandler):
         if answer is None:
             self.hub.stopping.wait()  # the connection stays open and unanswered
             return
-        self.send(*answer)
+        status, body, steer = answer
+        self.send_steered(status, body, steer)
+
+    def send_steered(self, status, body, steer):
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        for name, value in steer.get("headers", {}).items():
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            self.wfile.write(body)
+        except (ConnectionError, ssl.SSLError):
+            self.close_connection = True  # the client stopped reading
 
     def download(self, name):
         with self.hub.lock:

@@ -1,11 +1,13 @@
 #include "suite/HubClient.h"
 
 #include "app/Config.h"
+#include "app/DiagnosticLog.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -24,10 +26,16 @@ QString timed_out_text()
     return QStringLiteral("The hub did not answer within %1 ms").arg(Config::instance().timeout_ms());
 }
 
-// The endpoint on the configured host.
+// The endpoint on the configured host, or an invalid address when the setting names no host: a
+// scheme, a path or a user there would send the key elsewhere than meant.
 QUrl endpoint()
 {
+    static const QRegularExpression host_and_port(QStringLiteral(
+        "^([\\p{L}\\p{N}]([\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?(\\.[\\p{L}\\p{N}]([\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?)*"
+        "|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
     const QString host = Config::instance().hub_host();
+    if (!host_and_port.match(host).hasMatch())
+        return QUrl();
     return QUrl(QStringLiteral("https://") + host + kPath, QUrl::StrictMode);
 }
 
@@ -60,9 +68,19 @@ Reply call(const QString &action, const QString &parameter, const QString &value
         return reply;
     }
     const QUrl url = endpoint();
+    if (!url.isValid()) {
+        reply.error = QStringLiteral("[hub] host \"%1\" is not a host name with an optional :port; the hub is "
+                                     "only called over https")
+                          .arg(Config::instance().hub_host());
+        DiagnosticLog::error(reply.error);
+        unreachable = reply.error;
+        return reply;
+    }
 
     QNetworkRequest request(address(url, action, parameter, value));
     request.setRawHeader("API_KEY", Config::instance().api_key().toUtf8());
+    // A redirect is a failed call: following it would carry the key to another address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setSslConfiguration(tls());
 
     QNetworkAccessManager network;

@@ -6,8 +6,8 @@
 
 // Calls of the maker's hub API: a GET of https://{[hub] host}/hub/db/app-api.php with the key in
 // the "API_KEY" header and the action, then the action's own parameter, in the query; over HTTPS
-// with the certificates verified (the system's, and the one of [hub] ca_file where set), bounded
-// by the time-out.
+// with the certificates verified (the system's, and the one of [hub] ca_file where set). No
+// redirect is followed, so the key goes to no other address.
 namespace HubClient {
 
 struct Reply

@@ -1,6 +1,7 @@
 #include "DevHub.h"
 #include "TestEnvironment.h"
 
+#include "app/DiagnosticLog.h"
 #include "app/Locations.h"
 #include "suite/HubClient.h"
 
@@ -125,6 +126,58 @@ private slots:
         QVERIFY(!reply.answered);
         QCOMPARE(reply.error, QStringLiteral("Connection refused"));
     }
+
+    // The setting names a host alone: a scheme (plain http above all), a path or a user is
+    // refused with one ERROR line per start-up, and no request leaves.
+    void hostOnly_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("http") << "http://%1";
+        QTest::newRow("https") << "https://%1";
+        QTest::newRow("path") << "%1/elsewhere";
+        QTest::newRow("user") << "someone@%1";
+        QTest::newRow("query") << "%1?action=x";
+    }
+
+    void hostOnly()
+    {
+        QFETCH(QString, host);
+        set_host(host.arg(hub.host()));
+        QStringList errors;
+        DiagnosticLog::set_observer([&](DiagnosticLog::Level level, const QString &message) {
+            if (level == DiagnosticLog::Level::Error)
+                errors << message;
+        });
+        const int seen = requests_seen();
+        const HubClient::Reply first = fetch_themes();
+        const HubClient::Reply second =
+            HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle");
+        DiagnosticLog::set_observer({});
+        QVERIFY(!first.answered);
+        QVERIFY(!second.answered);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(QStringLiteral("[hub] host \"") + host.arg(hub.host())),
+                 qPrintable(errors.first()));
+        QCOMPARE(requests_seen(), seen);
+    }
+
+    // A redirect, here to another host name that the certificate also covers, is a failed call
+    // with its status: the key is sent once, to the configured host.
+    void redirectIsNotFollowed()
+    {
+        const QString elsewhere =
+            QStringLiteral("https://localhost:%1/hub/db/app-api.php?action=fetchThemes&program_id=7")
+                .arg(hub.host().section(QLatin1Char(':'), 1));
+        hub.steer(QStringLiteral("fetchThemes"),
+                  {{QStringLiteral("status"), 302},
+                   {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Location"), elsewhere}}}});
+        const int seen = requests_seen();
+        const HubClient::Reply reply = fetch_themes();
+        QVERIFY2(reply.answered, qPrintable(reply.error));
+        QCOMPARE(reply.status, 302);
+        QCOMPARE(requests_seen(), seen + 1);
+    }
+
 };
 
 QTEST_GUILESS_MAIN(TestHubClient)

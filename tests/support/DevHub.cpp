@@ -99,6 +99,12 @@ void DevHub::stay_silent(const QString &action)
             QJsonDocument(QJsonObject{{QStringLiteral("action"), action}, {QStringLiteral("silent"), true}}).toJson());
 }
 
+void DevHub::steer(const QString &action, QJsonObject order)
+{
+    order.insert(QStringLiteral("action"), action);
+    control("POST", QStringLiteral("/control"), QJsonDocument(order).toJson());
+}
+
 void DevHub::reset()
 {
     control("POST", QStringLiteral("/control"), QByteArray("{\"reset\": true}"));

@@ -26,6 +26,10 @@ public:
     // The hub answers an action with this status and raw body, or not at all, until reset().
     void answer(const QString &action, int status, const QByteArray &body);
     void stay_silent(const QString &action);
+    // The hub answers an action as steered until reset(), e.g. {"pause_ms": 900}, {"gzip": true},
+    // {"content_length": false}, {"status": 302, "headers": {"Location": ...}} (see devhub/hub.py);
+    // without "status" and "body" it answers from its data.
+    void steer(const QString &action, QJsonObject order);
     void reset();
     // Replaces the program records and themes the hub answers from (the data file's form).
     void set_data(const QByteArray &json);
