@@ -10,6 +10,7 @@ Content-Length, in pieces of 64 KiB. Tests and developers steer it through /cont
   POST /control  {"action": "fetchThemes", "status": 503, "body": "down for repairs"}
                  {"action": "fetchProgramInfo", "body": "[1, 2]"}     (status 200, raw body)
                  {"action": "fetchThemes", "silent": true}            (accept, never answer)
+                 {"action": "fetchThemes", "pause_ms": 900}           (answer after 0.9 s)
                  {"action": "fetchThemes", "status": 302,
                   "headers": {"Location": "https://localhost:N/..."}}  (extra headers)
                  {"downloads": {"status": 404}}                       (every download answers so)
@@ -66,6 +67,9 @@ class Hub:
         if override is not None:
             if override.get("silent"):
                 return None
+            time.sleep(override.get("pause_ms", 0) / 1000.0)
+            if "body" not in override and "status" not in override:
+                return self.answer_from(data, action, params) + (override,)
             return override.get("status", 200), override.get("body", "").encode(), override
         return self.answer_from(data, action, params) + ({},)
 

@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/DiagnosticLog.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -20,6 +21,7 @@ namespace {
 const QString kPath = QStringLiteral("/hub/db/app-api.php");
 
 QString unreachable;  // the description of this start-up's failed connection, if any
+qint64 spent_ms = 0;  // how much of the start-up's time-out the calls so far took
 
 QString timed_out_text()
 {
@@ -76,6 +78,11 @@ Reply call(const QString &action, const QString &parameter, const QString &value
         unreachable = reply.error;
         return reply;
     }
+    const qint64 left_ms = Config::instance().timeout_ms() - spent_ms;
+    if (left_ms <= 0) {
+        reply.error = timed_out_text();
+        return reply;
+    }
 
     QNetworkRequest request(address(url, action, parameter, value));
     request.setRawHeader("API_KEY", Config::instance().api_key().toUtf8());
@@ -94,8 +101,11 @@ Reply call(const QString &action, const QString &parameter, const QString &value
         answer->abort();
     });
     QObject::connect(answer, &QNetworkReply::finished, &waiting, &QEventLoop::quit);
-    time_out.start(Config::instance().timeout_ms());
+    QElapsedTimer clock;
+    clock.start();
+    time_out.start(int(left_ms));
     waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    spent_ms += clock.elapsed();
 
     const QVariant status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!timed_out && status.isValid()) {
@@ -113,6 +123,7 @@ Reply call(const QString &action, const QString &parameter, const QString &value
 void begin_start_up()
 {
     unreachable.clear();
+    spent_ms = 0;
 }
 
 }  // namespace HubClient

@@ -24,9 +24,11 @@ Reply call(const QString &action, const QString &parameter, const QString &value
 // The update download trusts the same.
 QSslConfiguration tls();
 
-// A start-up waits for an unreachable hub once: after a call has failed at the connection
-// (refused, not resolved, TLS, time-out), later calls of the same start-up fail at once with
-// the same description. This begins a start-up's calls afresh.
+// Begins a start-up's calls afresh. All calls of one start-up share one time-out of
+// [hub] timeout_ms: each waits at most for what the calls before it left, and once it is spent
+// a call fails at once. A start-up also waits for an unreachable hub once: after a call has
+// failed at the connection (refused, not resolved, TLS, time-out), later calls of the same
+// start-up fail at once with the same description.
 void begin_start_up();
 
 }  // namespace HubClient

@@ -178,6 +178,26 @@ private slots:
         QCOMPARE(requests_seen(), seen + 1);
     }
 
+    // The calls of one start-up share one time-out: one that answers late spends most of it, the
+    // next waits only for the rest, and once it is spent a call fails at once without asking.
+    void callsShareTheTimeOut()
+    {
+        hub.write_settings(QString::fromLatin1(DevHub::kApiKey), QString(), 3000);
+        hub.steer(QStringLiteral("fetchThemes"), {{QStringLiteral("pause_ms"), 2000}});
+        hub.steer(QStringLiteral("fetchProgramInfo"), {{QStringLiteral("pause_ms"), 2000}});
+        HubClient::begin_start_up();
+        const HubClient::Reply first = fetch_themes();
+        QVERIFY2(first.answered, qPrintable(first.error));
+        const HubClient::Reply second =
+            HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle");
+        QVERIFY(!second.answered);
+        QCOMPARE(second.error, QStringLiteral("The hub did not answer within 3000 ms"));
+        const int seen = requests_seen();
+        const HubClient::Reply third = fetch_themes();
+        QVERIFY(!third.answered);
+        QCOMPARE(third.error, second.error);
+        QCOMPARE(requests_seen(), seen);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHubClient)
