@@ -13,6 +13,11 @@ Content-Length, in pieces of 64 KiB. Tests and developers steer it through /cont
                  {"action": "fetchThemes", "pause_ms": 900}           (answer after 0.9 s)
                  {"action": "fetchThemes", "status": 302,
                   "headers": {"Location": "https://localhost:N/..."}}  (extra headers)
+                 {"action": "fetchThemes", "gzip": true}              (the body gzip-encoded,
+                                                                       whatever the request accepts)
+                 {"action": "fetchThemes", "content_length": false}   (no Content-Length: the
+                                                                       end of the body is the
+                                                                       end of the connection)
                  {"downloads": {"status": 404}}                       (every download answers so)
                  {"downloads": {"piece": 300, "pause_ms": 400}}       (pieces of 300 bytes, paused)
                  {"downloads": {"pieces": [300, 300, 400]}}           (these pieces, the last again)
@@ -25,7 +30,8 @@ Content-Length, in pieces of 64 KiB. Tests and developers steer it through /cont
                  {"reset": true}                                       (answer from the data again)
   PUT  /control/data  <the whole data file's JSON>                     (replace the data)
   GET  /control/requests                                               (the requests seen, as JSON:
-                                                                       path, query, api_key_sent)
+                                                                       path, query, api_key_sent,
+                                                                       accept_encoding)
 
 Usage: hub.py --cert CERT --key KEY --data DATA.json --api-key KEY [--port N] [--settings INI]
               [--files FOLDER]
@@ -35,6 +41,7 @@ The port (0 picks a free one) is printed on standard output as "port N" once ser
 """
 import argparse
 import configparser
+import gzip
 import json
 import os
 import ssl
@@ -114,7 +121,8 @@ class Handler(BaseHTTPRequestHandler):
         if url.path.startswith(DOWNLOADS_PATH) and self.hub.files:
             return self.download(urllib.parse.unquote(url.path[len(DOWNLOADS_PATH):]))
         with self.hub.lock:
-            self.hub.requests.append({"path": url.path, "query": url.query, "api_key_sent": "API_KEY" in self.headers})
+            self.hub.requests.append({"path": url.path, "query": url.query, "api_key_sent": "API_KEY" in self.headers,
+                                      "accept_encoding": self.headers.get("Accept-Encoding", "")})
         if url.path != API_PATH:
             return self.send(404, b'{"error": "not found"}')
         params = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
@@ -132,7 +140,14 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", "application/json")
         for name, value in steer.get("headers", {}).items():
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
+        if steer.get("gzip"):
+            body = gzip.compress(body)
+            self.send_header("Content-Encoding", "gzip")
+        if steer.get("content_length", True):
+            self.send_header("Content-Length", str(len(body)))
+        else:
+            self.send_header("Connection", "close")
+            self.close_connection = True
         self.end_headers()
         try:
             self.wfile.write(body)

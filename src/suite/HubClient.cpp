@@ -86,7 +86,9 @@ Reply call(const QString &action, const QString &parameter, const QString &value
 
     QNetworkRequest request(address(url, action, parameter, value));
     request.setRawHeader("API_KEY", Config::instance().api_key().toUtf8());
-    // A redirect is a failed call: following it would carry the key to another address.
+    // Answers come unencoded, so the bytes counted are the bytes decoded; and a redirect is a
+    // failed call, since following it would carry the key to another address.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setSslConfiguration(tls());
 
@@ -96,22 +98,41 @@ Reply call(const QString &action, const QString &parameter, const QString &value
     QTimer time_out;
     time_out.setSingleShot(true);
     bool timed_out = false;
+    bool too_large = false;
+    QByteArray body;
     QObject::connect(&time_out, &QTimer::timeout, &waiting, [&] {
         timed_out = true;
         answer->abort();
     });
+    const auto read = [&] {
+        const QVariant length = answer->header(QNetworkRequest::ContentLengthHeader);
+        if (!too_large
+            && (body.size() + answer->bytesAvailable() > kMaxAnswerBytes
+                || (length.isValid() && length.toLongLong() > kMaxAnswerBytes))) {
+            too_large = true;
+            answer->abort();
+            return;
+        }
+        body += answer->readAll();
+    };
+    QObject::connect(answer, &QNetworkReply::metaDataChanged, &waiting, read);
+    QObject::connect(answer, &QNetworkReply::readyRead, &waiting, read);
     QObject::connect(answer, &QNetworkReply::finished, &waiting, &QEventLoop::quit);
     QElapsedTimer clock;
     clock.start();
     time_out.start(int(left_ms));
     waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!too_large && !timed_out)
+        read();
     spent_ms += clock.elapsed();
 
     const QVariant status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!timed_out && status.isValid()) {
+    if (too_large) {
+        reply.error = QStringLiteral("The hub's answer is larger than %1 MiB").arg(kMaxAnswerBytes / (1024 * 1024));
+    } else if (!timed_out && status.isValid()) {
         reply.answered = true;
         reply.status = status.toInt();
-        reply.body = answer->readAll();
+        reply.body = body;
     } else {
         reply.error = timed_out ? timed_out_text() : answer->errorString();
         unreachable = reply.error;

@@ -7,8 +7,12 @@
 // Calls of the maker's hub API: a GET of https://{[hub] host}/hub/db/app-api.php with the key in
 // the "API_KEY" header and the action, then the action's own parameter, in the query; over HTTPS
 // with the certificates verified (the system's, and the one of [hub] ca_file where set). No
-// redirect is followed, so the key goes to no other address.
+// redirect is followed, so the key goes to no other address, and an answer is read up to
+// kMaxAnswerBytes.
 namespace HubClient {
+
+// The largest answer read; a larger one fails the call, and nothing of it is used.
+constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
 
 struct Reply
 {

@@ -178,6 +178,50 @@ private slots:
         QCOMPARE(requests_seen(), seen + 1);
     }
 
+    // Answers are read up to 4 MiB, counted as they arrive, with or without Content-Length; the
+    // hub is asked for no encoding, so a gzip body it sends all the same is never inflated.
+    void answerSizeIsBounded_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("content_length");
+        QTest::addColumn<bool>("gzip");
+        QTest::addColumn<bool>("answered");
+        const int limit = int(HubClient::kMaxAnswerBytes);
+        QTest::newRow("at the limit") << limit << true << false << true;
+        QTest::newRow("over, with length") << limit + 1 << true << false << false;
+        QTest::newRow("over, without length") << 3 * limit << false << false << false;
+        QTest::newRow("gzip of more") << 2 * limit << true << true << true;
+    }
+
+    void answerSizeIsBounded()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, content_length);
+        QFETCH(bool, gzip);
+        QFETCH(bool, answered);
+        const QByteArray body = "[" + QByteArray(size - 2, ' ') + "]";
+        hub.steer(QStringLiteral("fetchThemes"),
+                  {{QStringLiteral("status"), 200},
+                   {QStringLiteral("body"), QString::fromLatin1(body)},
+                   {QStringLiteral("content_length"), content_length},
+                   {QStringLiteral("gzip"), gzip}});
+        const HubClient::Reply reply = fetch_themes();
+        QCOMPARE(hub.requests().last().toObject().value(QStringLiteral("accept_encoding")).toString(),
+                 QStringLiteral("identity"));
+        QVERIFY2(reply.answered == answered, qPrintable(reply.error));
+        if (!answered) {
+            QCOMPARE(reply.error, QStringLiteral("The hub's answer is larger than 4 MiB"));
+            QVERIFY(reply.body.isEmpty());
+        } else if (gzip) {
+            QVERIFY(reply.body.size() < size / 100);  // as sent: never decoded
+        } else {
+            QCOMPARE(reply.body, body);
+        }
+        // A call that read too much leaves the next one as it was.
+        hub.reset();
+        QVERIFY(fetch_themes().answered);
+    }
+
     // The calls of one start-up share one time-out: one that answers late spends most of it, the
     // next waits only for the rest, and once it is spent a call fails at once without asking.
     void callsShareTheTimeOut()
