@@ -82,6 +82,7 @@ int run(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);  // 1. before the application object exists
     QApplication application(argc, argv);            // 2.
     HubClient::begin_start_up();
+    SuiteDatabase::begin_start_up();
     run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
     bool go_on = true;
     run_suite_step("the program info sync", [&go_on] { go_on = ProgramInfoSync::sync_at_start_up(); });  // 4.
@@ -95,7 +96,8 @@ int run(int argc, char **argv)
         window.activateWindow();
     });
     run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);  // 6.
-    window.show();                                                                // 7.
+    SuiteDatabase::end_start_up();
+    window.show();              // 7.
     return application.exec();  // 8. the window stops a running sorting as it goes
 }
 

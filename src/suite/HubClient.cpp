@@ -147,4 +147,9 @@ void begin_start_up()
     spent_ms = 0;
 }
 
+qint64 time_spent_ms()
+{
+    return spent_ms;
+}
+
 }  // namespace HubClient

@@ -35,4 +35,7 @@ QSslConfiguration tls();
 // start-up fail at once with the same description.
 void begin_start_up();
 
+// How long this start-up's calls took, so far.
+qint64 time_spent_ms();
+
 }  // namespace HubClient
