@@ -30,7 +30,7 @@ std::optional<QString> PluginCrashGuard::take_crash_mark()
     if (marker.open(QIODevice::ReadOnly))
         file_name = QString::fromUtf8(marker.readAll());
     marker.close();
-    if (!QFile::remove(marker_file()))
+    if (!marker.remove())
         DiagnosticLog::error(QStringLiteral("Cannot remove the plug-in marker %1: %2")
                                  .arg(FilePath::shown(marker_file()), marker.errorString()));
     return file_name.isEmpty() ? QStringLiteral("(unknown)") : file_name;
