@@ -10,6 +10,14 @@ Content-Length, in pieces of 64 KiB. Tests and developers steer it through /cont
   POST /control  {"action": "fetchThemes", "status": 503, "body": "down for repairs"}
                  {"action": "fetchProgramInfo", "body": "[1, 2]"}     (status 200, raw body)
                  {"action": "fetchThemes", "silent": true}            (accept, never answer)
+                 {"action": "fetchThemes", "pause_ms": 900}           (answer after 0.9 s)
+                 {"action": "fetchThemes", "status": 302,
+                  "headers": {"Location": "https://localhost:N/..."}}  (extra headers)
+                 {"action": "fetchThemes", "gzip": true}              (the body gzip-encoded,
+                                                                       whatever the request accepts)
+                 {"action": "fetchThemes", "content_length": false}   (no Content-Length: the
+                                                                       end of the body is the
+                                                                       end of the connection)
                  {"downloads": {"status": 404}}                       (every download answers so)
                  {"downloads": {"piece": 300, "pause_ms": 400}}       (pieces of 300 bytes, paused)
                  {"downloads": {"pieces": [300, 300, 400]}}           (these pieces, the last again)
@@ -21,16 +29,19 @@ Content-Length, in pieces of 64 KiB. Tests and developers steer it through /cont
                                                                        connection is closed)
                  {"reset": true}                                       (answer from the data again)
   PUT  /control/data  <the whole data file's JSON>                     (replace the data)
-  GET  /control/requests                                               (the requests seen, as JSON)
+  GET  /control/requests                                               (the requests seen, as JSON:
+                                                                       path, query, api_key_sent,
+                                                                       accept_encoding)
 
 Usage: hub.py --cert CERT --key KEY --data DATA.json --api-key KEY [--port N] [--settings INI]
               [--files FOLDER]
 The port (0 picks a free one) is printed on standard output as "port N" once serving. With
---settings, the [hub] keys of that pindle.ini are set to this hub (url, api_key, ca_file from
+--settings, the [hub] keys of that pindle.ini are set to this hub (host, api_key, ca_file from
 --ca), other keys kept.
 """
 import argparse
 import configparser
+import gzip
 import json
 import os
 import ssl
@@ -56,14 +67,20 @@ class Hub:
         self.stopping = threading.Event()
 
     def answer(self, action, params):
-        """(status, body) for one API call, or None to stay silent."""
+        """(status, body, steering) for one API call, or None to stay silent."""
         with self.lock:
             override = self.overrides.get(action)
             data = self.data
         if override is not None:
             if override.get("silent"):
                 return None
-            return override.get("status", 200), override.get("body", "").encode()
+            time.sleep(override.get("pause_ms", 0) / 1000.0)
+            if "body" not in override and "status" not in override:
+                return self.answer_from(data, action, params) + (override,)
+            return override.get("status", 200), override.get("body", "").encode(), override
+        return self.answer_from(data, action, params) + ({},)
+
+    def answer_from(self, data, action, params):
         if action == "fetchProgramInfo":
             name = params.get("program_name", "")
             record = data.get("program_info", {}).get(name)
@@ -103,18 +120,39 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(200, body)
         if url.path.startswith(DOWNLOADS_PATH) and self.hub.files:
             return self.download(urllib.parse.unquote(url.path[len(DOWNLOADS_PATH):]))
+        with self.hub.lock:
+            self.hub.requests.append({"path": url.path, "query": url.query, "api_key_sent": "API_KEY" in self.headers,
+                                      "accept_encoding": self.headers.get("Accept-Encoding", "")})
         if url.path != API_PATH:
             return self.send(404, b'{"error": "not found"}')
         params = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
-        with self.hub.lock:
-            self.hub.requests.append({"query": url.query, "api_key_sent": "API_KEY" in self.headers})
         if self.headers.get("API_KEY") != self.hub.api_key:
             return self.send(401, b'{"error": "API key missing or wrong"}')
         answer = self.hub.answer(params.get("action", ""), params)
         if answer is None:
             self.hub.stopping.wait()  # the connection stays open and unanswered
             return
-        self.send(*answer)
+        status, body, steer = answer
+        self.send_steered(status, body, steer)
+
+    def send_steered(self, status, body, steer):
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        for name, value in steer.get("headers", {}).items():
+            self.send_header(name, value)
+        if steer.get("gzip"):
+            body = gzip.compress(body)
+            self.send_header("Content-Encoding", "gzip")
+        if steer.get("content_length", True):
+            self.send_header("Content-Length", str(len(body)))
+        else:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        try:
+            self.wfile.write(body)
+        except (ConnectionError, ssl.SSLError):
+            self.close_connection = True  # the client stopped reading
 
     def download(self, name):
         with self.hub.lock:
@@ -191,7 +229,8 @@ def write_settings(path, port, api_key, ca_file):
     settings.read(path)
     if not settings.has_section("hub"):
         settings.add_section("hub")
-    settings.set("hub", "url", "https://127.0.0.1:%d%s" % (port, API_PATH))
+    settings.remove_option("hub", "url")  # no longer read; the host alone is the setting
+    settings.set("hub", "host", "127.0.0.1:%d" % port)
     settings.set("hub", "api_key", api_key)
     if ca_file:
         settings.set("hub", "ca_file", ca_file)

@@ -71,7 +71,8 @@ int run(int argc, char **argv)
     SingleInstance instance(Locations::directory_path());
     SorterPlugins sorter_plugins;  // for the program's life
     QString failure;
-    switch (initialize_process(instance, &sorter_plugins, &failure)) {
+    QString plugin_warning;
+    switch (initialize_process(instance, &sorter_plugins, &failure, &plugin_warning)) {
     case Initialised::Failed: report_start_failure(argc, argv, failure); return 1;
     case Initialised::AlreadyRunning: show_running_instance(argc, argv, instance); return 0;
     case Initialised::Ready: break;
@@ -81,7 +82,10 @@ int run(int argc, char **argv)
     // ends the start-up here by returning its exit status.
     QApplication::setQuitOnLastWindowClosed(false);  // 1. before the application object exists
     QApplication application(argc, argv);            // 2.
+    if (!plugin_warning.isEmpty() && display_available())
+        MessageBox::warning(nullptr, Config::instance().program_name, plugin_warning);
     HubClient::begin_start_up();
+    SuiteDatabase::begin_start_up();
     run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
     bool go_on = true;
     run_suite_step("the program info sync", [&go_on] { go_on = ProgramInfoSync::sync_at_start_up(); });  // 4.
@@ -95,7 +99,8 @@ int run(int argc, char **argv)
         window.activateWindow();
     });
     run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);  // 6.
-    window.show();                                                                // 7.
+    SuiteDatabase::end_start_up();
+    window.show();              // 7.
     return application.exec();  // 8. the window stops a running sorting as it goes
 }
 

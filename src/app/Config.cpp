@@ -1,7 +1,10 @@
 #include "app/Config.h"
 
+#include "app/DiagnosticLog.h"
 #include "app/Locations.h"
 
+#include <QMutex>
+#include <QSet>
 #include <QSettings>
 
 namespace {
@@ -27,9 +30,31 @@ QString Config::value(const QString &key, const QString &fallback) const
     return setting(key, fallback).toString();
 }
 
-QString Config::hub_url() const
+int Config::whole_number(const QString &key, int fallback, int lowest, int highest) const
 {
-    return value(QStringLiteral("hub/url"), QStringLiteral("https://hub.ovrin.com"));
+    const QString text = value(key, QString::number(fallback)).trimmed();
+    bool valid = false;
+    const int number = text.toInt(&valid);
+    if (valid && number >= lowest && number <= highest)
+        return number;
+    // Settings are read afresh at every use: a wrong value is told once, not at every read.
+    static QMutex reported_lock;
+    static QSet<QString> reported;
+    const QMutexLocker locker(&reported_lock);
+    if (!reported.contains(key + QLatin1Char('=') + text)) {
+        reported.insert(key + QLatin1Char('=') + text);
+        DiagnosticLog::error(QStringLiteral("Setting [%1] %2 is \"%3\", not a whole number from %4 to %5; %6 is used.")
+                                 .arg(key.section(QLatin1Char('/'), 0, 0), key.section(QLatin1Char('/'), 1), text)
+                                 .arg(lowest)
+                                 .arg(highest)
+                                 .arg(fallback));
+    }
+    return fallback;
+}
+
+QString Config::hub_host() const
+{
+    return value(QStringLiteral("hub/host"), QStringLiteral("hub.ovrin.com"));
 }
 QString Config::api_key() const
 {
@@ -41,7 +66,7 @@ QString Config::ca_file() const
 }
 int Config::timeout_ms() const
 {
-    return value(QStringLiteral("hub/timeout_ms"), QStringLiteral("10000")).toInt();
+    return whole_number(QStringLiteral("hub/timeout_ms"), 10000, 1, 600000);
 }
 
 QString Config::update_public_key() const
@@ -51,9 +76,8 @@ QString Config::update_public_key() const
 
 int Config::settle_ms() const
 {
-    bool valid = false;
-    const int value = this->value(QStringLiteral("sorting/settle_ms"), QStringLiteral("1000")).toInt(&valid);
-    return valid && value >= 0 ? value : 1000;
+    // 0 sorts a file as soon as it is seen.
+    return whole_number(QStringLiteral("sorting/settle_ms"), 1000, 0, 600000);
 }
 
 QStringList Config::ignore_patterns() const

@@ -16,10 +16,10 @@ public:
     bool production_mode = PINDLE_PRODUCTION_MODE;
 
     // [hub]
-    QString hub_url() const;
-    QString api_key() const;  // never printed or logged
+    QString hub_host() const;  // a host name with an optional ":port"; every call goes to its fixed path
+    QString api_key() const;   // never printed or logged
     QString ca_file() const;
-    int timeout_ms() const;
+    int timeout_ms() const;  // what all hub calls of one start-up may take together
 
     // [update]
     QString update_public_key() const;  // the minisign public key that signs update archives
@@ -36,4 +36,7 @@ public:
 
 private:
     QString value(const QString &key, const QString &fallback) const;
+    // The whole number under `key` when it lies in [lowest, highest]; otherwise the fallback, and
+    // one ERROR line naming the setting.
+    int whole_number(const QString &key, int fallback, int lowest, int highest) const;
 };

@@ -5,6 +5,7 @@
 #include "app/Folders.h"
 #include "app/Locations.h"
 #include "app/SingleInstance.h"
+#include "plugins/PluginCrashGuard.h"
 #include "plugins/PluginLoader.h"
 #include "store/Database.h"
 #include "store/DefaultPath.h"
@@ -20,7 +21,8 @@ void make_folder(const QString &folder)
 }
 }  // namespace
 
-Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_plugins, QString *failure)
+Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_plugins, QString *failure,
+                               QString *plugin_warning)
 {
     DiagnosticLog::configure();  // 1. first, so that every later step can report
     try {
@@ -38,6 +40,12 @@ Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_p
         return Initialised::Failed;
     }
     // 6. The plug-ins, once the database is ready; the loader reports each that fails and goes on.
+    // One that ended the program last time would end it again: this start goes without them.
+    if (const std::optional<QString> crashed = PluginCrashGuard::take_crash_mark()) {
+        *plugin_warning = PluginCrashGuard::crash_text(*crashed);
+        DiagnosticLog::error(*plugin_warning);
+        return Initialised::Ready;
+    }
     *sorter_plugins = PluginLoader::load_sorter_plugins();
     for (const SorterPlugins::Plugin &plugin : sorter_plugins->plugins())
         DiagnosticLog::print(QStringLiteral("Loaded plugin: %1").arg(plugin.text));

@@ -14,7 +14,10 @@ enum class Initialised { Ready, Failed, AlreadyRunning };
 // plug-ins, which it puts in `sorter_plugins` and announces on standard output. Failed comes with
 // the failure in *failure, naming the folder or file and the reason; no plug-in makes it fail.
 // AlreadyRunning when another instance holds the lock, before any database or plug-in is touched.
-Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_plugins, QString *failure);
+// When a plug-in ended the program last time, no plug-in is loaded and *plugin_warning says which
+// one did, for the box that the application sequence shows.
+Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_plugins, QString *failure,
+                               QString *plugin_warning);
 
 // Writes a failed start-up to the diagnostic log and, where a display can show it, in a
 // critical box that the user closes before the program ends.

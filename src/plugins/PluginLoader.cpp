@@ -3,17 +3,25 @@
 #include "app/DiagnosticLog.h"
 #include "app/FilePath.h"
 #include "app/Locations.h"
+#include "plugins/PluginCrashGuard.h"
 #include "plugins/PluginModule.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLibrary>
 #include <QPluginLoader>
 #include <QStringList>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <typeinfo>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using FilePath::shown;
@@ -37,6 +45,27 @@ QString current_exception()
     } catch (...) {
         return QStringLiteral("an exception of an unknown type");
     }
+}
+
+// Why code in the file or folder at `path` (its links followed) is not to be trusted: another
+// user owns it, or others (all, or a group not the user's own) may write to it and so put their
+// code in this process. Empty when it
+// may be trusted. Windows keeps such rights in access lists, which the installer sets.
+QString untrusted(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (info.st_uid != ::geteuid() && info.st_uid != 0)
+        return QStringLiteral("it belongs to another user (uid %1)").arg(info.st_uid);
+    // A group of the user's own (the private group of a umask of 002) is no one else.
+    if ((info.st_mode & S_IWOTH) != 0 || ((info.st_mode & S_IWGRP) != 0 && info.st_gid != ::getegid()))
+        return QStringLiteral("others may write to it (mode %1)").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+#else
+    Q_UNUSED(path)
+#endif
+    return QString();
 }
 
 // The names of the files lying directly in the folder that are modules by their name, in the order
@@ -100,7 +129,7 @@ void make_instances(const PluginModule &module, const QString &file_name, Sorter
         try {
             std::unique_ptr<PindlePlugin> instance = plugin_class.construct();
             if (typeid(*instance) != typeid(PindlePlugin))
-                plugins.append(QStringLiteral("%1 from %2").arg(plugin_class.name, shown(file_name)),
+                plugins.append(QStringLiteral("%1 from %2").arg(plugin_class.name, shown(file_name)), file_name,
                                std::move(instance));
         } catch (...) {
             report(file_name, QStringLiteral("constructing %1 failed: %2").arg(plugin_class.name, current_exception()));
@@ -118,8 +147,21 @@ SorterPlugins load_sorter_plugins()
         DiagnosticLog::print(QStringLiteral("Plugin directory %1 does not exist.").arg(folder));
         return plugins;
     }
+    const QString folder_distrust = untrusted(folder);
+    if (!folder_distrust.isEmpty()) {
+        DiagnosticLog::error(
+            QStringLiteral("Plug-in folder %1 is passed over: %2").arg(shown(folder), folder_distrust));
+        return plugins;
+    }
     for (const QString &file_name : module_names(folder)) {
-        if (const PluginModule *module = load_module(Locations::join(folder, file_name), file_name))
+        const QString path = Locations::join(folder, file_name);
+        const QString distrust = untrusted(path);
+        if (!distrust.isEmpty()) {
+            report(file_name, distrust);
+            continue;
+        }
+        const PluginCrashGuard running(file_name);
+        if (const PluginModule *module = load_module(path, file_name))
             make_instances(*module, file_name, plugins);
     }
     return plugins;

@@ -10,7 +10,9 @@ namespace PluginLoader {
 // and makes one instance of each plug-in class under each of the names the module lists, in
 // ascending order of code points. A module that cannot be loaded and a class whose construction
 // throws are reported as ERROR lines and passed over: no plug-in stops the start-up. A missing
-// folder is said on standard output and gives no plug-ins.
+// folder is said on standard output and gives no plug-ins. A plug-in folder or module file that
+// belongs to another user than this one or root, or that others may write to, is passed over with
+// an ERROR line that says why. While a module loads, PluginCrashGuard marks it.
 SorterPlugins load_sorter_plugins();
 
 }  // namespace PluginLoader

@@ -2,6 +2,7 @@
 
 #include "app/DiagnosticLog.h"
 #include "app/FilePath.h"
+#include "plugins/PluginCrashGuard.h"
 
 #include <exception>
 
@@ -13,6 +14,7 @@ void raise(const SorterPlugins::Plugin &plugin, const char *hook, const QString 
 {
     QString reason;
     try {
+        const PluginCrashGuard running(plugin.file_name);
         call(*plugin.instance);
         return;
     } catch (const std::exception &failure) {
@@ -26,9 +28,9 @@ void raise(const SorterPlugins::Plugin &plugin, const char *hook, const QString 
 
 }  // namespace
 
-void SorterPlugins::append(const QString &text, std::unique_ptr<PindlePlugin> instance)
+void SorterPlugins::append(const QString &text, const QString &file_name, std::unique_ptr<PindlePlugin> instance)
 {
-    list.push_back({text, std::move(instance)});
+    list.push_back({text, file_name, std::move(instance)});
 }
 
 void SorterPlugins::file_detected(const QString &file_path) const

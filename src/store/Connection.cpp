@@ -1,8 +1,10 @@
 #include "store/Connection.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace {
 
@@ -12,6 +14,11 @@ std::atomic<int> connection_counter{0};
 QString reason(const QSqlError &error)
 {
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+int past_deadline(void *deadline)
+{
+    return static_cast<const QDeadlineTimer *>(deadline)->hasExpired() ? 1 : 0;
 }
 
 }  // namespace
@@ -119,12 +126,30 @@ void Connection::read(const QString &sql, const Values &values, const std::funct
     } finish{query};
     while (query.next())
         row(query);
+    // A step that failed (interrupted, say) ends the rows too, and is no end of them.
+    if (query.lastError().isValid())
+        fail(query.lastError());
 }
 
 QVariant Connection::value(const QString &sql, const Values &values)
 {
     QSqlQuery query = execute(sql, values);
     const QVariant first = query.next() ? query.value(0) : QVariant();
+    const QSqlError error = query.lastError();
     query.finish();
+    if (error.isValid())
+        fail(error);
     return first;
+}
+
+void Connection::interrupt_at(const QDeadlineTimer &at)
+{
+    deadline = at;
+    // Qt's driver here is built on the system's SQLite, the one this program links: its handle
+    // takes a progress handler, asked every thousand steps of a statement.
+    const QVariant handle = database().driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData()))
+        sqlite3_progress_handler(connection, 1000, past_deadline, &deadline);
 }

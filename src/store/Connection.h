@@ -2,6 +2,7 @@
 
 #include "store/DatabaseError.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QSqlQuery>
 #include <QString>
@@ -40,6 +41,11 @@ public:
     // The first column of the first row; an invalid value when there is no row.
     QVariant value(const QString &sql, const Values &values = {});
 
+    // From now on, a statement still running at the deadline is interrupted and fails with
+    // SQLite's "interrupted": a file that another program shaped (a trigger or a view that never
+    // ends) can't hold the caller for longer.
+    void interrupt_at(const QDeadlineTimer &deadline);
+
 private:
     friend class Transaction;
 
@@ -58,4 +64,5 @@ private:
     // commit, which makes the outermost one roll back.
     int transaction_depth = 0;
     bool rollback_only = false;
+    QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever);
 };

@@ -17,7 +17,8 @@ namespace ProgramInfoSync {
 
 namespace {
 
-// The record in its members' order, and members the hub adds after them.
+// The twelve members the answer holds, in their order. Members the hub adds besides them are
+// neither compared nor stored, or each would make every start store and fetch again.
 ProgramInfo record_of(const QJsonObject &answer)
 {
     ProgramInfo record;
@@ -25,11 +26,16 @@ ProgramInfo record_of(const QJsonObject &answer)
         if (answer.contains(name))
             record.members.append({name, JsonValues::to_variant(answer.value(name))});
     }
-    for (auto member = answer.begin(); member != answer.end(); ++member) {
-        if (!ProgramInfo::member_names().contains(member.key()))
-            record.members.append({member.key(), JsonValues::to_variant(member.value())});
-    }
     return record;
+}
+
+// A member's text form; none when the record lacks it or holds null (an absent value).
+std::optional<QString> text_of_member(const ProgramInfo &record, const QString &name)
+{
+    const std::optional<QVariant> value = record.value(name);
+    if (!value || value->isNull())
+        return std::nullopt;
+    return ProgramInfo::text_of(*value);
 }
 
 bool is_program_record(const QJsonObject &answer)
@@ -121,10 +127,11 @@ void update_local_database_with_api_data(const ProgramInfo &api_data)
 
 bool check_info_mismatch(const ProgramInfo &existing_info, const ProgramInfo &new_info)
 {
-    for (const auto &[name, value] : new_info.members) {
-        const std::optional<QVariant> existing = existing_info.value(name);
-        // An absent value equals only an absent one; others compare as text (7 equals "7").
-        if (!existing || ProgramInfo::text_of(*existing) != ProgramInfo::text_of(value))
+    // The twelve members alone: columns another program added to the table, or members the hub
+    // added, make no difference. An absent value equals only an absent one; others compare as
+    // text (7 equals "7").
+    for (const QString &name : ProgramInfo::member_names()) {
+        if (text_of_member(existing_info, name) != text_of_member(new_info, name))
             return true;
     }
     return false;

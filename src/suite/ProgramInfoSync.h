@@ -33,7 +33,7 @@ bool sync_at_start_up();
 
 void update_local_database_with_api_data(const ProgramInfo &api_data);
 
-// Whether any member of the new record differs from the stored one in text form.
+// Whether any of the twelve members differs between the records in text form.
 bool check_info_mismatch(const ProgramInfo &existing_info, const ProgramInfo &new_info);
 
 // Stores a record, asking first where a stored record differs.

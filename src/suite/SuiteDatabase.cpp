@@ -4,16 +4,37 @@
 #include "app/Folders.h"
 #include "app/Locations.h"
 #include "store/Connection.h"
+#include "suite/HubClient.h"
 #include "suite/ThemeCatalogue.h"
 
+#include <QElapsedTimer>
 #include <QSqlRecord>
 #include <QStringList>
 
 namespace SuiteDatabase {
 
+namespace {
+QElapsedTimer start_up;  // running while a start-up is
+}  // namespace
+
 std::unique_ptr<Connection> open()
 {
-    return std::make_unique<Connection>(Locations::suite_database_file(), QStringList());
+    auto connection = std::make_unique<Connection>(Locations::suite_database_file(), QStringList());
+    qint64 left_ms = Config::instance().timeout_ms();
+    if (start_up.isValid())
+        left_ms += HubClient::time_spent_ms() - start_up.elapsed();
+    connection->interrupt_at(QDeadlineTimer(qMax<qint64>(left_ms, 0)));
+    return connection;
+}
+
+void begin_start_up()
+{
+    start_up.start();
+}
+
+void end_start_up()
+{
+    start_up.invalidate();
 }
 
 void ensure_db_directory_exists()

@@ -14,8 +14,14 @@ class Connection;
 namespace SuiteDatabase {
 
 // A new connection to the file, which is made where missing; a lock held by another program is
-// waited for up to 5 seconds.
+// waited for up to 5 seconds. A statement past its time is interrupted and fails: during a
+// start-up, when the start-up's statements have taken [hub] timeout_ms together (the time spent
+// waiting for the hub aside); otherwise when the operation has taken [hub] timeout_ms.
 std::unique_ptr<Connection> open();
+
+// The start-up's statements from now on share one time, until end_start_up().
+void begin_start_up();
+void end_start_up();
 
 // Makes the DB folder with its parents where missing.
 void ensure_db_directory_exists();

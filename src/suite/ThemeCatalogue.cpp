@@ -19,6 +19,7 @@ namespace ThemeCatalogue {
 namespace {
 
 const char *const kMembers[] = {"ThemeID", "Name", "CSSContent", "IsActive"};
+constexpr int kMaxStyleSheetBytes = 256 * 1024;
 
 void store(int program_id, const QJsonArray &themes)
 {
@@ -43,6 +44,16 @@ void store(int program_id, const QJsonArray &themes)
                     QStringLiteral("theme %1 of the answer lacks \"%2\"").arg(i + 1).arg(QLatin1String(member)));
         }
         const QVariant id = JsonValues::to_variant(theme.value(QStringLiteral("ThemeID")));
+        const QByteArray style_sheet = theme.value(QStringLiteral("CSSContent")).toString().toUtf8();
+        if (style_sheet.size() > kMaxStyleSheetBytes) {
+            // Qt parses a style sheet on the GUI thread whenever it is applied: a huge one would
+            // hold the window. Skipped, the theme counts as absent from the answer.
+            DiagnosticLog::error(
+                QStringLiteral("Theme %1 (%2) skipped: its style sheet of %3 bytes is larger than 256 KiB.")
+                    .arg(id.toString(), theme.value(QStringLiteral("Name")).toVariant().toString())
+                    .arg(style_sheet.size()));
+            continue;
+        }
         fetched.insert(id.toString());
         connection->run(
             QStringLiteral("INSERT OR REPLACE INTO themes (ThemeID, program_id, Name, CSSContent, IsActive) "

@@ -9,8 +9,9 @@
 namespace ThemeCatalogue {
 
 // Makes this program's stored themes mirror the hub's list, in one transaction: themes of the
-// list are added or replaced, stored ones missing from it deleted. Writes exactly one line on
-// standard output; throws nothing, and on any failure stores nothing.
+// list are added or replaced, stored ones missing from it deleted. A theme whose style sheet is
+// larger than 256 KiB is skipped, with one ERROR line, as if the list lacked it. Writes exactly
+// one line on standard output; throws nothing, and on any failure stores nothing.
 void fetch_and_store_themes(int program_id);
 
 // The names of this program's active themes, by name. Throws DatabaseError.

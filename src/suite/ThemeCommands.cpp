@@ -35,7 +35,13 @@ void MainForm::apply_theme(const QString &theme_name)
         DiagnosticLog::info(QStringLiteral("Theme not found."));
         return;
     }
+    int removed = 0;
+    const QString safe = ThemeStyle::without_urls(*style_sheet, &removed);
+    if (removed > 0)
+        DiagnosticLog::info(QStringLiteral("Theme %1: %2 url(...) reference(s) removed; a theme may not open files.")
+                                .arg(theme_name)
+                                .arg(removed));
     // The theme's sheet replaces the one before, so nothing of an earlier theme stays.
-    setStyleSheet(ThemeStyle::with_contrast_rules(*style_sheet));
+    setStyleSheet(ThemeStyle::with_contrast_rules(safe));
     DiagnosticLog::info(QStringLiteral("%1 theme applied.").arg(theme_name));
 }

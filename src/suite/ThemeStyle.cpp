@@ -26,6 +26,40 @@ QString background_color(const QString &style_sheet)
     return colour.size() == 4 || colour.size() == 7 ? colour : QStringLiteral("#FFFFFF");
 }
 
+QString without_urls(const QString &style_sheet, int *removed)
+{
+    // Each letter of "url" as CSS lets it be written: itself in either case, or a backslash
+    // escape of its code or of the letter.
+    static const QRegularExpression url_start(QStringLiteral("(u|\\\\0{0,4}(55|75)(\r\n|[ \t\r\n\f])?|\\\\u)"
+                                                             "(r|\\\\0{0,4}(52|72)(\r\n|[ \t\r\n\f])?|\\\\r)"
+                                                             "(l|\\\\0{0,4}(4c|6c)(\r\n|[ \t\r\n\f])?|\\\\l)\\s*\\("),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString result;
+    *removed = 0;
+    int from = 0;
+    for (QRegularExpressionMatch start = url_start.match(style_sheet); start.hasMatch();
+         start = url_start.match(style_sheet, from)) {
+        result += style_sheet.mid(from, start.capturedStart() - from);
+        ++*removed;
+        // To the first closing parenthesis outside a quoted text, or to the end.
+        int at = start.capturedEnd();
+        QChar quote;
+        for (; at < style_sheet.size(); ++at) {
+            const QChar c = style_sheet.at(at);
+            if (c == QLatin1Char('\\'))
+                ++at;
+            else if (!quote.isNull() && c == quote)
+                quote = QChar();
+            else if (quote.isNull() && (c == QLatin1Char('"') || c == QLatin1Char('\'')))
+                quote = c;
+            else if (quote.isNull() && c == QLatin1Char(')'))
+                break;
+        }
+        from = qMin(at + 1, int(style_sheet.size()));
+    }
+    return result + style_sheet.mid(from);
+}
+
 QString with_contrast_rules(const QString &style_sheet)
 {
     const QString background = background_color(style_sheet);

@@ -14,6 +14,12 @@ bool is_light_theme(const QString &hex_color);
 // "#FFFFFF" where it declares none of three or six digits.
 QString background_color(const QString &style_sheet);
 
+// The style sheet without any url(...) reference, which would make Qt open a file of its
+// choosing (one that never ends reading, a FIFO, holds the window for good). `url` counts also
+// when written with CSS escapes ("\\75 rl("), and a reference that never closes runs to the end.
+// *removed tells how many were taken out.
+QString without_urls(const QString &style_sheet, int *removed);
+
 // The style sheet followed by the program's own rules, coloured for its background.
 QString with_contrast_rules(const QString &style_sheet);
 

@@ -6,10 +6,10 @@ foreach(name add_rule continuous_sorting one_instance preview_and_undo sorting_e
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_${name}.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e)
   set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 180 LABELS e2e)
 endforeach()
-# The plug-in test drops the example plug-in into the plug-in folder.
+# The plug-in test drops the example plug-in, and then one that crashes, into the plug-in folder.
 add_test(NAME e2e_plugins
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_plugins.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e
-                 $<TARGET_FILE:counting_plugin>)
+                 $<TARGET_FILE:counting_plugin> $<TARGET_FILE:test_module_crashing>)
 set_tests_properties(e2e_plugins PROPERTIES TIMEOUT 180 LABELS e2e)
 
 # The main window's toolbar measured where a user sees it: Xvfb, openbox, the platform's fonts.

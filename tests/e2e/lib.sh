@@ -35,7 +35,7 @@ e2e_init() {
   mkdir -p "$OVRIN_ROOT/Pindle" "$HOME/Desktop" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   # No test depends on the maker's web service: the hub is a closed local port.
-  printf '[hub]\nurl=https://127.0.0.1:9\ntimeout_ms=2000\n' >"$OVRIN_ROOT/Pindle/pindle.ini"
+  printf '[hub]\nhost=127.0.0.1:9\ntimeout_ms=2000\n' >"$OVRIN_ROOT/Pindle/pindle.ini"
   trap e2e_finish EXIT
 }
 

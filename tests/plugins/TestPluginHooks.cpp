@@ -161,10 +161,10 @@ private slots:
     void throwingHookDoesNotStopSorting()
     {
         SorterPlugins plugins;
-        plugins.append(QStringLiteral("Thrower from test"), std::make_unique<Thrower>());
+        plugins.append(QStringLiteral("Thrower from test"), QStringLiteral("test"), std::make_unique<Thrower>());
         auto recorder = std::make_unique<Recorder>();
         const Recorder &seen = *recorder;
-        plugins.append(QStringLiteral("Recorder from test"), std::move(recorder));
+        plugins.append(QStringLiteral("Recorder from test"), QStringLiteral("test"), std::move(recorder));
 
         const QStringList names = listing();
         SortingThread worker(watch, {}, true, &plugins);

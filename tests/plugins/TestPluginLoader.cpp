@@ -1,17 +1,22 @@
 #include "app/DiagnosticLog.h"
 #include "app/Locations.h"
+#include "app/SingleInstance.h"
+#include "app/Startup.h"
 #include "plugins/PluginLoader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,9 +38,37 @@ QStringList texts(const SorterPlugins &plugins)
     return found;
 }
 
+// The process initialisation of a program start, run in a child process of this test: a
+// plug-in that crashes ends the child, not the test. The box text it would show is printed as
+// "box: {text}"; then the plug-ins are told of one file.
+int start_as_program(int argc, char **argv)
+{
+    const QCoreApplication application(argc, argv);
+    SingleInstance instance(Locations::directory_path());
+    SorterPlugins plugins;
+    QString failure;
+    QString warning;
+    if (Startup::initialize_process(instance, &plugins, &failure, &warning) != Startup::Initialised::Ready)
+        return 2;
+    if (!warning.isEmpty())
+        DiagnosticLog::print(QStringLiteral("box: ") + warning);
+    plugins.file_detected(Locations::join(Locations::directory_path(), QStringLiteral("told")));
+    return 0;
+}
+
+enum class Distrust {
+    FolderWorldWritable,
+    FolderGroupWritable,
+    FolderOwnGroupWritable,
+    FolderLinkToShared,
+    FileWorldWritable,
+    FileOfAnother
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Files)
+Q_DECLARE_METATYPE(Distrust)
 
 // The loader on real Qt plug-ins built with the tests (tests/plugins/modules), in a real plug-in
 // folder. The test modules' plug-ins write their class's name into the file they are told of, so
@@ -189,6 +222,131 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 
+    // A plug-in that ends the program, while it is made or in a hook, does so once: the next
+    // start loads no plug-in, says which one ended it (box and ERROR line), and the start after
+    // that loads them again.
+    void crashingPluginIsOffForOneStart_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("while it is made") << "construct";
+        QTest::newRow("in a hook") << "hook";
+    }
+
+    void crashingPluginIsOffForOneStart()
+    {
+        QFETCH(QString, when);
+        drop(Files{{"crashing.so", "crashing"}, {"zeta_alpha.so", "zeta_alpha"}});
+        const auto start = [&](const QString &crash, QString *out, QString *err) {
+            QProcess program;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), root->path());
+            environment.insert(QStringLiteral("PINDLE_CRASH"), crash);
+            program.setProcessEnvironment(environment);
+            program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-as-program")});
+            if (!program.waitForFinished(60000))
+                return QProcess::CrashExit;
+            *out = QString::fromUtf8(program.readAllStandardOutput());
+            *err = QString::fromUtf8(program.readAllStandardError());
+            return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0 ? QProcess::NormalExit
+                                                                                           : QProcess::CrashExit;
+        };
+        QString out;
+        QString err;
+        QCOMPARE(start(when, &out, &err), QProcess::CrashExit);
+
+        QCOMPARE(start(when, &out, &err), QProcess::NormalExit);
+        const QString text =
+            QStringLiteral("Plug-in crashing.so ended the program; plug-ins are off until the next start.");
+        QCOMPARE(out, QStringLiteral("box: ") + text + QLatin1Char('\n'));
+        QCOMPARE(err.count(QStringLiteral("[ERROR] ")), 1);
+        QVERIFY2(err.contains(QStringLiteral("[ERROR] ") + text + QLatin1Char('\n')), qPrintable(err));
+
+        QCOMPARE(start(QString(), &out, &err), QProcess::NormalExit);
+        QVERIFY2(out.contains(QStringLiteral("Loaded plugin: Crashing from crashing.so\n")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("box: ")), qPrintable(out));
+        QVERIFY(!QFileInfo::exists(Locations::join(Locations::directory_path(), QStringLiteral("plugin_running"))));
+    }
+
+    // Code is taken only from a folder and files of this user (or root) that no one else may
+    // write to; otherwise one ERROR line names the place and why, and it is passed over.
+    void untrustedPlacesArePassedOver_data()
+    {
+        QTest::addColumn<Distrust>("distrust");
+        QTest::addColumn<QStringList>("loaded");
+        QTest::addColumn<QString>("failure");  // a whole regular expression; {folder} is the plug-in folder
+        QTest::newRow("folder writable by all")
+            << Distrust::FolderWorldWritable << QStringList()
+            << R"(Plug-in folder {folder} is passed over: others may write to it \(mode 0777\))";
+        QTest::newRow("folder writable by another group")
+            << Distrust::FolderGroupWritable << QStringList()
+            << R"(Plug-in folder {folder} is passed over: others may write to it \(mode 0775\))";
+        QTest::newRow("folder writable by the user's own group")
+            << Distrust::FolderOwnGroupWritable
+            << QStringList{"Zeta from zeta_alpha.so", "alpha from zeta_alpha.so", "First from two_names.so",
+                           "Second from two_names.so"}
+            << QString();
+        QTest::newRow("folder a link to a shared folder")
+            << Distrust::FolderLinkToShared << QStringList()
+            << R"(Plug-in folder {folder} is passed over: others may write to it \(mode 1777\))";
+        QTest::newRow("module writable by all")
+            << Distrust::FileWorldWritable << QStringList{"First from two_names.so", "Second from two_names.so"}
+            << R"(Cannot load plug-in zeta_alpha\.so: others may write to it \(mode 0757\))";
+        QTest::newRow("module of another user")
+            << Distrust::FileOfAnother << QStringList{"First from two_names.so", "Second from two_names.so"}
+            << R"(Cannot load plug-in zeta_alpha\.so: it belongs to another user \(uid 65534\))";
+    }
+
+    void untrustedPlacesArePassedOver()
+    {
+        QFETCH(Distrust, distrust);
+        QFETCH(QStringList, loaded);
+        QFETCH(QString, failure);
+        const QString folder = Locations::plugin_directory();
+        if (distrust == Distrust::FolderLinkToShared) {
+            const QString shared = root->filePath(QStringLiteral("shared"));
+            QVERIFY(QDir().mkpath(shared));
+            QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(QFile::link(shared, folder));
+        }
+        drop(Files{{"zeta_alpha.so", "zeta_alpha"}, {"two_names.so", "two_names"}});
+        const QByteArray module = QFile::encodeName(Locations::join(folder, QStringLiteral("zeta_alpha.so")));
+        switch (distrust) {
+        case Distrust::FolderWorldWritable: QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0); break;
+        case Distrust::FolderGroupWritable:
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another group needs root");
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), ::geteuid(), 65534), 0);
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+            break;
+        case Distrust::FolderOwnGroupWritable:
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), ::geteuid(), ::getegid()), 0);
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+            break;
+        case Distrust::FolderLinkToShared: break;
+        case Distrust::FileWorldWritable: QCOMPARE(::chmod(module.constData(), 0757), 0); break;
+        case Distrust::FileOfAnother:
+            if (::geteuid() != 0)
+                QSKIP("giving a file to another user needs root");
+            QCOMPARE(::chown(module.constData(), 65534, 65534), 0);
+            break;
+        }
+
+        const SorterPlugins plugins = PluginLoader::load_sorter_plugins();
+        std::multiset<QString> found;
+        for (const QString &text : texts(plugins))
+            found.insert(text);
+        QCOMPARE(found, std::multiset<QString>(loaded.begin(), loaded.end()));
+        if (failure.isEmpty()) {
+            QCOMPARE(errors, QStringList());
+            return;
+        }
+        QCOMPARE(errors.size(), 1);
+        const QString expected = failure.replace(QStringLiteral("{folder}"), QRegularExpression::escape(folder));
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(expected)).match(errors.first()).hasMatch(),
+                 qPrintable(errors.first()));
+    }
+
     void pluginFolderMissingOrUnreadable_data()
     {
         QTest::addColumn<bool>("file_in_its_place");
@@ -220,5 +378,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPluginLoader)
+int main(int argc, char **argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], "--start-as-program") == 0)
+        return start_as_program(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestPluginLoader test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "TestPluginLoader.moc"

@@ -1,6 +1,6 @@
 # The plug-in modules that the loader's test drops into a plug-in folder: small Qt plug-ins built
 # against the plug-in headers alone, as a plug-in author's are.
-set(TEST_PLUGIN_MODULES derived listed_twice missing_symbol old_interface only_base throwing_constructor two_names
+set(TEST_PLUGIN_MODULES crashing derived listed_twice missing_symbol old_interface only_base throwing_constructor two_names
     zeta_alpha)
 foreach(module ${TEST_PLUGIN_MODULES})
   add_library(test_module_${module} MODULE ${CMAKE_CURRENT_LIST_DIR}/modules/${module}.cpp

@@ -1,6 +1,7 @@
 #include "DevHub.h"
 #include "TestEnvironment.h"
 
+#include "app/DiagnosticLog.h"
 #include "app/Locations.h"
 #include "suite/HubClient.h"
 
@@ -17,6 +18,18 @@ class TestHubClient : public QObject
     DevHub hub;
 
     int requests_seen() { return hub.requests().size(); }
+
+    static void set_host(const QString &host)
+    {
+        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("hub/host"), host);
+        settings.sync();
+    }
+
+    static HubClient::Reply fetch_themes()
+    {
+        return HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), QStringLiteral("7"));
+    }
 
 private slots:
     void initTestCase() { QVERIFY(hub.started()); }
@@ -52,6 +65,7 @@ private slots:
         QVERIFY2(reply.answered, qPrintable(reply.error));
         QCOMPARE(reply.status, 200);
         const QJsonObject seen = hub.requests().last().toObject();
+        QCOMPARE(seen.value(QStringLiteral("path")).toString(), QStringLiteral("/hub/db/app-api.php"));
         QCOMPARE(seen.value(QStringLiteral("query")).toString(), query);
         QVERIFY(seen.value(QStringLiteral("api_key_sent")).toBool());
     }
@@ -107,12 +121,126 @@ private slots:
 
     void refusedPort()
     {
-        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("hub/url"), QStringLiteral("https://127.0.0.1:9/hub/db/app-api.php"));
-        settings.sync();
-        const HubClient::Reply reply = HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+        set_host(QStringLiteral("127.0.0.1:9"));
+        const HubClient::Reply reply = fetch_themes();
         QVERIFY(!reply.answered);
         QCOMPARE(reply.error, QStringLiteral("Connection refused"));
+    }
+
+    // The setting names a host alone: a scheme (plain http above all), a path or a user is
+    // refused with one ERROR line per start-up, and no request leaves.
+    void hostOnly_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("http") << "http://%1";
+        QTest::newRow("https") << "https://%1";
+        QTest::newRow("path") << "%1/elsewhere";
+        QTest::newRow("user") << "someone@%1";
+        QTest::newRow("query") << "%1?action=x";
+    }
+
+    void hostOnly()
+    {
+        QFETCH(QString, host);
+        set_host(host.arg(hub.host()));
+        QStringList errors;
+        DiagnosticLog::set_observer([&](DiagnosticLog::Level level, const QString &message) {
+            if (level == DiagnosticLog::Level::Error)
+                errors << message;
+        });
+        const int seen = requests_seen();
+        const HubClient::Reply first = fetch_themes();
+        const HubClient::Reply second =
+            HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle");
+        DiagnosticLog::set_observer({});
+        QVERIFY(!first.answered);
+        QVERIFY(!second.answered);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(QStringLiteral("[hub] host \"") + host.arg(hub.host())),
+                 qPrintable(errors.first()));
+        QCOMPARE(requests_seen(), seen);
+    }
+
+    // A redirect, here to another host name that the certificate also covers, is a failed call
+    // with its status: the key is sent once, to the configured host.
+    void redirectIsNotFollowed()
+    {
+        const QString elsewhere =
+            QStringLiteral("https://localhost:%1/hub/db/app-api.php?action=fetchThemes&program_id=7")
+                .arg(hub.host().section(QLatin1Char(':'), 1));
+        hub.steer(QStringLiteral("fetchThemes"),
+                  {{QStringLiteral("status"), 302},
+                   {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Location"), elsewhere}}}});
+        const int seen = requests_seen();
+        const HubClient::Reply reply = fetch_themes();
+        QVERIFY2(reply.answered, qPrintable(reply.error));
+        QCOMPARE(reply.status, 302);
+        QCOMPARE(requests_seen(), seen + 1);
+    }
+
+    // Answers are read up to 4 MiB, counted as they arrive, with or without Content-Length; the
+    // hub is asked for no encoding, so a gzip body it sends all the same is never inflated.
+    void answerSizeIsBounded_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("content_length");
+        QTest::addColumn<bool>("gzip");
+        QTest::addColumn<bool>("answered");
+        const int limit = int(HubClient::kMaxAnswerBytes);
+        QTest::newRow("at the limit") << limit << true << false << true;
+        QTest::newRow("over, with length") << limit + 1 << true << false << false;
+        QTest::newRow("over, without length") << 3 * limit << false << false << false;
+        QTest::newRow("gzip of more") << 2 * limit << true << true << true;
+    }
+
+    void answerSizeIsBounded()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, content_length);
+        QFETCH(bool, gzip);
+        QFETCH(bool, answered);
+        const QByteArray body = "[" + QByteArray(size - 2, ' ') + "]";
+        hub.steer(QStringLiteral("fetchThemes"),
+                  {{QStringLiteral("status"), 200},
+                   {QStringLiteral("body"), QString::fromLatin1(body)},
+                   {QStringLiteral("content_length"), content_length},
+                   {QStringLiteral("gzip"), gzip}});
+        const HubClient::Reply reply = fetch_themes();
+        QCOMPARE(hub.requests().last().toObject().value(QStringLiteral("accept_encoding")).toString(),
+                 QStringLiteral("identity"));
+        QVERIFY2(reply.answered == answered, qPrintable(reply.error));
+        if (!answered) {
+            QCOMPARE(reply.error, QStringLiteral("The hub's answer is larger than 4 MiB"));
+            QVERIFY(reply.body.isEmpty());
+        } else if (gzip) {
+            QVERIFY(reply.body.size() < size / 100);  // as sent: never decoded
+        } else {
+            QCOMPARE(reply.body, body);
+        }
+        // A call that read too much leaves the next one as it was.
+        hub.reset();
+        QVERIFY(fetch_themes().answered);
+    }
+
+    // The calls of one start-up share one time-out: one that answers late spends most of it, the
+    // next waits only for the rest, and once it is spent a call fails at once without asking.
+    void callsShareTheTimeOut()
+    {
+        hub.write_settings(QString::fromLatin1(DevHub::kApiKey), QString(), 3000);
+        hub.steer(QStringLiteral("fetchThemes"), {{QStringLiteral("pause_ms"), 2000}});
+        hub.steer(QStringLiteral("fetchProgramInfo"), {{QStringLiteral("pause_ms"), 2000}});
+        HubClient::begin_start_up();
+        const HubClient::Reply first = fetch_themes();
+        QVERIFY2(first.answered, qPrintable(first.error));
+        const HubClient::Reply second =
+            HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle");
+        QVERIFY(!second.answered);
+        QCOMPARE(second.error, QStringLiteral("The hub did not answer within 3000 ms"));
+        const int seen = requests_seen();
+        const HubClient::Reply third = fetch_themes();
+        QVERIFY(!third.answered);
+        QCOMPARE(third.error, second.error);
+        QCOMPARE(requests_seen(), seen);
     }
 };
 

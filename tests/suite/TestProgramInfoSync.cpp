@@ -91,6 +91,10 @@ private slots:
             << QStringList{"API Info"};
         QTest::newRow("equal, id 7 as number and as text") << Mode::Neither << record("\"7\"", "1.0") << 200 << v1 << no
                                                            << QStringList{up_to_date} << "1.0" << QStringList();
+        QByteArray v1_and_more = v1;
+        v1_and_more.insert(v1_and_more.size() - 1, ", \"release_notes\": \"https://n\"");
+        QTest::newRow("equal but for a member the hub added")
+            << Mode::Neither << v1 << 200 << v1_and_more << no << QStringList{up_to_date} << "1.0" << QStringList();
         QTest::newRow("differs, neither mode") << Mode::Neither << v1 << 200 << v2 << yes
                                                << QStringList{cancelled, synced, themes} << "1.0" << QStringList();
         QTest::newRow("differs, production mode: the offer, declined by its default")
@@ -196,15 +200,18 @@ private slots:
         QVERIFY(!ProgramInfoSync::prompt_user_with_info(existing, fresh));
     }
 
-    // Extra stored columns never make a difference; numbers and texts compare as text.
+    // Only the twelve members count: extra stored columns and extra fetched members never make a
+    // difference; numbers and texts compare as text; an absent value equals only an absent one.
     void mismatch_data()
     {
-        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("stored");  // invalid: absent from the record
         QTest::addColumn<QVariant>("fetched");
         QTest::addColumn<bool>("differs");
         QTest::newRow("7 and \"7\"") << QVariant(QStringLiteral("7")) << QVariant(qint64(7)) << false;
         QTest::newRow("versions") << QVariant(QStringLiteral("1.0")) << QVariant(QStringLiteral("1.1")) << true;
-        QTest::newRow("null and null") << QVariant() << QVariant() << false;
+        QTest::newRow("absent and absent") << QVariant() << QVariant() << false;
+        QTest::newRow("absent and empty text") << QVariant() << QVariant(QStringLiteral("")) << true;
+        QTest::newRow("text and absent") << QVariant(QStringLiteral("1.0")) << QVariant() << true;
     }
 
     void mismatch()
@@ -212,13 +219,19 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(QVariant, fetched);
         QFETCH(bool, differs);
+        const QString name = QStringLiteral("version_number");
         ProgramInfo existing;
-        existing.members = {{QStringLiteral("v"), stored}, {QStringLiteral("extra"), QStringLiteral("only stored")}};
+        existing.members = {{QStringLiteral("program_id"), QStringLiteral("7")},
+                            {QStringLiteral("extra"), QStringLiteral("only stored")}};
+        if (stored.isValid())
+            existing.members.append({name, stored});
         ProgramInfo fresh;
-        fresh.members = {{QStringLiteral("v"), fetched}};
+        fresh.members = {{QStringLiteral("program_id"), qint64(7)}};
+        if (fetched.isValid())
+            fresh.members.append({name, fetched});
         QCOMPARE(ProgramInfoSync::check_info_mismatch(existing, fresh), differs);
-        fresh.members.append({QStringLiteral("new"), QStringLiteral("x")});
-        QVERIFY(ProgramInfoSync::check_info_mismatch(existing, fresh));  // a member the stored record lacks
+        fresh.members.append({QStringLiteral("added_by_the_hub"), QStringLiteral("x")});
+        QCOMPARE(ProgramInfoSync::check_info_mismatch(existing, fresh), differs);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "app/Locations.h"
 #include "store/Connection.h"
 #include "suite/SuiteDatabase.h"
+#include "suite/ThemeCatalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,59 @@ private slots:
         const std::optional<ProgramInfo> found = SuiteDatabase::fetch_program_info(QStringLiteral("OVRIN:Pindle"));
         QCOMPARE(found->members.size(), 13);
         QCOMPARE(found->members.last().first, QStringLiteral("licence"));
+    }
+
+    // Another program of the suite shaped the file so that a statement never ends: it is
+    // interrupted once the start-up's time is spent, fails with its error, and the next
+    // operation works again.
+    void endlessStatementsAreInterrupted_data()
+    {
+        QTest::addColumn<QStringList>("shaping");
+        QTest::addColumn<int>("operation");  // 0 store the record, 1 read it, 2 read the theme names
+        const QString endless = QStringLiteral(
+            "CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n");
+        QTest::newRow("a trigger on program_info")
+            << QStringList{endless,
+                           "CREATE TRIGGER forever BEFORE INSERT ON program_info BEGIN SELECT count(*) FROM "
+                           "endless; END"}
+            << 0;
+        QTest::newRow("program_info a view")
+            << QStringList{endless, "DROP TABLE program_info",
+                           "CREATE VIEW program_info AS SELECT i AS program_id, 'OVRIN:Pindle' AS program_name FROM "
+                           "endless WHERE i < 0"}
+            << 1;
+        QTest::newRow("themes a view")
+            << QStringList{endless, "DROP TABLE themes",
+                           "CREATE VIEW themes AS SELECT i AS ThemeID, 7 AS program_id, 'x' AS Name, '' AS CSSContent, "
+                           "1 AS IsActive FROM endless WHERE i < 0"}
+            << 2;
+    }
+
+    void endlessStatementsAreInterrupted()
+    {
+        QFETCH(QStringList, shaping);
+        QFETCH(int, operation);
+        SuiteDatabase::check_and_initialize_db();
+        for (const QString &statement : shaping)
+            SuiteDatabase::open()->run(statement);
+        TestEnvironment::write_file(Locations::settings_file(), "[hub]\nhost=127.0.0.1:9\ntimeout_ms=300\n");
+        SuiteDatabase::begin_start_up();
+        for (int attempt = 0; attempt < 2; ++attempt) {  // the second finds the time spent
+            try {
+                if (operation == 0)
+                    SuiteDatabase::store_program_info(record(qint64(7), QStringLiteral("OVRIN:Pindle"), "1.0"));
+                else if (operation == 1)
+                    SuiteDatabase::fetch_program_info(QStringLiteral("OVRIN:Pindle"));
+                else
+                    ThemeCatalogue::fetch_theme_names();
+                QFAIL("the statement ended");
+            } catch (const DatabaseError &failure) {
+                QVERIFY2(failure.text().contains(QStringLiteral("interrupted")), qPrintable(failure.text()));
+            }
+        }
+        SuiteDatabase::end_start_up();
+        SuiteDatabase::open()->run(QStringLiteral("CREATE TABLE still_usable (x)"));
+        TestEnvironment::write_file(Locations::settings_file(), "[hub]\nhost=127.0.0.1:9\n");
     }
 
     void folderThatCannotBeMade()

@@ -131,6 +131,47 @@ private slots:
         hub.write_settings();
     }
 
+    // A style sheet over 256 KiB is skipped with one ERROR line naming the theme; the others are
+    // stored, and a stored theme of that id goes as if the hub had dropped it.
+    void oversizedStyleSheetIsSkipped_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("errors");
+        const QString sheet(256 * 1024 - 4, QLatin1Char('x'));
+        QTest::newRow("at the limit") << 256
+                * 1024 << QStringList{"301 3 Theirs 1 x", "701 7 Dark 1 QWidget {}", "702 7 Light 1 /*" + sheet + "*/"}
+                                      << 0;
+        QTest::newRow("one byte over") << 256 * 1024 + 1 << QStringList{"301 3 Theirs 1 x", "701 7 Dark 1 QWidget {}"}
+                                       << 1;
+    }
+
+    void oversizedStyleSheetIsSkipped()
+    {
+        QFETCH(int, size);
+        QFETCH(QStringList, rows);
+        QFETCH(int, errors);
+        const QByteArray sheet = "/*" + QByteArray(size - 4, 'x') + "*/";
+        hub.answer(QStringLiteral("fetchThemes"), 200,
+                   "[" + theme("701", "Dark") + ", {\"ThemeID\": 702, \"Name\": \"Light\", \"CSSContent\": \"" + sheet
+                       + "\", \"IsActive\": 1}]");
+        QStringList error_lines;
+        DiagnosticLog::set_observer([&](DiagnosticLog::Level level, const QString &message) {
+            if (level == DiagnosticLog::Level::Error)
+                error_lines << message;
+        });
+        sync();
+        DiagnosticLog::set_observer({});
+        QCOMPARE(printed,
+                 QStringList{QStringLiteral("Themes fetched, stored, and updated successfully for program_id 7.")});
+        QCOMPARE(stored(), rows);
+        QCOMPARE(error_lines.size(), errors);
+        if (errors)
+            QCOMPARE(error_lines.first(),
+                     QStringLiteral("Theme 702 (Light) skipped: its style sheet of %1 bytes is larger than 256 KiB.")
+                         .arg(size));
+    }
+
     // Another program made the table with INTEGER ids: the sync works with it as it is.
     void integerTableOfAnotherProgram()
     {

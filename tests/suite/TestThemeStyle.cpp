@@ -38,6 +38,39 @@ private slots:
         QCOMPARE(ThemeStyle::is_light_theme(background), contrast == QLatin1String("#000000"));
     }
 
+    // Every url(...) goes, however it is written: no style sheet makes the program open a file.
+    void urlsRemoved_data()
+    {
+        QTest::addColumn<QString>("style_sheet");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("none") << "QWidget { color: #FFF; }"
+                              << "QWidget { color: #FFF; }" << 0;
+        QTest::newRow("a local file") << "QWidget { image: url(/etc/passwd); }"
+                                      << "QWidget { image: ; }" << 1;
+        QTest::newRow("quoted, with a parenthesis, capitals")
+            << "QLabel { border-image: URL( \"/tmp/a b).png\" ) 0 0; background: url('x') red; }"
+            << "QLabel { border-image:  0 0; background:  red; }" << 2;
+        QTest::newRow("escaped letters") << "QLabel { image: \\75 rl(/dev/fifo); qproperty-icon: u\\rl(/x); }"
+                                         << "QLabel { image: ; qproperty-icon: ; }" << 2;
+        QTest::newRow("six-digit escape") << "QLabel { image: \\000055RL(/x) }"
+                                          << "QLabel { image:  }" << 1;
+        QTest::newRow("never closed") << "QLabel { image: url(/dev/fifo"
+                                      << "QLabel { image: " << 1;
+        QTest::newRow("an escaped parenthesis") << "QLabel { image: url(/a\\)b); color: red; }"
+                                                << "QLabel { image: ; color: red; }" << 1;
+    }
+
+    void urlsRemoved()
+    {
+        QFETCH(QString, style_sheet);
+        QFETCH(QString, kept);
+        QFETCH(int, removed);
+        int count = -1;
+        QCOMPARE(ThemeStyle::without_urls(style_sheet, &count), kept);
+        QCOMPARE(count, removed);
+    }
+
     void addedRulesFollowTheSheet()
     {
         const QString sheet = QStringLiteral("QWidget { background-color: #2B2B2B; color: #EEEEEE; }");

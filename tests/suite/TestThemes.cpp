@@ -83,6 +83,22 @@ private slots:
         QCOMPARE(window.styleSheet(), applied);
     }
 
+    // A theme that points at a file: applied without the reference, told in one INFO line.
+    void themeWithUrlsOpensNothing()
+    {
+        SuiteDatabase::open()->run(QStringLiteral("UPDATE themes SET CSSContent = ? WHERE Name = 'Light'"),
+                                   {light()
+                                    + QStringLiteral(" QLabel { image: url(/etc/passwd); } QPushButton { "
+                                                     "border-image: url(\"fifo\") 0; }")});
+        MainForm window;
+        window.themes_combo->setCurrentIndex(1);
+        QCOMPARE(window.styleSheet(),
+                 ThemeStyle::with_contrast_rules(
+                     light() + QStringLiteral(" QLabel { image: ; } QPushButton { border-image:  0; }")));
+        QCOMPARE(lines.filter(QStringLiteral("url(")),
+                 QStringList{"INFO Theme Light: 2 url(...) reference(s) removed; a theme may not open files."});
+    }
+
     void emptyCatalogue()
     {
         SuiteDatabase::open()->run(QStringLiteral("DELETE FROM themes"));

@@ -48,9 +48,9 @@ DevHub::~DevHub()
     server.waitForFinished(5000);
 }
 
-QString DevHub::url() const
+QString DevHub::host() const
 {
-    return QStringLiteral("https://127.0.0.1:%1/hub/db/app-api.php").arg(port);
+    return QStringLiteral("127.0.0.1:%1").arg(port);
 }
 
 QString DevHub::ca_file() const
@@ -61,7 +61,7 @@ QString DevHub::ca_file() const
 void DevHub::write_settings(const QString &key, const QString &ca, int timeout_ms) const
 {
     QSettings settings(Locations::settings_file(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("hub/url"), url());
+    settings.setValue(QStringLiteral("hub/host"), host());
     settings.setValue(QStringLiteral("hub/api_key"), key);
     settings.setValue(QStringLiteral("hub/ca_file"), ca.isEmpty() ? ca_file() : ca);
     settings.setValue(QStringLiteral("hub/timeout_ms"), timeout_ms);
@@ -97,6 +97,12 @@ void DevHub::stay_silent(const QString &action)
 {
     control("POST", QStringLiteral("/control"),
             QJsonDocument(QJsonObject{{QStringLiteral("action"), action}, {QStringLiteral("silent"), true}}).toJson());
+}
+
+void DevHub::steer(const QString &action, QJsonObject order)
+{
+    order.insert(QStringLiteral("action"), action);
+    control("POST", QStringLiteral("/control"), QJsonDocument(order).toJson());
 }
 
 void DevHub::reset()

@@ -20,12 +20,16 @@ public:
     ~DevHub();
 
     bool started() const { return port > 0; }
-    QString url() const;
+    QString host() const;  // "127.0.0.1:{port}", as [hub] host takes it
     QString ca_file() const;
 
     // The hub answers an action with this status and raw body, or not at all, until reset().
     void answer(const QString &action, int status, const QByteArray &body);
     void stay_silent(const QString &action);
+    // The hub answers an action as steered until reset(), e.g. {"pause_ms": 900}, {"gzip": true},
+    // {"content_length": false}, {"status": 302, "headers": {"Location": ...}} (see devhub/hub.py);
+    // without "status" and "body" it answers from its data.
+    void steer(const QString &action, QJsonObject order);
     void reset();
     // Replaces the program records and themes the hub answers from (the data file's form).
     void set_data(const QByteArray &json);
@@ -34,7 +38,8 @@ public:
     void steer_downloads(const QJsonObject &steering);
     QString downloads_folder() const;
     QString download_url(const QString &name) const;
-    // The queries of the API requests seen so far, and whether each carried the key header.
+    // The API requests seen so far: path, query, whether each carried the key header, and the
+    // Accept-Encoding it sent.
     QJsonArray requests();
 
     // Points pindle.ini at this hub, with the key and the authority; optional overrides.

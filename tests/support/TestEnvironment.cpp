@@ -17,7 +17,7 @@ TestEnvironment::TestEnvironment()
     qputenv("USERPROFILE", home_dir.path().toLocal8Bit());
     QDir().mkpath(Locations::directory_path());
     // No test reaches the maker's hub: one that needs a hub starts the development hub.
-    write_file(Locations::settings_file(), "[hub]\nurl=https://127.0.0.1:9/hub/db/app-api.php\n");
+    write_file(Locations::settings_file(), "[hub]\nhost=127.0.0.1:9\n");
     Database::set_path(Locations::program_database_file());
     Database::open_and_create_tables();
 }
