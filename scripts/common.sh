@@ -10,7 +10,7 @@ PACKAGES=(
   cmake g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
-  libarchive-dev libsodium-dev minisign
+  libarchive-dev libsodium-dev libpcre2-dev minisign
   xvfb xauth openbox trayer xdotool imagemagick x11-utils
   sqlite3 openssl inotify-tools python3 curl
   g++-mingw-w64-x86-64-posix wine wine64

@@ -1,11 +1,13 @@
 #include "app/Startup.h"
 
+#include "app/Config.h"
 #include "app/DiagnosticLog.h"
 #include "app/Error.h"
 #include "app/Folders.h"
 #include "app/Locations.h"
 #include "app/SingleInstance.h"
 #include "plugins/PluginLoader.h"
+#include "sorting/UnfinishedFiles.h"
 #include "store/Database.h"
 #include "store/DefaultPath.h"
 
@@ -37,6 +39,12 @@ Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_p
         *failure = error.text();
         return Initialised::Failed;
     }
+    // Sorting passes over an ignore pattern that is not valid; it is named once, here.
+    const UnfinishedFiles unfinished(Config::instance().ignore_patterns());
+    for (const UnfinishedFiles::InvalidPattern &invalid : unfinished.invalid_patterns())
+        DiagnosticLog::error(QStringLiteral("The pattern %1 of the setting [sorting] ignore is not valid and is passed "
+                                            "over: %2")
+                                 .arg(invalid.pattern, invalid.error));
     // 6. The plug-ins, once the database is ready; the loader reports each that fails and goes on.
     *sorter_plugins = PluginLoader::load_sorter_plugins();
     for (const SorterPlugins::Plugin &plugin : sorter_plugins->plugins())

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QVector>
 
 // Files that say they are not finished yet and must never be sorted: names of partial downloads
 // and lock files (wildcard patterns such as "*.part" or "~$*", compared without regard to case),
@@ -10,13 +11,23 @@
 class UnfinishedFiles
 {
 public:
+    struct InvalidPattern
+    {
+        QString pattern;
+        QString error;  // the expression engine's text
+    };
+
+    // A pattern that is not a valid wildcard is passed over; the others stay in force.
     explicit UnfinishedFiles(const QStringList &patterns);
+
+    const QVector<InvalidPattern> &invalid_patterns() const { return invalid; }
 
     bool is_unfinished_name(const QString &file_name) const;
     // An empty file for which a partial download of the same name exists.
     bool is_placeholder(const QString &path, qint64 size) const;
 
 private:
-    QRegularExpression names;      // every pattern in one expression: one search per file
+    QRegularExpression names;      // every valid pattern in one expression: one search per file
     QStringList partial_suffixes;  // ".part" for "*.part": what a partial download adds to the name
+    QVector<InvalidPattern> invalid;
 };
