@@ -41,10 +41,11 @@ Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_p
     }
     // Sorting passes over an ignore pattern that is not valid; it is named once, here.
     const UnfinishedFiles unfinished(Config::instance().ignore_patterns());
-    for (const UnfinishedFiles::InvalidPattern &invalid : unfinished.invalid_patterns())
-        DiagnosticLog::error(QStringLiteral("The pattern %1 of the setting [sorting] ignore is not valid and is passed "
-                                            "over: %2")
-                                 .arg(invalid.pattern, invalid.error));
+    for (const QString &pattern : unfinished.invalid_patterns())
+        DiagnosticLog::error(
+            QStringLiteral("The pattern \"%1\" of the setting [sorting] ignore is not a valid wildcard pattern; it is "
+                           "passed over.")
+                .arg(pattern));
     // 6. The plug-ins, once the database is ready; the loader reports each that fails and goes on.
     *sorter_plugins = PluginLoader::load_sorter_plugins();
     for (const SorterPlugins::Plugin &plugin : sorter_plugins->plugins())

@@ -11,9 +11,8 @@ UnfinishedFiles::UnfinishedFiles(const QStringList &patterns)
     for (const QString &pattern : patterns) {
         // Checked one by one: a single invalid pattern would make the joined expression match nothing.
         const QString alternative = QRegularExpression::wildcardToRegularExpression(pattern);
-        const QRegularExpression expression(alternative);
-        if (!expression.isValid()) {
-            invalid.append({pattern, expression.errorString()});
+        if (!QRegularExpression(alternative).isValid()) {
+            invalid.append(pattern);
             continue;
         }
         alternatives << alternative;

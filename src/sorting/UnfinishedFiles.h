@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 #include <QStringList>
-#include <QVector>
 
 // Files that say they are not finished yet and must never be sorted: names of partial downloads
 // and lock files (wildcard patterns such as "*.part" or "~$*", compared without regard to case),
@@ -11,16 +10,10 @@
 class UnfinishedFiles
 {
 public:
-    struct InvalidPattern
-    {
-        QString pattern;
-        QString error;  // the expression engine's text
-    };
-
     // A pattern that is not a valid wildcard is passed over; the others stay in force.
     explicit UnfinishedFiles(const QStringList &patterns);
 
-    const QVector<InvalidPattern> &invalid_patterns() const { return invalid; }
+    const QStringList &invalid_patterns() const { return invalid; }
 
     bool is_unfinished_name(const QString &file_name) const;
     // An empty file for which a partial download of the same name exists.
@@ -29,5 +22,5 @@ public:
 private:
     QRegularExpression names;      // every valid pattern in one expression: one search per file
     QStringList partial_suffixes;  // ".part" for "*.part": what a partial download adds to the name
-    QVector<InvalidPattern> invalid;
+    QStringList invalid;
 };
