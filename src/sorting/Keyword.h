@@ -11,9 +11,9 @@ struct pcre2_real_jit_stack_8;
 
 // The keyword of a sorting rule: a regular expression searched anywhere in a file name, without
 // regard to case for every letter. The name is searched as the file system gives it, in bytes (on
-// Windows the UTF-8 form of its UTF-16 name), so a byte that is not UTF-8 fails to match only
-// itself and never the whole name. Every search has a budget: a keyword that backtracks beyond it
-// is a failed search, not a sorter held up for seconds on every file.
+// Windows the UTF-8 form of its UTF-16 name): a byte that is not UTF-8 matches nothing in the
+// keyword, and the rest of the name matches as text. Every search has a budget: a keyword that
+// backtracks beyond it is a failed search, not a sorter held up for seconds on every file.
 //
 // One keyword serves one thread: a search reuses its match data.
 class Keyword
