@@ -10,7 +10,7 @@ BUILD_QT6="$BUILD-qt6"
 RUN_PACKAGES=(
   cmake g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
-  libarchive-dev libsodium-dev libsqlite3-dev
+  libarchive-dev libsodium-dev libsqlite3-dev libpcre2-dev
 )
 # What the tests, the benchmarks, the Qt 6 tree, the Windows checks and the package need besides.
 TEST_PACKAGES=(

@@ -130,6 +130,15 @@ QString shown(const QString &path)
     return text;
 }
 
+bool is_text(const QString &path)
+{
+    for (int i = 0; i < path.size(); ++i) {
+        if (is_escape_at(path, i))
+            return false;
+    }
+    return true;
+}
+
 bool is_separator(QChar c, Style style)
 {
     return c == QLatin1Char('/') || (style == Style::Windows && c == QLatin1Char('\\'));

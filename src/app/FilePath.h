@@ -20,6 +20,8 @@ QString from_fs(const std::filesystem::path &path);
 
 // The text for people: a byte that is not UTF-8 shows as U+FFFD.
 QString shown(const QString &path);
+// Whether the path is text throughout: it carries no byte that is not UTF-8.
+bool is_text(const QString &path);
 
 // How path texts are written: with "/" only, or with "/" and "\\", drive letters and shares.
 enum class Style { Posix, Windows };

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/Config.h"
 #include "app/DiagnosticLog.h"
 #include "app/Error.h"
 #include "app/Folders.h"
@@ -7,6 +8,7 @@
 #include "app/SingleInstance.h"
 #include "plugins/PluginCrashGuard.h"
 #include "plugins/PluginLoader.h"
+#include "sorting/UnfinishedFiles.h"
 #include "store/Database.h"
 #include "store/DefaultPath.h"
 
@@ -39,6 +41,13 @@ Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_p
         *failure = error.text();
         return Initialised::Failed;
     }
+    // Sorting passes over an ignore pattern that is not valid; it is named once, here.
+    const UnfinishedFiles unfinished(Config::instance().ignore_patterns());
+    for (const QString &pattern : unfinished.invalid_patterns())
+        DiagnosticLog::error(
+            QStringLiteral("The pattern \"%1\" of the setting [sorting] ignore is not a valid wildcard pattern; it is "
+                           "passed over.")
+                .arg(pattern));
     // 6. The plug-ins, once the database is ready; the loader reports each that fails and goes on.
     // One that ended the program last time would end it again: this start goes without them.
     if (const std::optional<QString> crashed = PluginCrashGuard::take_crash_mark()) {

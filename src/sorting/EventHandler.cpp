@@ -340,9 +340,14 @@ EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, cons
                         .arg(shown(src_path), destination));
         return Outcome::Done;
     }
+    const QString &destination_path = decision.target;
+    if (!decision.target_problem.isEmpty()) {
+        report_error(QStringLiteral("Failed to move %1 to %2. Error: %3")
+                         .arg(shown(src_path), shown(destination_path), decision.target_problem));
+        return Outcome::Done;
+    }
     remove_leftovers_once(destination);
 
-    const QString &destination_path = decision.target;
     const SafeMove::Result moved = SafeMove::move_file(src_path, destination_path);
     switch (moved.outcome) {
     case SafeMove::Outcome::Moved:

@@ -37,11 +37,14 @@ Row row_for(SortPlanner &planner, const fs::directory_entry &entry)
     switch (decision.verdict) {
     case SortDecision::Verdict::Move:
         planner.claim(decision.target);
-        if (decision.destination_problem.isEmpty())
-            row.target = shown(decision.target);
-        else
+        if (!decision.destination_problem.isEmpty())
             row.reason = QStringLiteral("The destination folder %1 can't be made: %2.")
                              .arg(decision.rule.destination, decision.destination_problem);
+        else if (!decision.target_problem.isEmpty())
+            row.reason =
+                QStringLiteral("The move to %1 would fail: %2.").arg(shown(decision.target), decision.target_problem);
+        else
+            row.target = shown(decision.target);
         break;
     case SortDecision::Verdict::NoRule: row.reason = QStringLiteral("No enabled rule matches."); break;
     case SortDecision::Verdict::RelativeDestination:

@@ -24,4 +24,7 @@ struct SortDecision
     // Why the destination can't be made, as far as can be told without trying; empty otherwise.
     QString destination_problem;
     QString target;  // Move: the path the file gets, a free name when its own is taken
+    // Move: why the file system can't tell whether `target` is free ("File name too long"); the
+    // file stays. Empty otherwise.
+    QString target_problem;
 };

@@ -95,25 +95,32 @@ SortDecision SortPlanner::decide(const QString &src_path)
     const QString file_name = FilePath::file_name(src_path);
     // Names and keywords are compared in one Unicode form: some file systems and archive tools
     // store "é" as "e" and a combining accent.
-    const QString matched_name = file_name.normalized(QString::NormalizationForm_C);
-    const QString file_extension = FilePath::extension(matched_name);
+    const QString file_extension = FilePath::extension(file_name.normalized(QString::NormalizationForm_C));
+    const QByteArray subject = Keyword::subject(file_name);
 
     const SortingRule *match = nullptr;
     for (const SortingRule &rule : enabled_rules()) {
-        const QRegularExpression *expression = nullptr;
+        const Keyword *keyword = nullptr;
         if (rule.keyword != QLatin1String("*")) {
-            expression = &compiled(rule.keyword);
-            if (!expression->isValid()) {
+            keyword = &compiled(rule.keyword);
+            if (!keyword->is_valid()) {
                 decision.keyword_errors << QStringLiteral("Regex error with keyword %1 for file %2: %3")
-                                               .arg(rule.keyword, shown(src_path), expression->errorString());
+                                               .arg(rule.keyword, shown(src_path), keyword->error());
                 continue;
             }
         }
         if (rule.file_type != file_extension && rule.file_type != QLatin1String("all"))
             continue;
         // The name is searched only once the cheaper type test has passed.
-        if (expression && !expression->match(matched_name).hasMatch())
-            continue;
+        if (keyword) {
+            QString error;
+            const Keyword::Outcome found = keyword->search(subject, &error);
+            if (found == Keyword::Outcome::Error)
+                decision.keyword_errors << QStringLiteral("Regex error with keyword %1 for file %2: %3")
+                                               .arg(rule.keyword, shown(src_path), error);
+            if (found != Keyword::Outcome::Match)
+                continue;
+        }
         match = &rule;
         break;
     }
@@ -147,7 +154,7 @@ SortDecision SortPlanner::decide(const QString &src_path)
         return decision;
     }
     decision.verdict = SortDecision::Verdict::Move;
-    decision.target = free_target(destination, file_name);
+    decision.target = free_target(destination, file_name, &decision.target_problem);
     return decision;
 }
 
@@ -167,33 +174,49 @@ bool SortPlanner::is_watch_folder(const QString &destination)
     return known.value();
 }
 
-bool SortPlanner::occupied(const QString &path) const
+// A path at which nothing lies is free; one the file system can't look up (a name too long, no
+// access) is neither free nor taken.
+SortPlanner::Place SortPlanner::place_of(const QString &path, QString *error) const
 {
     if (claimed.contains(path))
-        return true;
+        return Place::Occupied;
     std::error_code failure;
-    return fs::exists(fs::symlink_status(FilePath::to_fs(path), failure));
+    const fs::file_status status = fs::symlink_status(FilePath::to_fs(path), failure);
+    if (status.type() == fs::file_type::not_found)
+        return Place::Free;
+    if (fs::exists(status))
+        return Place::Occupied;
+    *error = QString::fromLocal8Bit(failure.message().c_str());
+    return Place::Unknown;
 }
 
 // The target in `destination` if nothing lies there, else the first free "{base}_{i}{extension}".
-// A base is shortened, whole characters at a time, when the name would exceed the file system's
-// limit on names.
-QString SortPlanner::free_target(const QString &destination, const QString &file_name) const
+// A name that would exceed the file system's limit on names is shortened, whole characters at a
+// time: its base, or, where the extension leaves no room for the base, the name as a whole, from
+// the extension's end, keeping the start and the counter. When a candidate can't be looked up,
+// it is returned with the reason in `problem`.
+QString SortPlanner::free_target(const QString &destination, const QString &file_name, QString *problem) const
 {
     const QString target = Locations::join(destination, file_name);
-    if (!occupied(target))
+    if (place_of(target, problem) != Place::Occupied)
         return target;
     const int dot = FilePath::extension_dot(file_name);
     const QString base = dot < 0 ? file_name : file_name.left(dot);
     const QString extension = dot < 0 ? QString() : file_name.mid(dot);
     const int limit = SafeMove::name_limit(destination);
     for (qint64 i = 1;; ++i) {
-        const QString suffix = QLatin1Char('_') + QString::number(i) + extension;
-        QString name = base + suffix;
-        if (FilePath::name_length(name) > limit)
-            name = FilePath::shortened(base, limit - FilePath::name_length(suffix)) + suffix;
+        const QString counter = QLatin1Char('_') + QString::number(i);
+        QString name = base + counter + extension;
+        if (FilePath::name_length(name) > limit) {
+            const QString kept = FilePath::shortened(base, limit - FilePath::name_length(counter + extension));
+            if (!kept.isEmpty())
+                name = kept + counter + extension;
+            else
+                name = FilePath::shortened(
+                    FilePath::shortened(base, limit - FilePath::name_length(counter)) + counter + extension, limit);
+        }
         const QString candidate = Locations::join(destination, name);
-        if (!occupied(candidate))
+        if (place_of(candidate, problem) != Place::Occupied)
             return candidate;
     }
 }
@@ -212,16 +235,10 @@ const QVector<SortingRule> &SortPlanner::enabled_rules()
     return rules;
 }
 
-const QRegularExpression &SortPlanner::compiled(const QString &keyword)
+const Keyword &SortPlanner::compiled(const QString &keyword)
 {
-    auto found = expressions.find(keyword);
-    if (found == expressions.end()) {
-        // Case-insensitive for every letter: Qt always matches in Unicode (UTF) mode.
-        QRegularExpression expression(keyword.normalized(QString::NormalizationForm_C),
-                                      QRegularExpression::CaseInsensitiveOption);
-        if (expression.isValid())
-            expression.optimize();
-        found = expressions.insert(keyword, expression);
-    }
-    return found.value();
+    std::unique_ptr<Keyword> &found = keywords[keyword];
+    if (!found)
+        found = std::make_unique<Keyword>(keyword);
+    return *found;
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "sorting/Keyword.h"
 #include "sorting/SortDecision.h"
 #include "sorting/UnfinishedFiles.h"
 #include "store/SortingRule.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QVector>
+#include <map>
+#include <memory>
 #include <optional>
 
 // Decides, for the files lying directly in one watch folder, whether a file may be sorted now,
@@ -50,14 +52,15 @@ public:
 
 private:
     const QVector<SortingRule> &enabled_rules();
-    const QRegularExpression &compiled(const QString &keyword);
-    bool occupied(const QString &path) const;
-    QString free_target(const QString &destination, const QString &file_name) const;
+    const Keyword &compiled(const QString &keyword);
+    enum class Place { Free, Occupied, Unknown };
+    Place place_of(const QString &path, QString *error) const;
+    QString free_target(const QString &destination, const QString &file_name, QString *problem) const;
 
     const UnfinishedFiles unfinished;
     QVector<SortingRule> rules;
     std::optional<int> rules_version;  // the data version the rules were read at
-    QHash<QString, QRegularExpression> expressions;
+    std::map<QString, std::unique_ptr<Keyword>> keywords;
     QHash<QString, bool> destinations;  // destination -> is the watch folder
     QSet<QString> claimed;
 };

@@ -9,7 +9,13 @@ UnfinishedFiles::UnfinishedFiles(const QStringList &patterns)
     const QRegularExpression literal_suffix(QStringLiteral("^\\*[^*?\\[\\]]+$"));
     QStringList alternatives;
     for (const QString &pattern : patterns) {
-        alternatives << QRegularExpression::wildcardToRegularExpression(pattern);
+        // Checked one by one: a single invalid pattern would make the joined expression match nothing.
+        const QString alternative = QRegularExpression::wildcardToRegularExpression(pattern);
+        if (!QRegularExpression(alternative).isValid()) {
+            invalid.append(pattern);
+            continue;
+        }
+        alternatives << alternative;
         if (literal_suffix.match(pattern).hasMatch())
             partial_suffixes.append(pattern.mid(1));
     }
@@ -21,7 +27,9 @@ UnfinishedFiles::UnfinishedFiles(const QStringList &patterns)
 
 bool UnfinishedFiles::is_unfinished_name(const QString &file_name) const
 {
-    return !names.pattern().isEmpty() && names.match(file_name).hasMatch();
+    // The expression takes text only: a byte that is not UTF-8 is searched as U+FFFD, which "*"
+    // and "?" match like any other character.
+    return !names.pattern().isEmpty() && names.match(FilePath::shown(file_name)).hasMatch();
 }
 
 bool UnfinishedFiles::is_placeholder(const QString &path, qint64 size) const

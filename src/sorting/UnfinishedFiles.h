@@ -10,13 +10,17 @@
 class UnfinishedFiles
 {
 public:
+    // A pattern that is not a valid wildcard is passed over; the others stay in force.
     explicit UnfinishedFiles(const QStringList &patterns);
+
+    const QStringList &invalid_patterns() const { return invalid; }
 
     bool is_unfinished_name(const QString &file_name) const;
     // An empty file for which a partial download of the same name exists.
     bool is_placeholder(const QString &path, qint64 size) const;
 
 private:
-    QRegularExpression names;      // every pattern in one expression: one search per file
+    QRegularExpression names;      // every valid pattern in one expression: one search per file
     QStringList partial_suffixes;  // ".part" for "*.part": what a partial download adds to the name
+    QStringList invalid;
 };

@@ -18,24 +18,42 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("lies_in");
 
-        QTest::newRow("posix: file in folder") << Style::Posix << "/home/me/Desktop/a.pdf" << "/home/me/Desktop" << true;
-        QTest::newRow("posix: file in subfolder") << Style::Posix << "/home/me/Desktop/sub/a.pdf" << "/home/me/Desktop" << false;
-        QTest::newRow("posix: trailing separator counts") << Style::Posix << "/home/me/Desktop/a.pdf" << "/home/me/Desktop/" << false;
-        QTest::newRow("posix: case counts") << Style::Posix << "/home/me/desktop/a.pdf" << "/home/me/Desktop" << false;
-        QTest::newRow("posix: root") << Style::Posix << "/a.pdf" << "/" << true;
-        QTest::newRow("posix: backslash is a name") << Style::Posix << "/home/me\\a.pdf" << "/home/me" << false;
-        QTest::newRow("windows: file in folder") << Style::Windows << "C:/Users/me/Desktop/a.pdf" << "C:/Users/me/Desktop" << true;
-        QTest::newRow("windows: backslashes") << Style::Windows << "C:\\Users\\me\\Desktop\\a.pdf" << "C:\\Users\\me\\Desktop" << true;
-        QTest::newRow("windows: separators count") << Style::Windows << "C:/Users/me/Desktop/a.pdf" << "C:\\Users\\me\\Desktop" << false;
-        QTest::newRow("windows: drive root") << Style::Windows << "C:/x.pdf" << "C:/" << true;
-        QTest::newRow("windows: drive root, backslash") << Style::Windows << "D:\\x.pdf" << "D:\\" << true;
-        QTest::newRow("windows: below the drive root") << Style::Windows << "C:/sub/x.pdf" << "C:/" << false;
-        QTest::newRow("windows: other drive") << Style::Windows << "D:/x.pdf" << "C:/" << false;
-        QTest::newRow("windows: share root") << Style::Windows << "//srv/share/x.pdf" << "//srv/share/" << true;
-        QTest::newRow("windows: share root, backslashes") << Style::Windows << "\\\\srv\\share\\x.pdf" << "\\\\srv\\share\\" << true;
-        QTest::newRow("windows: share root without separator") << Style::Windows << "//srv/share/x.pdf" << "//srv/share" << true;
-        QTest::newRow("windows: below the share") << Style::Windows << "//srv/share/sub/x.pdf" << "//srv/share/" << false;
-        QTest::newRow("windows: folder with trailing separator") << Style::Windows << "C:/Users/x.pdf" << "C:/Users/" << false;
+        QTest::newRow("posix: file in folder") << Style::Posix << "/home/me/Desktop/a.pdf"
+                                               << "/home/me/Desktop" << true;
+        QTest::newRow("posix: file in subfolder") << Style::Posix << "/home/me/Desktop/sub/a.pdf"
+                                                  << "/home/me/Desktop" << false;
+        QTest::newRow("posix: trailing separator counts") << Style::Posix << "/home/me/Desktop/a.pdf"
+                                                          << "/home/me/Desktop/" << false;
+        QTest::newRow("posix: case counts") << Style::Posix << "/home/me/desktop/a.pdf"
+                                            << "/home/me/Desktop" << false;
+        QTest::newRow("posix: root") << Style::Posix << "/a.pdf"
+                                     << "/" << true;
+        QTest::newRow("posix: backslash is a name") << Style::Posix << "/home/me\\a.pdf"
+                                                    << "/home/me" << false;
+        QTest::newRow("windows: file in folder") << Style::Windows << "C:/Users/me/Desktop/a.pdf"
+                                                 << "C:/Users/me/Desktop" << true;
+        QTest::newRow("windows: backslashes") << Style::Windows << "C:\\Users\\me\\Desktop\\a.pdf"
+                                              << "C:\\Users\\me\\Desktop" << true;
+        QTest::newRow("windows: separators count") << Style::Windows << "C:/Users/me/Desktop/a.pdf"
+                                                   << "C:\\Users\\me\\Desktop" << false;
+        QTest::newRow("windows: drive root") << Style::Windows << "C:/x.pdf"
+                                             << "C:/" << true;
+        QTest::newRow("windows: drive root, backslash") << Style::Windows << "D:\\x.pdf"
+                                                        << "D:\\" << true;
+        QTest::newRow("windows: below the drive root") << Style::Windows << "C:/sub/x.pdf"
+                                                       << "C:/" << false;
+        QTest::newRow("windows: other drive") << Style::Windows << "D:/x.pdf"
+                                              << "C:/" << false;
+        QTest::newRow("windows: share root") << Style::Windows << "//srv/share/x.pdf"
+                                             << "//srv/share/" << true;
+        QTest::newRow("windows: share root, backslashes") << Style::Windows << "\\\\srv\\share\\x.pdf"
+                                                          << "\\\\srv\\share\\" << true;
+        QTest::newRow("windows: share root without separator") << Style::Windows << "//srv/share/x.pdf"
+                                                               << "//srv/share" << true;
+        QTest::newRow("windows: below the share") << Style::Windows << "//srv/share/sub/x.pdf"
+                                                  << "//srv/share/" << false;
+        QTest::newRow("windows: folder with trailing separator") << Style::Windows << "C:/Users/x.pdf"
+                                                                 << "C:/Users/" << false;
     }
 
     void liesDirectlyIn()
@@ -77,22 +95,28 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("ascii") << QByteArray("/a/report.pdf") << "/a/report.pdf";
-        QTest::newRow("utf-8") << QByteArray("/a/caf\xc3\xa9 \xf0\x9f\x93\x84.pdf") << QStringLiteral("/a/caf\u00e9 \U0001F4C4.pdf");
-        QTest::newRow("latin-1") << QByteArray("/a/caf\xe9.pdf") << QStringLiteral("/a/caf\uFFFD.pdf");
-        QTest::newRow("cut sequence") << QByteArray("/a/x\xc3") << QStringLiteral("/a/x\uFFFD");
-        QTest::newRow("overlong slash") << QByteArray("/a/\xc0\xaf") << QStringLiteral("/a/\uFFFD\uFFFD");
-        QTest::newRow("encoded surrogate") << QByteArray("/a/\xed\xb2\x80") << QStringLiteral("/a/\uFFFD\uFFFD\uFFFD");
-        QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD");
+        QTest::addColumn<bool>("text");  // no byte outside UTF-8
+        QTest::newRow("ascii") << QByteArray("/a/report.pdf") << "/a/report.pdf" << true;
+        QTest::newRow("utf-8") << QByteArray("/a/caf\xc3\xa9 \xf0\x9f\x93\x84.pdf")
+                               << QStringLiteral("/a/caf\u00e9 \U0001F4C4.pdf") << true;
+        QTest::newRow("latin-1") << QByteArray("/a/caf\xe9.pdf") << QStringLiteral("/a/caf\uFFFD.pdf") << false;
+        QTest::newRow("cut sequence") << QByteArray("/a/x\xc3") << QStringLiteral("/a/x\uFFFD") << false;
+        QTest::newRow("overlong slash") << QByteArray("/a/\xc0\xaf") << QStringLiteral("/a/\uFFFD\uFFFD") << false;
+        QTest::newRow("encoded surrogate")
+            << QByteArray("/a/\xed\xb2\x80") << QStringLiteral("/a/\uFFFD\uFFFD\uFFFD") << false;
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD")
+                                         << false;
     }
 
     void nativeNames()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
-        const QString text = FilePath::from_native(bytes);
-        QCOMPARE(FilePath::to_native(text), bytes);
-        QCOMPARE(FilePath::shown(text), shown);
+        QFETCH(bool, text);
+        const QString path = FilePath::from_native(bytes);
+        QCOMPARE(FilePath::to_native(path), bytes);
+        QCOMPARE(FilePath::shown(path), shown);
+        QCOMPARE(FilePath::is_text(path), text);
     }
 
     void isAbsolute_data()
@@ -117,13 +141,20 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("upper case") << "Report.PDF" << "pdf";
-        QTest::newRow("last dot") << "archive.tar.gz" << "gz";
-        QTest::newRow("hidden with extension") << ".config.json" << "json";
-        QTest::newRow("no dot") << "notes" << "";
-        QTest::newRow("hidden only") << ".profile" << "";
-        QTest::newRow("dots only before") << "..x" << "";
-        QTest::newRow("trailing dot") << "memo." << "";
+        QTest::newRow("upper case") << "Report.PDF"
+                                    << "pdf";
+        QTest::newRow("last dot") << "archive.tar.gz"
+                                  << "gz";
+        QTest::newRow("hidden with extension") << ".config.json"
+                                               << "json";
+        QTest::newRow("no dot") << "notes"
+                                << "";
+        QTest::newRow("hidden only") << ".profile"
+                                     << "";
+        QTest::newRow("dots only before") << "..x"
+                                          << "";
+        QTest::newRow("trailing dot") << "memo."
+                                      << "";
     }
 
     void extension()
@@ -143,7 +174,8 @@ private slots:
         QTest::newRow("ascii") << "abcdef" << 4 << "abcd";
         QTest::newRow("two-byte character kept whole") << QStringLiteral("ab\u00e9") << 3 << "ab";
         QTest::newRow("surrogate pair kept whole") << QStringLiteral("a\U0001F4C4") << 4 << "a";
-        QTest::newRow("escaped byte is one byte") << FilePath::from_native("ab\xe9") << 3 << FilePath::from_native("ab\xe9");
+        QTest::newRow("escaped byte is one byte")
+            << FilePath::from_native("ab\xe9") << 3 << FilePath::from_native("ab\xe9");
     }
 
     void shortened()

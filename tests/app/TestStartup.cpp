@@ -99,12 +99,13 @@ private slots:
         saved.write("/somewhere/else\n");
         saved.close();
         QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"),
-                     {sandbox.file(QStringLiteral("pindle.db")),
-                      QStringLiteral("CREATE TABLE \"sortingrule\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"keyword\" "
-                                     "VARCHAR(255) NOT NULL, \"file_type\" VARCHAR(255) NOT NULL, \"destination\" "
-                                     "VARCHAR(255) NOT NULL, \"enabled\" INTEGER NOT NULL, \"priority\" INTEGER NOT NULL);"
-                                     "INSERT INTO sortingrule VALUES (5, '*', 'pdf', '/d', 1, 3);")});
+        sqlite.start(
+            QStringLiteral("sqlite3"),
+            {sandbox.file(QStringLiteral("pindle.db")),
+             QStringLiteral("CREATE TABLE \"sortingrule\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"keyword\" "
+                            "VARCHAR(255) NOT NULL, \"file_type\" VARCHAR(255) NOT NULL, \"destination\" "
+                            "VARCHAR(255) NOT NULL, \"enabled\" INTEGER NOT NULL, \"priority\" INTEGER NOT NULL);"
+                            "INSERT INTO sortingrule VALUES (5, '*', 'pdf', '/d', 1, 3);")});
         QVERIFY(sqlite.waitForFinished());
 
         QProcess pindle;
@@ -113,9 +114,30 @@ private slots:
                                   QStringLiteral("filetypes log movejournal sortingrule"), 20000);
         stop(pindle);
         QCOMPARE(read(sandbox.file(QStringLiteral("default_path.txt"))), QByteArray("/somewhere/else\n"));
-        sqlite.start(QStringLiteral("sqlite3"), {sandbox.file(QStringLiteral("pindle.db")), QStringLiteral("SELECT * FROM sortingrule")});
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {sandbox.file(QStringLiteral("pindle.db")), QStringLiteral("SELECT * FROM sortingrule")});
         QVERIFY(sqlite.waitForFinished());
         QCOMPARE(sqlite.readAllStandardOutput(), QByteArray("5|*|pdf|/d|1|3\n"));
+    }
+
+    // An ignore pattern that is not a valid wildcard is named once at start; the rest hold.
+    void invalidIgnorePatternReported()
+    {
+        Sandbox sandbox;
+        TestEnvironment::write_file(sandbox.file(QStringLiteral("pindle.ini")),
+                                    "[sorting]\nignore = *.part, [, *.tmp\n");
+        QProcess pindle;
+        start(pindle, sandbox);
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += pindle.readAllStandardError()).contains("Listening for later starts on"),
+                                 20000);
+        stop(pindle);
+        const QStringList errors = QString::fromUtf8(log).split(QLatin1Char('\n')).filter(QStringLiteral("[ERROR]"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(
+            errors.first().endsWith(QStringLiteral("[ERROR] The pattern \"[\" of the setting [sorting] ignore is not "
+                                                   "a valid wildcard pattern; it is passed over.")),
+            qPrintable(errors.first()));
     }
 
     // A second start against the same suite root asks the first to show its window and ends with
@@ -138,8 +160,8 @@ private slots:
         QVERIFY2(second.readAllStandardError().contains("[INFO] Pindle is already running; its window is shown."),
                  "the second start did not reach the first");
         QVERIFY(!QFileInfo::exists(sandbox.file(QStringLiteral("default_path.txt"))));
-        QTRY_VERIFY_WITH_TIMEOUT((first_log += first.readAllStandardError()).contains("Another start asked for the window."),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (first_log += first.readAllStandardError()).contains("Another start asked for the window."), 10000);
         QCOMPARE(first.state(), QProcess::Running);
 
         first.kill();  // leaves its lock behind
@@ -159,18 +181,18 @@ private slots:
         QTest::addColumn<QString>("obstacle");  // put where a folder or the database must go
         QTest::addColumn<QString>("message");   // {root} stands for the suite root
         QTest::addColumn<bool>("default_path_written");
-        QTest::newRow("program folder") << "Pindle"
-                                        << "Cannot create the folder {root}/Pindle: a file with that name is already there"
-                                        << false;
+        QTest::newRow("program folder")
+            << "Pindle"
+            << "Cannot create the folder {root}/Pindle: a file with that name is already there" << false;
         QTest::newRow("plug-in folder")
-            << "Pindle/Plugins" << "Cannot create the folder {root}/Pindle/Plugins: a file with that name is already there"
-            << false;
+            << "Pindle/Plugins"
+            << "Cannot create the folder {root}/Pindle/Plugins: a file with that name is already there" << false;
         QTest::newRow("program database is a folder")
-            << "Pindle/pindle.db/" << "Cannot open the program database {root}/Pindle/pindle.db: unable to open database file"
-            << true;
+            << "Pindle/pindle.db/"
+            << "Cannot open the program database {root}/Pindle/pindle.db: unable to open database file" << true;
         QTest::newRow("damaged program database")
-            << "Pindle/pindle.db" << "Cannot open the program database {root}/Pindle/pindle.db: file is not a database"
-            << true;
+            << "Pindle/pindle.db"
+            << "Cannot open the program database {root}/Pindle/pindle.db: file is not a database" << true;
     }
 
     void failedStepEndsStartup()
@@ -191,8 +213,9 @@ private slots:
         QCOMPARE(pindle.exitCode(), 1);
         const QString errors = QString::fromUtf8(pindle.readAllStandardError());
         const QString line = QRegularExpression::escape(message.replace(QStringLiteral("{root}"), sandbox.root.path()));
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d{3} \\[ERROR\\] %1$").arg(line),
-                                    QRegularExpression::MultilineOption)
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d{3} \\[ERROR\\] %1$").arg(line),
+                     QRegularExpression::MultilineOption)
                      .match(errors)
                      .hasMatch(),
                  qPrintable(errors));

@@ -144,6 +144,37 @@ private slots:
         QTRY_VERIFY(!form->previewWindow);
     }
 
+    // A keyword over its budget and a target the file system can't look up are shown as the pass
+    // would report them, and the preview ends.
+    void previewShowsKeywordAndTargetFailures()
+    {
+        const QString keyword = QStringLiteral("(.*)(?=.*\\1.*\\1!!)|(.*)(?=.*\\2.*\\2.*!!)");
+        QString deep = base_dir.path() + QStringLiteral("/Deep");
+        for (int i = 0; i < 16; ++i)
+            deep += QLatin1Char('/') + QString(250, QLatin1Char('d'));
+        QVERIFY(QDir().mkpath(deep));
+        SortingRule::create(keyword, QStringLiteral(""), base_dir.path() + QStringLiteral("/Stuck"), 0);
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs, 1);
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), deep, 0);
+        const QString stuck = QString(254, QLatin1Char('a')) + QLatin1Char('!');
+        const QString beyond = QString(230, QLatin1Char('z')) + QStringLiteral(".txt");
+        for (const QString &name : {stuck, beyond})
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name);
+
+        form->preview_rules();
+        PreviewWindow *window = form->previewWindow;
+        QTRY_VERIFY_WITH_TIMEOUT(window && !window->is_reading(), 20000);
+        QCOMPARE(rows_of(*window).filter(stuck),
+                 QStringList{QStringLiteral("%1 | * (all) | %2/%1 | Regex error with keyword %3 for file %4/%1: match "
+                                            "limit exceeded")
+                                 .arg(stuck, docs, keyword, watch)});
+        QCOMPARE(rows_of(*window).filter(beyond),
+                 QStringList{QStringLiteral("%1 | * (txt) |  | The move to %2/%1 would fail: File name too long.")
+                                 .arg(beyond, deep)});
+        window->close();
+        QTRY_VERIFY(!form->previewWindow);
+    }
+
     void refreshReadsAgain()
     {
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs, 1);

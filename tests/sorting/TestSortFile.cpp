@@ -2,7 +2,9 @@
 #include "VerifyThrowsException.h"
 
 #include "app/DiagnosticLog.h"
+#include "app/FilePath.h"
 #include "app/Locations.h"
+#include "logs/ExchangeReader.h"
 #include "sorting/EventHandler.h"
 #include "sorting/FileAccessError.h"
 #include "sorting/SafeMove.h"
@@ -14,9 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QProcess>
 #include <QtTest>
@@ -85,7 +90,8 @@ class TestSortFile : public QObject
     static void make_rules(const Rules &rules, const std::function<QString(const QString &)> &destination)
     {
         for (const Rule &rule : rules)
-            SortingRule::create(rule.keyword, rule.file_type, destination(rule.destination), rule.priority, rule.enabled);
+            SortingRule::create(rule.keyword, rule.file_type, destination(rule.destination), rule.priority,
+                                rule.enabled);
     }
 
     // Runs `work` on a thread of its own, so it has a connection of its own, as the GUI has.
@@ -143,12 +149,12 @@ private slots:
             << "Report.PDF" << Rules{{"*", "PDF", docs}} << docs_exist << QStringList() << "watch/Report.PDF";
         QTest::newRow("file type with a dot never matches")
             << "Report.pdf" << Rules{{"*", ".pdf", docs}} << docs_exist << QStringList() << "watch/Report.pdf";
-        QTest::newRow("last extension only") << "archive.tar.gz" << Rules{{"*", "tar.gz", "{b}/Tar"}, {"*", "gz", docs}}
-                                             << docs_exist << moved("archive.tar.gz", "Docs/archive.tar.gz")
-                                             << "Docs/archive.tar.gz";
-        QTest::newRow("hidden name with extension") << ".config.json" << Rules{{"*", "", "{b}/None"}, {"*", "json", docs}}
-                                                    << docs_exist << moved(".config.json", "Docs/.config.json")
-                                                    << "Docs/.config.json";
+        QTest::newRow("last extension only")
+            << "archive.tar.gz" << Rules{{"*", "tar.gz", "{b}/Tar"}, {"*", "gz", docs}} << docs_exist
+            << moved("archive.tar.gz", "Docs/archive.tar.gz") << "Docs/archive.tar.gz";
+        QTest::newRow("hidden name with extension")
+            << ".config.json" << Rules{{"*", "", "{b}/None"}, {"*", "json", docs}} << docs_exist
+            << moved(".config.json", "Docs/.config.json") << "Docs/.config.json";
         QTest::newRow("no dot: empty type") << "notes" << Rules{{"*", "txt", "{b}/Txt"}, {"*", "", docs}} << docs_exist
                                             << moved("notes", "Docs/notes") << "Docs/notes";
         QTest::newRow("trailing dot: empty type")
@@ -171,13 +177,14 @@ private slots:
             << QStringList{"ERROR Regex error with keyword (unclosed for file {b}/watch/Report.pdf: "
                            "missing closing parenthesis"}
             << "watch/Report.pdf";
-        QTest::newRow("keyword anywhere, any case") << "2024_Invoice_March.xlsx" << Rules{{"invoice", "xlsx", docs}}
-                                                    << docs_exist << moved("2024_Invoice_March.xlsx", "Docs/2024_Invoice_March.xlsx")
-                                                    << "Docs/2024_Invoice_March.xlsx";
-        QTest::newRow("anchored keyword at the start") << "INVOICE_7.pdf" << Rules{{"^inv", "pdf", docs}} << docs_exist
-                                                       << moved("INVOICE_7.pdf", "Docs/INVOICE_7.pdf") << "Docs/INVOICE_7.pdf";
-        QTest::newRow("anchored keyword elsewhere")
-            << "my_invoice.pdf" << Rules{{"^inv", "pdf", docs}} << docs_exist << QStringList() << "watch/my_invoice.pdf";
+        QTest::newRow("keyword anywhere, any case")
+            << "2024_Invoice_March.xlsx" << Rules{{"invoice", "xlsx", docs}} << docs_exist
+            << moved("2024_Invoice_March.xlsx", "Docs/2024_Invoice_March.xlsx") << "Docs/2024_Invoice_March.xlsx";
+        QTest::newRow("anchored keyword at the start")
+            << "INVOICE_7.pdf" << Rules{{"^inv", "pdf", docs}} << docs_exist
+            << moved("INVOICE_7.pdf", "Docs/INVOICE_7.pdf") << "Docs/INVOICE_7.pdf";
+        QTest::newRow("anchored keyword elsewhere") << "my_invoice.pdf" << Rules{{"^inv", "pdf", docs}} << docs_exist
+                                                    << QStringList() << "watch/my_invoice.pdf";
         QTest::newRow("case folding beyond ASCII")
             << QStringLiteral("ÉTÉ_Ωmega.jpg") << Rules{{QStringLiteral("été_ω"), "jpg", docs}} << docs_exist
             << moved(QStringLiteral("ÉTÉ_Ωmega.jpg"), QStringLiteral("Docs/ÉTÉ_Ωmega.jpg"))
@@ -186,7 +193,8 @@ private slots:
         const QString decomposed = QStringLiteral("cafe\u0301");
         QTest::newRow("composed keyword, decomposed name")
             << decomposed + "_menu.txt" << Rules{{composed, "txt", docs}} << docs_exist
-            << moved(decomposed + "_menu.txt", "Docs/" + decomposed + "_menu.txt") << "Docs/" + decomposed + "_menu.txt";
+            << moved(decomposed + "_menu.txt", "Docs/" + decomposed + "_menu.txt")
+            << "Docs/" + decomposed + "_menu.txt";
         QTest::newRow("decomposed keyword, composed name")
             << composed + "_menu.txt" << Rules{{"^" + decomposed + "_", "txt", docs}} << docs_exist
             << moved(composed + "_menu.txt", "Docs/" + composed + "_menu.txt") << "Docs/" + composed + "_menu.txt";
@@ -224,16 +232,18 @@ private slots:
         QTest::newRow("taken by a folder") << "a.txt" << Rules{{"*", "txt", docs}} << QStringList{"Docs/a.txt/"}
                                            << moved("a.txt", "Docs/a_1.txt") << "Docs/a_1.txt";
         QTest::newRow("destination ending with a separator")
-            << "a.txt" << Rules{{"*", "txt", "{b}/Docs/"}} << docs_exist << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+            << "a.txt" << Rules{{"*", "txt", "{b}/Docs/"}} << docs_exist << moved("a.txt", "Docs/a.txt")
+            << "Docs/a.txt";
         QTest::newRow("missing destination made with parents")
             << "a.txt" << Rules{{"*", "txt", "{b}/New/Deeper"}} << QStringList()
             << (QStringList{"INFO Created destination directory: {b}/New/Deeper"} << moved("a.txt", "New/Deeper/a.txt"))
             << "New/Deeper/a.txt";
-        QTest::newRow("empty destination") << "a.txt" << Rules{{"*", "txt", ""}} << QStringList()
-                                           << QStringList{"ERROR Failed to create destination directory: . Error: Invalid argument"}
-                                           << "watch/a.txt";
+        QTest::newRow("empty destination")
+            << "a.txt" << Rules{{"*", "txt", ""}} << QStringList()
+            << QStringList{"ERROR Failed to create destination directory: . Error: Invalid argument"} << "watch/a.txt";
         QTest::newRow("destination below a file")
-            << "a.txt" << Rules{{"*", "txt", "{b}/Blocked/Sub", 1}, {"*", "txt", docs, 2}} << QStringList{"Docs/", "Blocked"}
+            << "a.txt" << Rules{{"*", "txt", "{b}/Blocked/Sub", 1}, {"*", "txt", docs, 2}}
+            << QStringList{"Docs/", "Blocked"}
             << QStringList{"ERROR Failed to create destination directory: {b}/Blocked/Sub. Error: Not a directory"}
             << "watch/a.txt";
         QTest::newRow("no rules") << "a.txt" << Rules() << QStringList() << QStringList() << "watch/a.txt";
@@ -250,8 +260,8 @@ private slots:
         QTest::newRow("relative destination") << "a.txt" << Rules{{"*", "txt", "Documents/PDF"}} << QStringList()
                                               << QStringList{relative.arg("Documents/PDF")} << "watch/a.txt";
         QTest::newRow("destination in the home folder's shorthand")
-            << "a.txt" << Rules{{"*", "txt", "~/Documents"}} << QStringList() << QStringList{relative.arg("~/Documents")}
-            << "watch/a.txt";
+            << "a.txt" << Rules{{"*", "txt", "~/Documents"}} << QStringList()
+            << QStringList{relative.arg("~/Documents")} << "watch/a.txt";
         const QString longest = QString(251, QLatin1Char('x')) + QStringLiteral(".txt");  // 255 bytes
         QTest::newRow("free name of a longest name is shortened")
             << longest << Rules{{"*", "txt", docs}} << QStringList{"Docs/" + longest}
@@ -260,7 +270,39 @@ private slots:
         const QString accented = QString(125, QChar(0xE9)) + QStringLiteral("x.txt");  // 255 bytes in UTF-8
         QTest::newRow("shortened on a character boundary")
             << accented << Rules{{"*", "txt", docs}} << QStringList{"Docs/" + accented}
-            << moved(accented, "Docs/" + QString(124, QChar(0xE9)) + "_1.txt") << "Docs/" + QString(124, QChar(0xE9)) + "_1.txt";
+            << moved(accented, "Docs/" + QString(124, QChar(0xE9)) + "_1.txt")
+            << "Docs/" + QString(124, QChar(0xE9)) + "_1.txt";
+        const QString long_extension = QStringLiteral("a.") + QString(253, QLatin1Char('e'));  // 255 bytes
+        QTest::newRow("free name of a name that is almost all extension")
+            << long_extension << Rules{{"*", "all", docs}} << QStringList{"Docs/" + long_extension}
+            << moved(long_extension, "Docs/a_1." + QString(251, QLatin1Char('e')))
+            << "Docs/a_1." + QString(251, QLatin1Char('e'));
+        const QString no_dot = QString(255, QLatin1Char('n'));
+        QTest::newRow("free name of a longest name without a dot")
+            << no_dot << Rules{{"*", "", docs}} << QStringList{"Docs/" + no_dot}
+            << moved(no_dot, "Docs/" + QString(253, QLatin1Char('n')) + "_1")
+            << "Docs/" + QString(253, QLatin1Char('n')) + "_1";
+        const QString accented_extension =
+            QStringLiteral("a.") + QString(126, QChar(0xE9)) + QStringLiteral("e");  // 255 bytes
+        QTest::newRow("extension cut on a character boundary")
+            << accented_extension << Rules{{"*", "all", docs}} << QStringList{"Docs/" + accented_extension}
+            << moved(accented_extension, "Docs/a_1." + QString(125, QChar(0xE9)))
+            << "Docs/a_1." + QString(125, QChar(0xE9));
+        QTest::newRow("free names after a shortened one")
+            << long_extension << Rules{{"*", "all", docs}}
+            << QStringList{"Docs/" + long_extension, "Docs/a_1." + QString(251, QLatin1Char('e'))}
+            << moved(long_extension, "Docs/a_2." + QString(251, QLatin1Char('e')))
+            << "Docs/a_2." + QString(251, QLatin1Char('e'));
+        // A path longer than the system takes can't be looked up: that is a failure, not a free name.
+        QString deep = QStringLiteral("Deep");
+        for (int i = 0; i < 16; ++i)
+            deep += QLatin1Char('/') + QString(250, QLatin1Char('d'));
+        const QString beyond = QString(230, QLatin1Char('z')) + QStringLiteral(".txt");
+        QTest::newRow("path too long to look up")
+            << beyond << Rules{{"*", "txt", "{b}/" + deep}} << QStringList{deep + "/"}
+            << QStringList{QStringLiteral("ERROR Failed to move {b}/watch/%1 to {b}/%2/%1. Error: File name too long")
+                               .arg(beyond, deep)}
+            << "watch/" + beyond;
     }
 
     void sortFile()
@@ -296,10 +338,14 @@ private slots:
             QCOMPARE(decision.target, final_path);
         } else {
             // Left: no move was decided, or the one decided fails as the sort reports.
-            QVERIFY(decision.verdict != SortDecision::Verdict::Move || !steps.filter(QStringLiteral("Failed to")).isEmpty());
+            QVERIFY(decision.verdict != SortDecision::Verdict::Move
+                    || !steps.filter(QStringLiteral("Failed to")).isEmpty());
         }
         QCOMPARE(!decision.destination_problem.isEmpty(),
                  !steps.filter(QStringLiteral("Failed to create destination")).isEmpty());
+        QCOMPARE(decision.target_problem,
+                 steps.filter(QStringLiteral("File name too long")).isEmpty() ? QString()
+                                                                              : QStringLiteral("File name too long"));
         QStringList keyword_errors;
         for (const QString &step : steps.filter(QStringLiteral("ERROR Regex error")))
             keyword_errors << expand(step).section(QLatin1Char(' '), 1);
@@ -307,7 +353,8 @@ private slots:
 
         // Each step: its line, its entry stored, then the notification.
         QStringList expected_sequence{QStringLiteral("INFO Attempting to sort file: ") + src_path};
-        QStringList expected_entries{QStringLiteral("File Sorted | File %1 sorted. | %2").arg(src_path).arg(content.size())};
+        QStringList expected_entries{
+            QStringLiteral("File Sorted | File %1 sorted. | %2").arg(src_path).arg(content.size())};
         for (const QString &step : steps) {
             expected_sequence << expand(step) << QStringLiteral("NOTIFY %1").arg(expected_entries.size() + 1);
             expected_entries << QStringLiteral("File Sorting Activity | ") + expand(step).section(QLatin1Char(' '), 1)
@@ -478,7 +525,106 @@ private slots:
         const QString shown = QStringLiteral("caf\uFFFD \uFFFD");
         QCOMPARE(entries(QStringLiteral("File Sorting Activity")),
                  QStringList{QStringLiteral("Successfully moved %1/%2.txt to %3/%2_1.txt").arg(watch, shown, docs)});
-        QCOMPARE(entries(QStringLiteral("File Sorted")), QStringList{QStringLiteral("File %1/%2.txt sorted.").arg(watch, shown)});
+        QCOMPARE(entries(QStringLiteral("File Sorted")),
+                 QStringList{QStringLiteral("File %1/%2.txt sorted.").arg(watch, shown)});
+    }
+
+    // Keywords are searched in a name's own bytes, without regard to case for every letter: a byte
+    // that is not UTF-8 fails to match only itself, and the rest of the name matches as text.
+    void keywordAgainstNameBytes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<bool>("matches");
+
+        QTest::newRow("ascii") << QByteArray("a.txt") << "a" << true;
+        QTest::newRow("ascii, other case") << QByteArray("REPORT.txt") << "report" << true;
+        QTest::newRow("ascii, no match") << QByteArray("b.txt") << "a" << false;
+        QTest::newRow("capital umlaut, small keyword")
+            << QByteArray("\xc3\x84rger.txt") << QStringLiteral("\u00e4rger") << true;
+        QTest::newRow("small umlaut, capital keyword")
+            << QByteArray("\xc3\xa4rger.txt") << QStringLiteral("\u00c4RGER") << true;
+        QTest::newRow("greek") << QByteArray("\xce\xa9MEGA.txt") << QStringLiteral("\u03c9mega") << true;
+        QTest::newRow("cyrillic") << QByteArray("\xd0\x9e\xd0\xa2\xd0\xa7\xd0\x81\xd0\xa2.txt")
+                                  << QStringLiteral("\u043e\u0442\u0447\u0451\u0442") << true;
+        QTest::newRow("cjk") << QByteArray("\xe5\xa0\xb1\xe5\x91\x8a.txt") << QStringLiteral("\u5831\u544a") << true;
+        QTest::newRow("word class takes letters") << QByteArray("\xc3\xa9t\xc3\xa9.txt") << "^\\w+\\.txt$" << true;
+        QTest::newRow("invalid byte in the middle") << QByteArray("in\xffvoice.txt") << "voice" << true;
+        QTest::newRow("invalid byte in the middle, across it") << QByteArray("in\xffvoice.txt") << "invoice" << false;
+        QTest::newRow("invalid byte matches no dot") << QByteArray("in\xffvoice.txt") << "in.voice" << false;
+        QTest::newRow("invalid byte at the end") << QByteArray("report.txt\xff") << "report" << true;
+        QTest::newRow("invalid byte at the end, anchored") << QByteArray("report\xff") << "report$" << false;
+        QTest::newRow("invalid byte next to the match") << QByteArray("\xffinvoice.txt") << "invoice" << true;
+        QTest::newRow("invalid byte next to the match, anchored")
+            << QByteArray("\xffinvoice.txt") << "^invoice" << false;
+        QTest::newRow("latin-1 letters are not UTF-8 ones")
+            << QByteArray("\xe9t\xe9.txt") << QStringLiteral("\u00e9t\u00e9") << false;
+        QTest::newRow("latin-1 name, ascii keyword") << QByteArray("\xe9t\xe9.txt") << "t" << true;
+        QTest::newRow("latin-1 name, case folded") << QByteArray("CAF\xc9 MENU.txt") << "caf" << true;
+    }
+
+    void keywordAgainstNameBytes()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, keyword);
+        QFETCH(bool, matches);
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(keyword, QStringLiteral("all"), docs);
+        const QByteArray native_path = QFile::encodeName(watch) + '/' + name;
+        const int descriptor = ::open(native_path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(descriptor >= 0);
+        ::close(descriptor);
+
+        EventHandler handler(watch, notifier());
+        handler.sort_file(FilePath::from_native(native_path));
+
+        QCOMPARE(::access((QFile::encodeName(docs) + '/' + name).constData(), F_OK) == 0, matches);
+        QCOMPARE(::access(native_path.constData(), F_OK) == 0, !matches);
+        QCOMPARE(sequence.filter(QRegularExpression(QStringLiteral("^ERROR "))), QStringList());
+    }
+
+    // A keyword whose backtracking never ends on a long name fails its rule on that name with the
+    // engine's text, and the next rule sorts the file; the pass goes through every file.
+    void keywordOverItsBudgetFailsItsRule()
+    {
+        const QString branch = QStringLiteral("(.*)(?=.*\\1.*\\1!!)|(.*)(?=.*\\2.*\\2.*!!)");
+        const QString keyword =
+            branch + QLatin1Char('|') + QStringLiteral("(.*)(?=.*\\3.*\\3!!)|(.*)(?=.*\\4.*\\4.*!!)");
+        const QString stuck = base + QStringLiteral("/Stuck");
+        const QString docs = base + QStringLiteral("/Docs");
+        QJsonArray rules;
+        rules << QJsonObject{{"keyword", keyword},
+                             {"file_type", "all"},
+                             {"destination", stuck},
+                             {"enabled", true},
+                             {"priority", 0}}
+              << QJsonObject{
+                     {"keyword", "*"}, {"file_type", "all"}, {"destination", docs}, {"enabled", true}, {"priority", 1}};
+        for (const SortingRule &rule : ExchangeReader::rules(QJsonDocument(rules).toJson()))
+            SortingRule::create(rule.keyword, rule.file_type, rule.destination, rule.priority, rule.enabled);
+        const QStringList long_names{QString(254, QLatin1Char('a')) + QLatin1Char('!'),
+                                     QString(254, QLatin1Char('A')) + QLatin1Char('!'),
+                                     QString(250, QLatin1Char('a')) + QStringLiteral("!.txt")};
+        const QStringList other_names{QStringLiteral("notes.txt"), QStringLiteral("report.pdf")};
+        for (const QString &name : long_names + other_names)
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name);
+
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+
+        QStringList sorted = QDir(docs).entryList(QDir::Files);
+        sorted.sort();
+        QStringList expected = long_names + other_names;
+        expected.sort();
+        QCOMPARE(sorted, expected);
+        QStringList errors = sequence.filter(QRegularExpression(QStringLiteral("^ERROR ")));
+        errors.sort();
+        QStringList expected_errors;
+        for (const QString &name : long_names)
+            expected_errors << QStringLiteral("ERROR Regex error with keyword %1 for file %2/%3: match limit exceeded")
+                                   .arg(keyword, watch, name);
+        expected_errors.sort();
+        QCOMPARE(errors, expected_errors);
     }
 
     // The move happened, so its entry is written once the database can be written again; a stop
@@ -525,7 +671,8 @@ private slots:
         const QStringList errors = sequence.filter(QRegularExpression(QStringLiteral("^ERROR ")));
         QCOMPARE(errors.size(), 1);
         const QString expected = run_stops
-            ? QStringLiteral("ERROR The move of %1 to %2 is not in the activity log: sorting stopped while it could not be written: ")
+            ? QStringLiteral("ERROR The move of %1 to %2 is not in the activity log: sorting stopped while it could "
+                             "not be written: ")
             : QStringLiteral("ERROR The move of %1 to %2 can't be written to the activity log yet: ");
         QVERIFY2(errors.first().startsWith(expected.arg(src_path, moved_to)), qPrintable(errors.first()));
     }
@@ -562,16 +709,21 @@ private slots:
         QCOMPARE(left, expected_left);
         QCOMPARE(QDir(docs).entryList(QDir::Files, QDir::Name), QStringList({"done.txt", "empty.txt"}));
 
-        QStringList lines = sequence.filter(QRegularExpression(QStringLiteral("^INFO (?!Attempting|Successfully|Created)")));
+        QStringList lines =
+            sequence.filter(QRegularExpression(QStringLiteral("^INFO (?!Attempting|Successfully|Created)")));
         lines.sort();
         QStringList expected_lines;
         for (const QString &name : unfinished + QStringList{"x.pdf.part"})
-            expected_lines << QStringLiteral("INFO File %1/%2 is not finished yet (a partial download or a lock file); it "
-                                             "is not sorted.").arg(watch, name);
+            expected_lines << QStringLiteral(
+                                  "INFO File %1/%2 is not finished yet (a partial download or a lock file); it "
+                                  "is not sorted.")
+                                  .arg(watch, name);
         expected_lines << QStringLiteral("INFO File %1/x.pdf is an empty placeholder for a download in progress; it is "
-                                         "not sorted.").arg(watch)
+                                         "not sorted.")
+                              .arg(watch)
                        << QStringLiteral("INFO File %1/busy.txt is still being written by another program; it is left "
-                                         "where it is for now.").arg(watch)
+                                         "where it is for now.")
+                              .arg(watch)
                        << QStringLiteral("INFO File %1/notes.txt is open in an editor; it is left where it is for now.")
                               .arg(watch);
         expected_lines.sort();
@@ -586,11 +738,14 @@ private slots:
         QTest::addColumn<QByteArray>("setting");
         QTest::addColumn<QStringList>("sorted");
         const QStringList files{"a.wip", "~$b.docx", "c.part", ".~lock.d.odt#", "e.PARTIAL"};
-        QTest::newRow("own names") << QByteArray("ignore=*.wip, \"~$*\"") << QStringList{".~lock.d.odt#", "c.part", "e.PARTIAL"};
+        QTest::newRow("own names") << QByteArray("ignore=*.wip, \"~$*\"")
+                                   << QStringList{".~lock.d.odt#", "c.part", "e.PARTIAL"};
         QTest::newRow("the defaults written out")
             << QByteArray("ignore=*.part, *.crdownload, *.download, *.partial, *.tmp, \"~$*\", \".~lock.*#\"")
             << QStringList{"a.wip"};
         QTest::newRow("none") << QByteArray("ignore=") << files;
+        QTest::newRow("one invalid pattern among them")
+            << QByteArray("ignore=*.part, ~$*, [, .~lock.*#") << QStringList{"a.wip", "e.PARTIAL"};
     }
 
     void unfinishedNamesAreASetting()
@@ -612,18 +767,35 @@ private slots:
         QCOMPARE(arrived, sorted);
     }
 
+    // A partial download whose name is not UTF-8 is still a partial download.
+    void unfinishedNameThatIsNotUtf8()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), base + QStringLiteral("/Docs"));
+        const QByteArray native_path = QFile::encodeName(watch) + "/caf\xe9.pdf.part";
+        const int descriptor = ::open(native_path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(descriptor >= 0);
+        QCOMPARE(::write(descriptor, "half", 4), ssize_t(4));
+        ::close(descriptor);
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+        QVERIFY(::access(native_path.constData(), F_OK) == 0);
+        QCOMPARE(entries(QStringLiteral("File Sorted")), QStringList());
+    }
+
     // A crash during a copy to another volume left a temporary copy; the next move there removes it.
     void leftoverOfAnInterruptedMoveIsRemoved()
     {
         QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
         QVERIFY(memory.isValid());
-        const QString leftover = TestEnvironment::write_file(memory.path() + QStringLiteral("/.pindle-move-999999999-AbCdEf"), "half");
+        const QString leftover =
+            TestEnvironment::write_file(memory.path() + QStringLiteral("/.pindle-move-999999999-AbCdEf"), "half");
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), memory.path());
         TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
         TestEnvironment::write_file(watch + QStringLiteral("/b.txt"));
         EventHandler handler(watch, notifier());
         handler.process_existing_files();
-        QCOMPARE(QDir(memory.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"a.txt", "b.txt"}));
+        QCOMPARE(QDir(memory.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({"a.txt", "b.txt"}));
         QCOMPARE(sequence.filter(QStringLiteral("temporary copy")),
                  QStringList{QStringLiteral("INFO Removed a temporary copy left by an interrupted move: ") + leftover});
     }
@@ -639,7 +811,9 @@ private slots:
         const QString nested = TestEnvironment::write_file(watch + QStringLiteral("/subfolder/b.txt"));
         const QString pointee = TestEnvironment::write_file(base + QStringLiteral("/outside/linked.txt"));
         QVERIFY(QFile::link(pointee, watch + QStringLiteral("/link.txt")));
-        QVERIFY(::symlink("../outside/linked.txt", QFile::encodeName(watch + QStringLiteral("/relative.txt")).constData()) == 0);
+        QVERIFY(
+            ::symlink("../outside/linked.txt", QFile::encodeName(watch + QStringLiteral("/relative.txt")).constData())
+            == 0);
         QVERIFY(QFile::link(base + QStringLiteral("/nowhere"), watch + QStringLiteral("/broken.txt")));
 
         EventHandler handler(watch, notifier());
@@ -684,7 +858,8 @@ private slots:
 
         QVERIFY(!vanished.isEmpty());
         QVERIFY(sequence.contains(
-            QStringLiteral("ERROR Error processing existing file %1: Cannot read the size of %1: No such file or directory")
+            QStringLiteral(
+                "ERROR Error processing existing file %1: Cannot read the size of %1: No such file or directory")
                 .arg(vanished)));
         QCOMPARE(entries(QStringLiteral("File Sorted")).size(), 2);
         QVERIFY(!entries(QStringLiteral("File Sorted")).contains(QStringLiteral("File %1 sorted.").arg(vanished)));
@@ -753,9 +928,11 @@ private slots:
         sequence.clear();
         handler.process_existing_files();
 
-        const QString failure = QStringLiteral("Failed to list watch folder: %1. Error: No such file or directory").arg(missing);
+        const QString failure =
+            QStringLiteral("Failed to list watch folder: %1. Error: No such file or directory").arg(missing);
         QCOMPARE(sequence, QStringList({QStringLiteral("ERROR ") + failure, QStringLiteral("NOTIFY 1")}));
-        QCOMPARE(all_entries(), QStringList{QStringLiteral("File Sorting Activity | ") + failure + QStringLiteral(" | 0")});
+        QCOMPARE(all_entries(),
+                 QStringList{QStringLiteral("File Sorting Activity | ") + failure + QStringLiteral(" | 0")});
     }
 };
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+struct pcre2_real_code_8;
+struct pcre2_real_match_context_8;
+struct pcre2_real_match_data_8;
+struct pcre2_real_jit_stack_8;
+
+// The keyword of a sorting rule: a regular expression searched anywhere in a file name, without
+// regard to case for every letter. The name is searched as the file system gives it, in bytes (on
+// Windows the UTF-8 form of its UTF-16 name): a byte that is not UTF-8 matches nothing in the
+// keyword, and the rest of the name matches as text. Every search has a budget: a keyword that
+// backtracks beyond it is a failed search, not a sorter held up for seconds on every file.
+//
+// One keyword serves one thread: a search reuses its match data.
+class Keyword
+{
+public:
+    enum class Outcome { Match, NoMatch, Error };
+
+    explicit Keyword(const QString &pattern);
+    ~Keyword();
+    Keyword(const Keyword &) = delete;
+    Keyword &operator=(const Keyword &) = delete;
+
+    bool is_valid() const { return code != nullptr; }
+    // Why the pattern does not compile, in the engine's words.
+    QString error() const { return compile_error; }
+
+    // Searches the bytes of a name; on Error, `error` gets the engine's text, for example
+    // "match limit exceeded".
+    Outcome search(const QByteArray &subject, QString *error) const;
+
+    // The bytes a name is searched in: a name that is text throughout in its composed Unicode form
+    // (some file systems and archive tools store "é" as "e" and a combining accent), any other
+    // exactly as the file system holds it.
+    static QByteArray subject(const QString &file_name);
+
+    // The budget of one search, counted by the engine at each start position in the name: enough
+    // for any keyword whose backtracking grows with the length of the name, while the costliest
+    // steps (a back reference compared along a whole 255-byte name) stay well under a
+    // millisecond per start position. The depth bounds the memory the backtracking takes.
+    static constexpr unsigned kMatchLimit = 1000;
+    static constexpr unsigned kDepthLimit = 1000;
+
+private:
+    struct Free
+    {
+        void operator()(pcre2_real_code_8 *code) const;
+        void operator()(pcre2_real_match_context_8 *context) const;
+        void operator()(pcre2_real_match_data_8 *data) const;
+        void operator()(pcre2_real_jit_stack_8 *stack) const;
+    };
+
+    std::unique_ptr<pcre2_real_code_8, Free> code;
+    std::unique_ptr<pcre2_real_jit_stack_8, Free> jit_stack;
+    std::unique_ptr<pcre2_real_match_context_8, Free> context;
+    std::unique_ptr<pcre2_real_match_data_8, Free> match_data;
+    QString compile_error;
+};
