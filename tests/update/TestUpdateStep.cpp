@@ -126,8 +126,11 @@ private slots:
                             << QStringList{question, cancelled};
         QTest::newRow("closed without an answer: No, the default")
             << QVariant(url) << QVariant(installed) << int(QMessageBox::NoButton) << QStringList{question, cancelled};
+        // The offer replaces the running program: the record names a file of its name.
+        const QString running_name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         QTest::newRow("Yes, then the archive is not on the hub")
-            << QVariant(QStringLiteral("missing.zip")) << QVariant(installed) << int(QMessageBox::Yes)
+            << QVariant(QStringLiteral("missing.zip")) << QVariant(QStringLiteral("C:\\Program Files\\") + running_name)
+            << int(QMessageBox::Yes)
             << QStringList{question,
                            QStringLiteral("Critical Download Error: An error occurred: Error transferring "
                                           "{url} - server replied: Not Found")};
@@ -271,6 +274,59 @@ private slots:
         QVERIFY(!QFileInfo::exists(HandOff::updater_copy()));
         QVERIFY(!QFileInfo::exists(HandOff::new_executable_path(installed)));
         QCOMPARE(read(installed), QByteArray("old version"));
+    }
+
+    // The file replaced is always the running program's own executable, links followed.
+    void runningExecutable()
+    {
+        QCOMPARE(HandOff::running_executable(), QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+        QVERIFY(QFileInfo(HandOff::running_executable()).isExecutable());
+    }
+
+    // The record's exe_location only names the executable: in another folder the update still
+    // replaces the installed one and nothing is put there; another name is refused before the
+    // download, and nothing is started.
+    void exeLocation_data()
+    {
+        QTest::addColumn<QString>("exe_location");
+        QTest::addColumn<bool>("handed_off");
+        QTest::newRow("another folder, the same name") << "elsewhere/pindle" << true;
+        QTest::newRow("a Windows path of the same name") << "C:\\Program Files\\Pindle\\pindle" << true;
+        QTest::newRow("another name: the user's README.txt") << "Program/README.txt" << false;
+        QTest::newRow("another folder and another name") << "elsewhere/pindle-helper" << false;
+        QTest::newRow("a folder") << "Program/" << false;
+    }
+
+    void exeLocation()
+    {
+        QFETCH(QString, exe_location);
+        QFETCH(bool, handed_off);
+        if (!exe_location.startsWith(QLatin1String("C:")))
+            exe_location = QDir(environment.home()).filePath(exe_location);
+        const QString readme = QDir(environment.home()).filePath(QStringLiteral("Program/README.txt"));
+        TestEnvironment::write_file(readme, "the user's notes");
+        QFile::remove(installed + QStringLiteral(".bak"));
+
+        UpdateStep step(hub.download_url(QStringLiteral("update.zip")), exe_location, installed);
+        QCOMPARE(step.run(), handed_off ? UpdateStep::End::HandedOff : UpdateStep::End::Failed);
+        if (handed_off) {
+            QCOMPARE(boxes(), QStringList());
+            QTRY_COMPARE_WITH_TIMEOUT(read(marker), QByteArray("started\n"), 30000);
+            QCOMPARE(read(installed), new_version());
+            QFile::remove(marker);
+        } else {
+            QCOMPARE(boxes(),
+                     QStringList{QStringLiteral("Critical Update Error: An error occurred during the update process: "
+                                                "The executable location \"%1\" names another file than this "
+                                                "program's executable %2.")
+                                     .arg(exe_location, installed)});
+            // Refused before the download: no archive, no updater.
+            QVERIFY(!QFileInfo::exists(Locations::updates_dir()));
+            QCOMPARE(read(installed), QByteArray("old version"));
+        }
+        QVERIFY(!QFileInfo::exists(QDir(environment.home()).filePath(QStringLiteral("elsewhere"))));
+        QCOMPARE(read(readme), QByteArray("the user's notes"));
+        QVERIFY(!QFileInfo::exists(readme + QStringLiteral(".bak")));
     }
 
     // The whole step: the archive saved under its timestamped name, verified, unpacked, the
