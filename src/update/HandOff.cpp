@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 namespace HandOff {
 
@@ -32,6 +33,13 @@ QString archive_path(const QDateTime &start)
 QString running_executable()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+}
+
+bool can_replace(const QString &installed)
+{
+    // A trial file says what permissions alone don't: ACLs, a read-only mount, an immutable folder.
+    QTemporaryFile trial(Locations::join(QFileInfo(installed).path(), QStringLiteral(".pindle-update-XXXXXX")));
+    return trial.open();
 }
 
 QString executable_name(const QString &path)

@@ -14,6 +14,10 @@ QString archive_path(const QDateTime &start);
 // record only names it; it never chooses which file is replaced.
 QString running_executable();
 
+// Whether this user can replace the executable in its folder: a program installed by the
+// package manager (/usr/lib/pindle) is updated there, not here.
+bool can_replace(const QString &installed);
+
 // An executable's file name, the last component of its path (either separator counts: the
 // record may be Windows's), and the new executable: the update folder joined with that name.
 QString executable_name(const QString &path);

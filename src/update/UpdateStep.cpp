@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QProgressDialog>
 
-UpdateStep::UpdateStep(const QString &download_url, const QString &exe_location, const QString &installed)
+UpdateStep::UpdateStep(const QString &download_url, const QString &exe_location, const QString &version_number,
+                       const QString &installed)
     : download_url(download_url)
     , exe_location(exe_location)
+    , version_number(version_number)
     , installed(installed)
 { }
 
@@ -120,7 +122,8 @@ QString UpdateStep::hand_off(const QString &file_path)
     if (!Folders::make_path(folder, &failure))
         return failure;
     failure = UpdateSignature::verify(file_path, AsyncDownloadThread::signature_path(file_path),
-                                      Config::instance().update_public_key());
+                                      Config::instance().update_public_key(),
+                                      Config::instance().program_name + QLatin1Char(' ') + version_number);
     if (!failure.isEmpty())
         return failure;
     failure = UpdateArchive::unpack(file_path, folder, HandOff::executable_name(installed));
@@ -146,7 +149,8 @@ void UpdateStep::end(End how)
     loop.quit();
 }
 
-bool download_and_extract_zip(const QString &download_url, const QString &exe_location)
+bool download_and_extract_zip(const QString &download_url, const QString &exe_location, const QString &version_number,
+                              const QString &installed)
 {
-    return UpdateStep(download_url, exe_location).run() == UpdateStep::End::HandedOff;
+    return UpdateStep(download_url, exe_location, version_number, installed).run() == UpdateStep::End::HandedOff;
 }

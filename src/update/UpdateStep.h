@@ -20,7 +20,7 @@ class UpdateStep : public QObject
 public:
     enum class End { HandedOff, Failed, Cancelled };
 
-    UpdateStep(const QString &download_url, const QString &exe_location,
+    UpdateStep(const QString &download_url, const QString &exe_location, const QString &version_number,
                const QString &installed = HandOff::running_executable());
     ~UpdateStep() override;
 
@@ -45,6 +45,7 @@ private:
 
     const QString download_url;
     const QString exe_location;
+    const QString version_number;
     const QString installed;
     QProgressDialog *dialog = nullptr;
     AsyncDownloadThread *download_thread = nullptr;
@@ -54,4 +55,5 @@ private:
 
 // The update step for the offer: returns true once the update is handed to the updater, and
 // the program must end; false when it failed or was cancelled.
-bool download_and_extract_zip(const QString &download_url, const QString &exe_location);
+bool download_and_extract_zip(const QString &download_url, const QString &exe_location, const QString &version_number,
+                              const QString &installed);

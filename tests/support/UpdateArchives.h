@@ -73,12 +73,20 @@ inline QString public_key(const QString &key)
     return QString::fromLatin1(file.readAll().split('\n').value(1));
 }
 
-// Signs the file into FILE.minisig, as minisign does by default (the hash, BLAKE2b-512).
-inline bool sign(const QString &file, const QString &key, const QStringList &options = {})
+// The version the tests publish, and the trusted comment that names it.
+const QString kVersion = QStringLiteral("2.0.0");
+inline QString trusted_comment(const QString &version = kVersion)
+{
+    return QStringLiteral("OVRIN:Pindle ") + version;
+}
+
+// Signs the file into FILE.minisig, as minisign does by default (the hash, BLAKE2b-512), as the
+// version given.
+inline bool sign(const QString &file, const QString &key, const QStringList &options = {},
+                 const QString &version = kVersion)
 {
     return minisign(QStringList{QStringLiteral("-S"), QStringLiteral("-s"), key + QStringLiteral(".key"),
-                                QStringLiteral("-m"), file, QStringLiteral("-t"),
-                                QStringLiteral("Pindle for the tests")}
+                                QStringLiteral("-m"), file, QStringLiteral("-t"), trusted_comment(version)}
                     + options);
 }
 

@@ -4,8 +4,10 @@
 #include "UpdateArchives.h"
 
 #include "app/Config.h"
+#include "app/DiagnosticLog.h"
 #include "app/Locations.h"
 #include "update/HandOff.h"
+#include "update/ProgramVersion.h"
 #include "update/UpdateOffer.h"
 #include "update/UpdateStep.h"
 
@@ -33,6 +35,7 @@ class TestUpdateStep : public QObject
     QString keys;  // the trusted key pair, without its suffixes
     QString installed;
     QString marker;
+    QStringList info_lines;
 
     QString served(const QString &name) const { return QDir(hub.downloads_folder()).filePath(name); }
 
@@ -65,10 +68,12 @@ class TestUpdateStep : public QObject
         return {{QStringLiteral("pindle"), new_version()}, {QStringLiteral("notes.txt"), "what is new"}};
     }
 
-    static ProgramInfo record(const QVariant &download_location, const QVariant &exe_location)
+    static ProgramInfo record(const QVariant &download_location, const QVariant &exe_location,
+                              const QVariant &version_number = UpdateArchives::kVersion)
     {
         ProgramInfo info;
         info.members = {{QStringLiteral("program_id"), qint64(7)},
+                        {QStringLiteral("version_number"), version_number},
                         {QStringLiteral("exe_location"), exe_location},
                         {QStringLiteral("download_location"), download_location}};
         return info;
@@ -88,6 +93,11 @@ private slots:
         QVERIFY(hub.started());
         hub.write_settings(QString::fromLatin1(DevHub::kApiKey), QString(), 3000);
         MessageBox::setTesting(true);
+        ProgramVersion::set_running(QStringLiteral("1.0.0"));
+        DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
+            if (level == DiagnosticLog::Level::Info)
+                info_lines << message;
+        });
         keys = QDir(environment.root()).filePath(QStringLiteral("trusted"));
         QVERIFY(UpdateArchives::make_keys(keys));
         set_public_key(UpdateArchives::public_key(keys));
@@ -100,6 +110,7 @@ private slots:
     {
         hub.reset();
         MessageBox::clearShown();
+        info_lines.clear();
         set_public_key(UpdateArchives::public_key(keys));
         TestEnvironment::remove_tree(Locations::updates_dir());
         TestEnvironment::write_file(installed, "old version");
@@ -108,6 +119,7 @@ private slots:
     // The offer's branches up to the download, which fails here at the hub's 404.
     void offer_data()
     {
+        QTest::addColumn<QVariant>("version_number");
         QTest::addColumn<QVariant>("download_location");
         QTest::addColumn<QVariant>("exe_location");
         QTest::addColumn<int>("answer");  // to the question; NoButton: the box's default
@@ -118,19 +130,18 @@ private slots:
         const QString question = QStringLiteral("Question Update Available: A new version is available. Do you want "
                                                 "to download and use the new version?");
         const QString cancelled = QStringLiteral("Information Update Cancelled: The update has been cancelled.");
+        const QVariant later(UpdateArchives::kVersion);
         QTest::newRow("no download location")
-            << QVariant() << QVariant(installed) << int(QMessageBox::Yes) << QStringList{unavailable};
+            << later << QVariant() << QVariant(installed) << int(QMessageBox::Yes) << QStringList{unavailable};
         QTest::newRow("empty executable location")
-            << QVariant(url) << QVariant(QString()) << int(QMessageBox::Yes) << QStringList{unavailable};
-        QTest::newRow("No") << QVariant(url) << QVariant(installed) << int(QMessageBox::No)
+            << later << QVariant(url) << QVariant(QString()) << int(QMessageBox::Yes) << QStringList{unavailable};
+        QTest::newRow("No") << later << QVariant(url) << QVariant(installed) << int(QMessageBox::No)
                             << QStringList{question, cancelled};
         QTest::newRow("closed without an answer: No, the default")
-            << QVariant(url) << QVariant(installed) << int(QMessageBox::NoButton) << QStringList{question, cancelled};
-        // The offer replaces the running program: the record names a file of its name.
-        const QString running_name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+            << later << QVariant(url) << QVariant(installed) << int(QMessageBox::NoButton)
+            << QStringList{question, cancelled};
         QTest::newRow("Yes, then the archive is not on the hub")
-            << QVariant(QStringLiteral("missing.zip")) << QVariant(QStringLiteral("C:\\Program Files\\") + running_name)
-            << int(QMessageBox::Yes)
+            << later << QVariant(QStringLiteral("missing.zip")) << QVariant(installed) << int(QMessageBox::Yes)
             << QStringList{question,
                            QStringLiteral("Critical Download Error: An error occurred: Error transferring "
                                           "{url} - server replied: Not Found")};
@@ -138,6 +149,7 @@ private slots:
 
     void offer()
     {
+        QFETCH(QVariant, version_number);
         QFETCH(QVariant, download_location);
         QFETCH(QVariant, exe_location);
         QFETCH(int, answer);
@@ -149,12 +161,65 @@ private slots:
         if (answer != QMessageBox::NoButton)
             MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
 
-        QVERIFY(!UpdateOffer::offer_update(record(download_location, exe_location)));
+        QVERIFY(!UpdateOffer::offer_update(record(download_location, exe_location, version_number), installed));
         QCOMPARE(boxes(), shown);
         QCOMPARE(read(installed), QByteArray("old version"));
         // The 404 was seen before any file was made.
         QVERIFY(!QFileInfo::exists(HandOff::updater_copy()));
         QCOMPARE(QDir(Locations::updates_dir()).entryList(QDir::Files), QStringList());
+    }
+
+    // What cannot be installed is never offered: an older or the same version (a rollback to a
+    // genuinely signed old archive), no key to check the signature, an install folder this user
+    // cannot write. One INFO line says why, no box is shown, nothing is downloaded.
+    void notOffered_data()
+    {
+        QTest::addColumn<QVariant>("version_number");
+        QTest::addColumn<QString>("public_key");  // "trusted" or the configured text
+        QTest::addColumn<bool>("read_only");
+        QTest::addColumn<QString>("why");
+        const QString trusted = QStringLiteral("trusted");
+        const QString not_newer = QStringLiteral("it is not newer than the running version 1.0.0");
+        QTest::newRow("older") << QVariant(QStringLiteral("0.9.0")) << trusted << false << not_newer;
+        QTest::newRow("the same") << QVariant(QStringLiteral("1.0.0")) << trusted << false << not_newer;
+        QTest::newRow("the same, shorter") << QVariant(QStringLiteral("1.0")) << trusted << false << not_newer;
+        QTest::newRow("older by number, later as text")
+            << QVariant(QStringLiteral("0.10")) << trusted << false << not_newer;
+        QTest::newRow("a number, not newer") << QVariant(1) << trusted << false << not_newer;
+        QTest::newRow("not a version") << QVariant(QStringLiteral("2.0-beta")) << trusted << false << not_newer;
+        QTest::newRow("no version") << QVariant() << trusted << false << not_newer;
+        QTest::newRow("no key configured")
+            << QVariant(QStringLiteral("1.0.1")) << QString() << false << "no update key configured";
+        QTest::newRow("an install folder this user cannot write")
+            << QVariant(QStringLiteral("1.10")) << trusted << true
+            << "installed by the package manager: update it there ({folder} cannot be written)";
+    }
+
+    void notOffered()
+    {
+        QFETCH(QVariant, version_number);
+        QFETCH(QString, public_key);
+        QFETCH(bool, read_only);
+        QFETCH(QString, why);
+        set_public_key(public_key == QLatin1String("trusted") ? UpdateArchives::public_key(keys) : public_key);
+        const QString folder = QFileInfo(installed).path();
+        if (read_only)
+            QVERIFY(TestEnvironment::make_read_only(folder));
+
+        const bool handed_off = UpdateOffer::offer_update(
+            record(hub.download_url(QStringLiteral("update.zip")), installed, version_number), installed);
+        if (read_only)
+            QVERIFY(TestEnvironment::make_writable(folder));
+        QVERIFY(!handed_off);
+        QCOMPARE(boxes(), QStringList());
+        QCOMPARE(info_lines,
+                 QStringList{QStringLiteral("Version \"%1\" on the hub is not offered: %2.")
+                                 .arg(version_number.toString(), why)
+                                 .replace(QStringLiteral("{folder}"), folder)});
+        QVERIFY(!QFileInfo::exists(Locations::updates_dir()));
+        // The trial of the folder leaves nothing behind.
+        QCOMPARE(QDir(folder).entryList({QStringLiteral(".pindle-update-*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     // Pieces of 300, 300 and 400 of 1000 bytes: 30, 60 and 100, and the dialog closes at 100.
@@ -163,7 +228,7 @@ private slots:
         // Not even an archive: the step ends at the missing signature, after the download.
         TestEnvironment::write_file(served(QStringLiteral("small.zip")), QByteArray(1000, 'p'));
         hub.steer_downloads({{"pieces", QJsonArray{300, 300, 400}}, {"pause_ms", 400}});
-        UpdateStep step(hub.download_url(QStringLiteral("small.zip")), installed);
+        UpdateStep step(hub.download_url(QStringLiteral("small.zip")), installed, UpdateArchives::kVersion, installed);
         QList<QPair<int, bool>> seen;  // the value, and whether the dialog was still shown after it
         QTimer::singleShot(0, this, [&] {
             QProgressDialog *dialog = step.progress_dialog();
@@ -187,7 +252,7 @@ private slots:
     {
         TestEnvironment::write_file(served(QStringLiteral("large.zip")), QByteArray(100000, 'p'));
         hub.steer_downloads({{"content_length", false}, {"piece", 20000}, {"pause_ms", 100}});
-        UpdateStep step(hub.download_url(QStringLiteral("large.zip")), installed);
+        UpdateStep step(hub.download_url(QStringLiteral("large.zip")), installed, UpdateArchives::kVersion, installed);
         QList<int> maxima;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
@@ -207,7 +272,7 @@ private slots:
     {
         TestEnvironment::write_file(served(QStringLiteral("large.zip")), QByteArray(100000, 'p'));
         hub.steer_downloads({{"piece", 5000}, {"pause_ms", 300}});
-        UpdateStep step(hub.download_url(QStringLiteral("large.zip")), installed);
+        UpdateStep step(hub.download_url(QStringLiteral("large.zip")), installed, UpdateArchives::kVersion, installed);
         QList<int> values;
         bool cancelled = false;
         QTimer::singleShot(0, this, [&] {
@@ -239,21 +304,30 @@ private slots:
         QTest::addColumn<bool>("signed_archive");
         QTest::addColumn<QString>("public_key");  // "trusted", or the configured key's text
         QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("offered");  // the record's version_number; signed as kVersion
         const Entry pindle{QStringLiteral("pindle"), "#!/bin/sh\n"};
         QTest::newRow("no key configured")
-            << QList<Entry>{pindle} << true << QString() << "No public key for update signatures is configured.";
+            << QList<Entry>{pindle} << true << QString() << "No public key for update signatures is configured."
+            << UpdateArchives::kVersion;
         QTest::newRow("no signature") << QList<Entry>{pindle} << false << "trusted"
-                                      << "The update archive has no signature.";
+                                      << "The update archive has no signature." << UpdateArchives::kVersion;
         QTest::newRow("../x") << QList<Entry>{pindle, {QStringLiteral("../x"), "out"}} << true << "trusted"
-                              << "The archive entry \"../x\" climbs with \"..\".";
+                              << "The archive entry \"../x\" climbs with \"..\"." << UpdateArchives::kVersion;
         QTest::newRow("/abs") << QList<Entry>{pindle, {QStringLiteral("/abs"), "out"}} << true << "trusted"
-                              << "The archive entry \"/abs\" is an absolute path.";
+                              << "The archive entry \"/abs\" is an absolute path." << UpdateArchives::kVersion;
         QTest::newRow("a symlink pointing out")
             << QList<Entry>{pindle, {QStringLiteral("up -> ../.."), {}}} << true << "trusted"
             << "The archive entry \"up\" is a link that points outside the update "
-               "folder.";
+               "folder."
+            << UpdateArchives::kVersion;
         QTest::newRow("no executable") << QList<Entry>{{QStringLiteral("notes.txt"), "x"}} << true << "trusted"
-                                       << "The update archive holds no pindle at its top level.";
+                                       << "The update archive holds no pindle at its top level."
+                                       << UpdateArchives::kVersion;
+        QTest::newRow("a genuine archive of another version")
+            << QList<Entry>{pindle} << true << "trusted"
+            << "The update archive is signed as \"OVRIN:Pindle 2.0.0\", not as \"OVRIN:Pindle 3.0.0\" that the hub "
+               "offers."
+            << "3.0.0";
     }
 
     void refused()
@@ -262,10 +336,11 @@ private slots:
         QFETCH(bool, signed_archive);
         QFETCH(QString, public_key);
         QFETCH(QString, failure);
+        QFETCH(QString, offered);
         serve(QStringLiteral("refused.zip"), entries, signed_archive);
         set_public_key(public_key == QLatin1String("trusted") ? UpdateArchives::public_key(keys) : public_key);
 
-        UpdateStep step(hub.download_url(QStringLiteral("refused.zip")), installed);
+        UpdateStep step(hub.download_url(QStringLiteral("refused.zip")), installed, offered, installed);
         QCOMPARE(step.run(), UpdateStep::End::Failed);
         QCOMPARE(boxes(),
                  QStringList{QStringLiteral("Critical Update Error: An error occurred during the update "
@@ -307,7 +382,8 @@ private slots:
         TestEnvironment::write_file(readme, "the user's notes");
         QFile::remove(installed + QStringLiteral(".bak"));
 
-        UpdateStep step(hub.download_url(QStringLiteral("update.zip")), exe_location, installed);
+        UpdateStep step(hub.download_url(QStringLiteral("update.zip")), exe_location, UpdateArchives::kVersion,
+                        installed);
         QCOMPARE(step.run(), handed_off ? UpdateStep::End::HandedOff : UpdateStep::End::Failed);
         if (handed_off) {
             QCOMPARE(boxes(), QStringList());
@@ -334,8 +410,10 @@ private slots:
     void handOff()
     {
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);  // the name keeps whole seconds
-        QCOMPARE(UpdateStep(hub.download_url(QStringLiteral("update.zip")), installed).run(),
-                 UpdateStep::End::HandedOff);
+        QCOMPARE(
+            UpdateStep(hub.download_url(QStringLiteral("update.zip")), installed, UpdateArchives::kVersion, installed)
+                .run(),
+            UpdateStep::End::HandedOff);
         const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(boxes(), QStringList());
         const QStringList archives = QDir(Locations::updates_dir()).entryList({QStringLiteral("*.zip")});
