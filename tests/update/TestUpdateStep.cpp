@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(maxima.mid(busy).count(0), maxima.size() - busy);
     }
 
-    // Cancel halfway: the step ends at once, nothing more arrives, no box, the part stays.
+    // Cancel halfway: the step ends at once, nothing more arrives, no box, the part is removed.
     void cancelHalfway()
     {
         TestEnvironment::write_file(served(QStringLiteral("large.zip")), QByteArray(100000, 'p'));
@@ -290,10 +290,21 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(values, at_cancel);
         QCOMPARE(boxes(), QStringList());
-        const QStringList archives = QDir(Locations::updates_dir()).entryList({QStringLiteral("*.zip")});
-        QCOMPARE(archives.size(), 1);
-        QVERIFY(QFileInfo(QDir(Locations::updates_dir()).filePath(archives.first())).size()
-                < QFileInfo(served(QStringLiteral("large.zip"))).size());
+        QCOMPARE(QDir(Locations::updates_dir()).entryList(QDir::Files), QStringList());
+        QCOMPARE(read(installed), QByteArray("old version"));
+    }
+
+    // An archive over 512 MiB sent without Content-Length: "Download Error", and no part is left.
+    void tooLarge()
+    {
+        TestEnvironment::write_file(served(QStringLiteral("huge.zip")), QByteArray(1 << 20, 'h'));
+        hub.steer_downloads({{"content_length", false}, {"repeat", 513}, {"piece", 1 << 20}});
+        UpdateStep step(hub.download_url(QStringLiteral("huge.zip")), installed, UpdateArchives::kVersion, installed);
+        QCOMPARE(step.run(), UpdateStep::End::Failed);
+        QCOMPARE(boxes(),
+                 QStringList{QStringLiteral("Critical Download Error: An error occurred: The update archive is "
+                                            "larger than 512 MiB.")});
+        QCOMPARE(QDir(Locations::updates_dir()).entryList(QDir::Files), QStringList());
         QCOMPARE(read(installed), QByteArray("old version"));
     }
 
