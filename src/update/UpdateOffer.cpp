@@ -4,6 +4,7 @@
 #include "app/DiagnosticLog.h"
 #include "ui/MessageBox.h"
 #include "update/ProgramVersion.h"
+#include "update/UpdateOutcome.h"
 #include "update/UpdateStep.h"
 
 #include <QFileInfo>
@@ -24,6 +25,8 @@ QString not_installable(const QString &version, const QString &installed)
         return QStringLiteral("it is not newer than the running version %1").arg(ProgramVersion::running());
     if (Config::instance().update_public_key().trimmed().isEmpty())
         return QStringLiteral("no update key configured");
+    if (UpdateOutcome::failed_at_this_start())
+        return QStringLiteral("the update to it failed at this start; it is offered again at the next start");
     if (!HandOff::can_replace(installed))
         return QStringLiteral("installed by the package manager: update it there (%1 cannot be written)")
             .arg(QFileInfo(installed).path());
@@ -55,7 +58,17 @@ bool offer_update(const ProgramInfo &new_info, const QString &installed)
                                 QStringLiteral("The update has been cancelled."));
         return false;
     }
-    return download_and_extract_zip(download_url, exe_location, version, installed);
+    // Kept for the new version, which stores it once it runs.
+    const QString failure = UpdateOutcome::keep_record(new_info);
+    if (!failure.isEmpty()) {
+        MessageBox::critical(nullptr, QStringLiteral("Update Error"),
+                             QStringLiteral("An error occurred during the update process: ") + failure);
+        return false;
+    }
+    if (download_and_extract_zip(download_url, exe_location, version, installed))
+        return true;
+    UpdateOutcome::forget_record();
+    return false;
 }
 
 }  // namespace UpdateOffer

@@ -6,9 +6,11 @@
 #include "app/Config.h"
 #include "app/DiagnosticLog.h"
 #include "app/Locations.h"
+#include "suite/SuiteDatabase.h"
 #include "update/HandOff.h"
 #include "update/ProgramVersion.h"
 #include "update/UpdateOffer.h"
+#include "update/UpdateOutcome.h"
 #include "update/UpdateStep.h"
 
 #include <QApplication>
@@ -92,6 +94,7 @@ private slots:
     {
         QVERIFY(hub.started());
         hub.write_settings(QString::fromLatin1(DevHub::kApiKey), QString(), 3000);
+        SuiteDatabase::check_and_initialize_db();  // the offer keeps the stored record beside the new one
         MessageBox::setTesting(true);
         ProgramVersion::set_running(QStringLiteral("1.0.0"));
         DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
@@ -441,7 +444,39 @@ private slots:
         QCOMPARE(read(installed), new_version());
         QCOMPARE(read(installed + QStringLiteral(".bak")), QByteArray("old version"));
         QVERIFY(!QFileInfo::exists(HandOff::new_executable_path(installed)));
+        QCOMPARE(read(UpdateOutcome::outcome_path()), QByteArray("done\n"));
         QFile::remove(marker);
+    }
+
+    // A new version that crashes at once is taken out again: the updater puts the old one back,
+    // starts it and says why; that start shows the reason and offers the update only at the next
+    // start. (Last: the failure is remembered for the rest of this start.)
+    void crashingNewVersion()
+    {
+        TestEnvironment::write_file(installed, "#!/bin/sh\necho old version started >> '" + marker.toUtf8() + "'\n");
+        QFile::setPermissions(installed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray old_version = read(installed);
+        serve(QStringLiteral("crashing.zip"), {{QStringLiteral("pindle"), "#!/bin/sh\nkill -SEGV $$\n"}});
+        QCOMPARE(
+            UpdateStep(hub.download_url(QStringLiteral("crashing.zip")), installed, UpdateArchives::kVersion, installed)
+                .run(),
+            UpdateStep::End::HandedOff);
+
+        QTRY_COMPARE_WITH_TIMEOUT(read(marker), QByteArray("old version started\n"), 40000);
+        QCOMPARE(read(installed), old_version);
+        QVERIFY(!QFileInfo::exists(installed + QStringLiteral(".bak")));
+        const QString reason = QStringLiteral("The new version ended with signal 11 (Segmentation fault) at its "
+                                              "start. The previous version was put back.");
+        QCOMPARE(read(UpdateOutcome::outcome_path()), "failed\n" + reason.toUtf8() + "\n");
+        QCOMPARE(UpdateOutcome::take_at_start(), reason);
+        QFile::remove(marker);
+
+        QVERIFY(!UpdateOffer::offer_update(
+            record(hub.download_url(QStringLiteral("update.zip")), installed, UpdateArchives::kVersion), installed));
+        QCOMPARE(boxes(), QStringList());
+        QCOMPARE(info_lines.filter(QStringLiteral("is not offered")),
+                 QStringList{QStringLiteral("Version \"2.0.0\" on the hub is not offered: the update to it failed at "
+                                            "this start; it is offered again at the next start.")});
     }
 };
 
