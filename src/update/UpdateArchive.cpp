@@ -80,6 +80,17 @@ QString path_fault(const QString &path)
 
 using Place = QStringList;  // a path below the update folder, by its components
 
+// Names compare as the file system compares them.
+QString name_key(const QStringList &parts)
+{
+    const QString name = parts.join(QLatin1Char('/'));
+#ifdef Q_OS_WIN
+    return name.toCaseFolded();
+#else
+    return name;
+#endif
+}
+
 // Where a link's target leads from the link's folder, resolved as the system resolves it: a ".."
 // after a link climbs from where that link leads, not from where it lies. Empty when it leaves
 // the update folder or goes round in links.
@@ -96,7 +107,7 @@ std::optional<Place> resolve(const Place &folder, const QString &target, const Q
             place.removeLast();
             continue;
         }
-        const auto link = links.constFind((place + Place{part}).join(QLatin1Char('/')));
+        const auto link = links.constFind(name_key(place + Place{part}));
         if (link == links.cend()) {
             place.append(part);
             continue;
@@ -107,17 +118,6 @@ std::optional<Place> resolve(const Place &folder, const QString &target, const Q
         place = *reached;
     }
     return place;
-}
-
-// Names compare as the file system compares them.
-QString name_key(const QStringList &parts)
-{
-    const QString name = parts.join(QLatin1Char('/'));
-#ifdef Q_OS_WIN
-    return name.toCaseFolded();
-#else
-    return name;
-#endif
 }
 
 // Reads an entry's data to its end, counting what it unpacks to against the limits: the whole
@@ -145,7 +145,7 @@ QString measure_data(archive *reader, qint64 *unpacked)
 // Every entry checked before anything is written.
 QString check_entries(archive *reader, const QString &executable_name)
 {
-    QHash<QString, QString> links;  // link name to its target
+    QHash<QString, QString> links;  // link name (its name_key) to its target
     QSet<QString> names;
     QList<Place> places;  // every entry, in archive order
     QStringList paths;
@@ -172,7 +172,7 @@ QString check_entries(archive *reader, const QString &executable_name)
             if (!fault.isEmpty())
                 return refused(path, QStringLiteral("is a link whose target %1").arg(fault));
         } else if (type == AE_IFLNK) {
-            links.insert(parts.join(QLatin1Char('/')), text_of(archive_entry_symlink_utf8(entry)));
+            links.insert(name_key(parts), text_of(archive_entry_symlink_utf8(entry)));
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return refused(path, QStringLiteral("is neither a file, a folder nor a link"));
         }
@@ -195,10 +195,10 @@ QString check_entries(archive *reader, const QString &executable_name)
     for (int i = 0; i < places.size(); ++i) {
         const Place &parts = places.at(i);
         for (int length = 1; length < parts.size(); ++length) {
-            if (links.contains(parts.mid(0, length).join(QLatin1Char('/'))))
+            if (links.contains(name_key(parts.mid(0, length))))
                 return refused(paths.at(i), QStringLiteral("lies behind a link"));
         }
-        const auto link = links.constFind(parts.join(QLatin1Char('/')));
+        const auto link = links.constFind(name_key(parts));
         if (link != links.cend() && !resolve(parts.mid(0, parts.size() - 1), *link, links))
             return refused(paths.at(i), QStringLiteral("is a link that points outside the update folder"));
     }

@@ -18,7 +18,7 @@ int main()
     if (!marker)
         return EXIT_FAILURE;
     if (std::getenv("UPDATER_TEST_CRASH_ONCE") && !std::filesystem::exists(marker)) {
-        std::ofstream(marker) << "crashed\n";
+        std::ofstream(marker, std::ios::binary) << "crashed\n";
 #ifdef _WIN32
         // The status an access violation ends a program with, without a debugger waking up.
         TerminateProcess(GetCurrentProcess(), EXCEPTION_ACCESS_VIOLATION);
@@ -29,6 +29,6 @@ int main()
         std::raise(SIGSEGV);
 #endif
     }
-    std::ofstream(marker, std::ios::app) << "started\n";
+    std::ofstream(marker, std::ios::binary | std::ios::app) << "started\n";
     return EXIT_SUCCESS;
 }
