@@ -27,6 +27,8 @@ Content-Length, in pieces of 64 KiB. Tests and developers steer it through /cont
                  {"downloads": {"stall_after": 500}}                  (500 bytes, then nothing)
                  {"downloads": {"cut_after": 500}}                    (500 bytes, then the
                                                                        connection is closed)
+                 {"downloads": {"repeat": 3}}                         (the file's content three
+                                                                       times over, as one body)
                  {"reset": true}                                       (answer from the data again)
   PUT  /control/data  <the whole data file's JSON>                     (replace the data)
   GET  /control/requests                                               (the requests seen, as JSON:
@@ -98,6 +100,15 @@ class Hub:
         return 400, json.dumps({"error": "unknown action"}).encode()
 
 
+def body_range(whole, start, length):
+    """The bytes start to start + length of the content repeated without end."""
+    out = bytearray()
+    while len(out) < length and whole:
+        at = (start + len(out)) % len(whole)
+        out += whole[at:at + length - len(out)]
+    return bytes(out)
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     hub = None  # set by main
@@ -162,7 +173,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(404, b"not found", "text/plain")
         if steer.get("status", 200) != 200:
             return self.send(steer["status"], b"steered", "text/plain")
-        size = os.path.getsize(path)
+        with open(path, "rb") as content:
+            whole = content.read()
+        repeat = steer.get("repeat", 1)
+        size = len(whole) * repeat
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         if steer.get("content_length", True):
@@ -176,22 +190,21 @@ class Handler(BaseHTTPRequestHandler):
         stop_at = steer.get("stall_after", steer.get("cut_after", size))
         sent = 0
         count = 0
-        with open(path, "rb") as content:
-            while sent < stop_at:
-                piece = pieces[min(count, len(pieces) - 1)]
-                count += 1
-                chunk = content.read(min(piece, stop_at - sent))
-                if not chunk:
-                    break
-                try:
-                    self.wfile.write(chunk)
-                    self.wfile.flush()
-                except (ConnectionError, ssl.SSLError):
-                    self.close_connection = True  # the client gave up (a cancelled download)
-                    return
-                sent += len(chunk)
-                if pause and sent < stop_at:
-                    time.sleep(pause)
+        while sent < stop_at:
+            piece = pieces[min(count, len(pieces) - 1)]
+            count += 1
+            chunk = body_range(whole, sent, min(piece, stop_at - sent, size - sent))
+            if not chunk:
+                break
+            try:
+                self.wfile.write(chunk)
+                self.wfile.flush()
+            except (ConnectionError, ssl.SSLError):
+                self.close_connection = True  # the client gave up (a cancelled download)
+                return
+            sent += len(chunk)
+            if pause and sent < stop_at:
+                time.sleep(pause)
         if "stall_after" in steer:
             self.hub.stopping.wait()  # the connection stays open, and nothing more comes
         elif "cut_after" in steer:

@@ -11,6 +11,7 @@
 #include "suite/ProgramInfoSync.h"
 #include "suite/SuiteDatabase.h"
 #include "ui/MessageBox.h"
+#include "update/UpdateOutcome.h"
 
 #include <QApplication>
 #include <memory>
@@ -87,6 +88,12 @@ int run(int argc, char **argv)
     HubClient::begin_start_up();
     SuiteDatabase::begin_start_up();
     run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
+    run_suite_step("the outcome of the last update", [] {
+        const QString failure = UpdateOutcome::take_at_start();
+        if (!failure.isEmpty())
+            MessageBox::critical(nullptr, QStringLiteral("Update Error"),
+                                 QStringLiteral("An error occurred during the update process: ") + failure);
+    });
     bool go_on = true;
     run_suite_step("the program info sync", [&go_on] { go_on = ProgramInfoSync::sync_at_start_up(); });  // 4.
     if (!go_on)

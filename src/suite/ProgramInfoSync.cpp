@@ -2,7 +2,6 @@
 
 #include "app/Config.h"
 #include "app/DiagnosticLog.h"
-#include "app/Error.h"
 #include "suite/HubClient.h"
 #include "suite/JsonValues.h"
 #include "suite/SuiteDatabase.h"
@@ -182,18 +181,11 @@ bool prompt_user_with_info(const ProgramInfo &existing_info, const ProgramInfo &
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             == QMessageBox::Yes;
     }
-    if (config.production_mode && UpdateOffer::offer_update(new_info)) {
-        // The updater is installing the version this record describes: it is stored, or the new
-        // version would offer itself again at its start. The program ends without going on here.
-        try {
-            SuiteDatabase::store_program_info(new_info);
-            DiagnosticLog::print(QStringLiteral("Program information updated successfully."));
-        } catch (const Error &failure) {
-            DiagnosticLog::error(
-                QStringLiteral("Suite database: storing the new version's record failed: %1").arg(failure.text()));
-        }
+    // The record of a version handed to the updater is stored by that version once it runs
+    // (UpdateOutcome): an update that fails leaves the installed version's record, and is offered
+    // again. The program ends without going on here.
+    if (config.production_mode && UpdateOffer::offer_update(new_info))
         throw HandedOff();
-    }
     // Otherwise no consent: the offer was declined or failed, or neither mode is on.
     return false;
 }

@@ -18,6 +18,8 @@ constexpr qint64 kLargestSignature = 65536;
 // piece: buffers of tens of MiB made the download three times slower and its memory six times
 // larger (bench/update_download).
 constexpr qint64 kReadBuffer = 4 << 20;
+// No update is larger: a server that sends more, with or without saying so, is not sending one.
+constexpr qint64 kLargestArchive = qint64(512) << 20;
 }  // namespace
 
 AsyncDownloadThread::AsyncDownloadThread(const QString &url, const QString &save_path, QObject *parent)
@@ -53,10 +55,14 @@ void AsyncDownloadThread::run()
     QString failure = download_file(network);
     if (failure.isEmpty())
         failure = download_signature(network);
-    if (failure.isEmpty())
+    if (failure.isEmpty()) {
         report([this] { emit download_complete(save_path); });
-    else
-        report([this, &failure] { emit download_error(failure); });
+        return;
+    }
+    // Only a whole download is kept: parts of failed or cancelled ones would pile up.
+    QFile::remove(save_path);
+    QFile::remove(signature_path(save_path));
+    report([this, &failure] { emit download_error(failure); });
 }
 
 QNetworkReply *AsyncDownloadThread::get(QNetworkAccessManager &network, const QString &address)
@@ -106,6 +112,11 @@ QString AsyncDownloadThread::stalled_text()
     return QStringLiteral("No data arrived for %1 ms.").arg(Config::instance().timeout_ms());
 }
 
+QString AsyncDownloadThread::too_large_text()
+{
+    return QStringLiteral("The update archive is larger than 512 MiB.");
+}
+
 QString AsyncDownloadThread::download_file(QNetworkAccessManager &network)
 {
     QNetworkReply *reply = get(network, url);
@@ -122,6 +133,11 @@ QString AsyncDownloadThread::download_file(QNetworkAccessManager &network)
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
                 return;
             total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (total > kLargestArchive) {
+                failure = too_large_text();
+                reply->abort();
+                return;
+            }
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                 failure = QStringLiteral("Cannot create %1: %2").arg(save_path, file.errorString());
                 reply->abort();
@@ -130,6 +146,11 @@ QString AsyncDownloadThread::download_file(QNetworkAccessManager &network)
         }
         while (reply->bytesAvailable() > 0) {
             const QByteArray piece = reply->read(qMin(reply->bytesAvailable(), kPieceSize));
+            if (written + piece.size() > kLargestArchive) {
+                failure = too_large_text();
+                reply->abort();
+                return;
+            }
             if (file.write(piece) != piece.size()) {
                 failure = QStringLiteral("Cannot write %1: %2").arg(save_path, file.errorString());
                 reply->abort();

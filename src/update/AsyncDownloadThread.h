@@ -9,8 +9,10 @@ class QNetworkReply;
 
 // Downloads one file on a thread of its own: the body is written to `save_path` piece by piece
 // as it arrives (at most 52428800 bytes, 50 MiB, in memory at a time), with a progress signal
-// per piece; then the signature at the same address plus ".minisig" is fetched beside it. Emits
-// exactly one of download_complete and download_error, unless cancelled: then nothing more.
+// per piece; then the signature at the same address plus ".minisig" is fetched beside it. An
+// archive over 512 MiB is refused, with or without Content-Length. Emits exactly one of
+// download_complete and download_error, unless cancelled: then nothing more. A download that
+// fails or is cancelled leaves no file.
 class AsyncDownloadThread : public QThread
 {
     Q_OBJECT
@@ -52,6 +54,7 @@ private:
     // timeout_ms); returns false when it was aborted so.
     static bool wait_for(QNetworkReply *reply);
     static QString stalled_text();
+    static QString too_large_text();
     // Emits unless cancelled; the lock makes cancel() a clear border.
     template <typename Emit>
     void report(Emit emit_signal);

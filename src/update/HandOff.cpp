@@ -3,9 +3,12 @@
 #include "app/Config.h"
 #include "app/Locations.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 namespace HandOff {
 
@@ -27,14 +30,26 @@ QString archive_path(const QDateTime &start)
     return Locations::join(Locations::updates_dir(), name);
 }
 
-QString executable_name(const QString &exe_location)
+QString running_executable()
 {
-    return exe_location.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    return QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
 }
 
-QString new_executable_path(const QString &exe_location)
+bool can_replace(const QString &installed)
 {
-    return Locations::join(Locations::updates_dir(), executable_name(exe_location));
+    // A trial file says what permissions alone don't: ACLs, a read-only mount, an immutable folder.
+    QTemporaryFile trial(Locations::join(QFileInfo(installed).path(), QStringLiteral(".pindle-update-XXXXXX")));
+    return trial.open();
+}
+
+QString executable_name(const QString &path)
+{
+    return path.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+}
+
+QString new_executable_path(const QString &installed)
+{
+    return Locations::join(Locations::updates_dir(), executable_name(installed));
 }
 
 QString installed_updater()
@@ -47,7 +62,7 @@ QString updater_copy()
     return Locations::join(Locations::updates_dir(), kUpdaterName);
 }
 
-QString start_updater(const QString &exe_location)
+QString start_updater(const QString &installed)
 {
     QFile updater(installed_updater());
     if (!updater.exists())
@@ -60,7 +75,7 @@ QString start_updater(const QString &exe_location)
 
     QProcess process;
     process.setProgram(updater_copy());
-    process.setArguments({exe_location, new_executable_path(exe_location)});
+    process.setArguments({installed, new_executable_path(installed)});
     if (!process.startDetached())
         return QStringLiteral("Cannot start the updater program %1: %2").arg(updater_copy(), process.errorString());
     return QString();

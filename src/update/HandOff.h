@@ -10,10 +10,18 @@ namespace HandOff {
 // update step starts. Windows takes no colon in a file name: there it is "OVRIN_Pindle_...".
 QString archive_path(const QDateTime &start);
 
-// The new executable: the update folder joined with the installed executable's file name, the
-// last component of `exe_location` (either separator counts: the record may be Windows's).
-QString executable_name(const QString &exe_location);
-QString new_executable_path(const QString &exe_location);
+// The executable an update replaces: this running program's own, with links followed. The hub's
+// record only names it; it never chooses which file is replaced.
+QString running_executable();
+
+// Whether this user can replace the executable in its folder: a program installed by the
+// package manager (/usr/lib/pindle) is updated there, not here.
+bool can_replace(const QString &installed);
+
+// An executable's file name, the last component of its path (either separator counts: the
+// record may be Windows's), and the new executable: the update folder joined with that name.
+QString executable_name(const QString &path);
+QString new_executable_path(const QString &installed);
 
 // The updater program beside this program's code, and its copy in the update folder:
 // "updater", "updater.exe" on Windows.
@@ -23,6 +31,6 @@ QString updater_copy();
 // Copies the updater into the update folder, replacing an earlier copy, and starts the copy with
 // the installed and the new executable's paths, without waiting for it. Returns an empty text on
 // success, otherwise why not.
-QString start_updater(const QString &exe_location);
+QString start_updater(const QString &installed);
 
 }  // namespace HandOff

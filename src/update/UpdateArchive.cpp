@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <archive.h>
 #include <archive_entry.h>
 #include <memory>
+#include <optional>
 
 namespace UpdateArchive {
 
@@ -17,6 +19,14 @@ using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
 
 constexpr size_t kBlockSize = 1 << 16;
+// Limits against an archive that unpacks to far more than it weighs (a zip bomb): the whole update
+// at most 1 GiB, and an entry at most 100 times its compressed size once it is past 64 KiB (a
+// small file of blanks may well compress more, and can fill nothing).
+constexpr qint64 kLargestUnpacked = qint64(1) << 30;
+constexpr qint64 kLargestRatio = 100;
+constexpr qint64 kRatioGrace = qint64(64) << 10;
+// As many links as the system follows on one path before it gives up (Linux's ELOOP).
+constexpr int kMostLinks = 40;
 
 Reader open_reader(const QString &archive_path, QString *failure)
 {
@@ -68,70 +78,146 @@ QString path_fault(const QString &path)
     return QString();
 }
 
-// Whether a link's target, taken from the link's own folder, stays inside the unpacked tree.
-bool link_stays_inside(const QString &link_path, const QString &target)
+using Place = QStringList;  // a path below the update folder, by its components
+
+// Names compare as the file system compares them.
+QString name_key(const QStringList &parts)
 {
-    if (is_absolute(target) || names_drive(target))
-        return false;
-    int depth = components(link_path).size() - 1;
+    const QString name = parts.join(QLatin1Char('/'));
+#ifdef Q_OS_WIN
+    return name.toCaseFolded();
+#else
+    return name;
+#endif
+}
+
+// Where a link's target leads from the link's folder, resolved as the system resolves it: a ".."
+// after a link climbs from where that link leads, not from where it lies. Empty when it leaves
+// the update folder or goes round in links.
+std::optional<Place> resolve(const Place &folder, const QString &target, const QHash<QString, QString> &links,
+                             int depth = 0)
+{
+    if (is_absolute(target) || names_drive(target) || depth > kMostLinks)
+        return std::nullopt;
+    Place place = folder;
     for (const QString &part : components(target)) {
-        depth += part == QLatin1String("..") ? -1 : 1;
-        if (depth < 0)
-            return false;
+        if (part == QLatin1String("..")) {
+            if (place.isEmpty())
+                return std::nullopt;
+            place.removeLast();
+            continue;
+        }
+        const auto link = links.constFind(name_key(place + Place{part}));
+        if (link == links.cend()) {
+            place.append(part);
+            continue;
+        }
+        const std::optional<Place> reached = resolve(place, *link, links, depth + 1);
+        if (!reached)
+            return std::nullopt;
+        place = *reached;
     }
-    return true;
+    return place;
+}
+
+// Reads an entry's data to its end, counting what it unpacks to against the limits: the whole
+// archive at most kLargestUnpacked, an entry at most kLargestRatio times its compressed size.
+QString measure_data(archive *reader, qint64 *unpacked)
+{
+    const la_int64_t compressed_start = archive_filter_bytes(reader, -1);
+    qint64 produced = 0;
+    const void *block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    int status = ARCHIVE_OK;
+    while ((status = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK) {
+        produced += qint64(size);
+        *unpacked += qint64(size);
+        if (*unpacked > kLargestUnpacked)
+            return QStringLiteral("would take more than 1 GiB unpacked");
+        const qint64 compressed = archive_filter_bytes(reader, -1) - compressed_start;
+        if (produced > kRatioGrace && produced > kLargestRatio * qMax<qint64>(compressed, 1))
+            return QStringLiteral("unpacks to more than 100 times its compressed size");
+    }
+    return status == ARCHIVE_EOF ? QString() : text_of(archive_error_string(reader));
 }
 
 // Every entry checked before anything is written.
 QString check_entries(archive *reader, const QString &executable_name)
 {
-    QSet<QString> links;
+    QHash<QString, QString> links;  // link name (its name_key) to its target
+    QSet<QString> names;
+    QList<Place> places;  // every entry, in archive order
+    QStringList paths;
     bool executable_found = false;
+    qint64 unpacked = 0;
     archive_entry *entry = nullptr;
     int status = ARCHIVE_OK;
+    const auto refused = [](const QString &path, const QString &why) {
+        return QStringLiteral("The archive entry \"%1\" %2.").arg(path, why);
+    };
     while ((status = archive_read_next_header(reader, &entry)) == ARCHIVE_OK) {
         const QString path = text_of(archive_entry_pathname_utf8(entry));
-        const auto refused = [&path](const QString &why) {
-            return QStringLiteral("The archive entry \"%1\" %2.").arg(path, why);
-        };
         QString fault = path_fault(path);
         if (!fault.isEmpty())
-            return refused(fault);
-        const QStringList parts = components(path);
-        for (int length = 1; length < parts.size(); ++length) {
-            if (links.contains(parts.mid(0, length).join(QLatin1Char('/'))))
-                return refused(QStringLiteral("lies behind a link"));
-        }
+            return refused(path, fault);
+        const Place parts = components(path);
+        if (names.contains(name_key(parts)))
+            return refused(path, QStringLiteral("is a second entry of the same name"));
+        names.insert(name_key(parts));
         const mode_t type = archive_entry_filetype(entry);
-        if (const char *hardlink = archive_entry_hardlink_utf8(entry)) {
+        const char *hardlink = archive_entry_hardlink_utf8(entry);
+        if (hardlink) {
             fault = path_fault(text_of(hardlink));
             if (!fault.isEmpty())
-                return refused(QStringLiteral("is a link whose target %1").arg(fault));
+                return refused(path, QStringLiteral("is a link whose target %1").arg(fault));
         } else if (type == AE_IFLNK) {
-            if (!link_stays_inside(path, text_of(archive_entry_symlink_utf8(entry))))
-                return refused(QStringLiteral("is a link that points outside the update folder"));
-            links.insert(parts.join(QLatin1Char('/')));
+            links.insert(name_key(parts), text_of(archive_entry_symlink_utf8(entry)));
         } else if (type != AE_IFREG && type != AE_IFDIR) {
-            return refused(QStringLiteral("is neither a file, a folder nor a link"));
+            return refused(path, QStringLiteral("is neither a file, a folder nor a link"));
         }
-        if (type == AE_IFREG && parts == QStringList{executable_name})
+        if (parts == Place{executable_name}) {
+            if (type != AE_IFREG || hardlink)
+                return refused(path, QStringLiteral("is not a regular file"));
             executable_found = true;
-        archive_read_data_skip(reader);
+        }
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kLargestUnpacked)
+            return refused(path, QStringLiteral("would take more than 1 GiB unpacked"));
+        fault = measure_data(reader, &unpacked);
+        if (!fault.isEmpty())
+            return refused(path, fault);
+        places.append(parts);
+        paths.append(path);
     }
     if (status != ARCHIVE_EOF)
         return QStringLiteral("The update archive is damaged: %1").arg(text_of(archive_error_string(reader)));
+    // Links are judged by the tree the whole archive makes: a later link can redirect an earlier one.
+    for (int i = 0; i < places.size(); ++i) {
+        const Place &parts = places.at(i);
+        for (int length = 1; length < parts.size(); ++length) {
+            if (links.contains(name_key(parts.mid(0, length))))
+                return refused(paths.at(i), QStringLiteral("lies behind a link"));
+        }
+        const auto link = links.constFind(name_key(parts));
+        if (link != links.cend() && !resolve(parts.mid(0, parts.size() - 1), *link, links))
+            return refused(paths.at(i), QStringLiteral("is a link that points outside the update folder"));
+    }
     if (!executable_found)
         return QStringLiteral("The update archive holds no %1 at its top level.").arg(executable_name);
     return QString();
 }
 
-QString copy_data(archive *reader, archive *writer)
+QString copy_data(archive *reader, archive *writer, qint64 *unpacked)
 {
     const void *block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     int status = ARCHIVE_OK;
     while ((status = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK) {
+        // The archive checked is the one unpacked, but a file may change between two readings.
+        *unpacked += qint64(size);
+        if (*unpacked > kLargestUnpacked)
+            return QStringLiteral("the update would take more than 1 GiB unpacked");
         if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
             return text_of(archive_error_string(writer));
     }
@@ -147,6 +233,7 @@ QString extract_entries(archive *reader, const QString &folder)
                                        | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     archive_write_disk_set_standard_lookup(writer.get());
     const QString base = QDir::fromNativeSeparators(folder) + QLatin1Char('/');
+    qint64 unpacked = 0;
     archive_entry *entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader, &entry)) == ARCHIVE_OK) {
@@ -161,7 +248,7 @@ QString extract_entries(archive *reader, const QString &folder)
                 entry, (base + components(text_of(hardlink)).join(QLatin1Char('/'))).toUtf8().constData());
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
             return failed(text_of(archive_error_string(writer.get())));
-        const QString failure = copy_data(reader, writer.get());
+        const QString failure = copy_data(reader, writer.get(), &unpacked);
         if (!failure.isEmpty())
             return failed(failure);
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)

@@ -6,9 +6,11 @@
 namespace UpdateArchive {
 
 // Unpacks every entry into the folder, keeping the entries' relative paths. Nothing is written
-// unless every entry passes first: no absolute path, no drive, no ".." component, no link that
-// leads out of the folder or that another entry is written through, and the executable under
-// `executable_name` at the top level. Returns an empty text on success, otherwise why not.
+// unless every entry passes first: no absolute path, no drive, no ".." component, no second entry
+// of a name, no link that leads out of the folder (resolved through the archive's other links) or
+// that another entry is written through, no device or FIFO, at most 1 GiB unpacked and no entry
+// over 100 times its compressed size, and the executable under `executable_name` at the top level
+// as a regular file. Returns an empty text on success, otherwise why not.
 QString unpack(const QString &archive_path, const QString &folder, const QString &executable_name);
 
 }  // namespace UpdateArchive

@@ -1,7 +1,13 @@
 #include "update/UpdateOffer.h"
 
+#include "app/Config.h"
+#include "app/DiagnosticLog.h"
 #include "ui/MessageBox.h"
+#include "update/ProgramVersion.h"
+#include "update/UpdateOutcome.h"
 #include "update/UpdateStep.h"
+
+#include <QFileInfo>
 
 namespace UpdateOffer {
 
@@ -11,10 +17,31 @@ QString member_text(const ProgramInfo &record, const QString &name)
     const std::optional<QVariant> value = record.value(name);
     return value && !value->isNull() ? ProgramInfo::text_of(*value) : QString();
 }
+
+// Why the version cannot be installed here, or an empty text.
+QString not_installable(const QString &version, const QString &installed)
+{
+    if (!ProgramVersion::is_newer(version, ProgramVersion::running()))
+        return QStringLiteral("it is not newer than the running version %1").arg(ProgramVersion::running());
+    if (Config::instance().update_public_key().trimmed().isEmpty())
+        return QStringLiteral("no update key configured");
+    if (UpdateOutcome::failed_at_this_start())
+        return QStringLiteral("the update to it failed at this start; it is offered again at the next start");
+    if (!HandOff::can_replace(installed))
+        return QStringLiteral("installed by the package manager: update it there (%1 cannot be written)")
+            .arg(QFileInfo(installed).path());
+    return QString();
+}
 }  // namespace
 
-bool offer_update(const ProgramInfo &new_info)
+bool offer_update(const ProgramInfo &new_info, const QString &installed)
 {
+    const QString version = member_text(new_info, QStringLiteral("version_number"));
+    const QString reason = not_installable(version, installed);
+    if (!reason.isEmpty()) {
+        DiagnosticLog::info(QStringLiteral("Version \"%1\" on the hub is not offered: %2.").arg(version, reason));
+        return false;
+    }
     const QString download_url = member_text(new_info, QStringLiteral("download_location"));
     const QString exe_location = member_text(new_info, QStringLiteral("exe_location"));
     if (download_url.isEmpty() || exe_location.isEmpty()) {
@@ -31,7 +58,17 @@ bool offer_update(const ProgramInfo &new_info)
                                 QStringLiteral("The update has been cancelled."));
         return false;
     }
-    return download_and_extract_zip(download_url, exe_location);
+    // Kept for the new version, which stores it once it runs.
+    const QString failure = UpdateOutcome::keep_record(new_info);
+    if (!failure.isEmpty()) {
+        MessageBox::critical(nullptr, QStringLiteral("Update Error"),
+                             QStringLiteral("An error occurred during the update process: ") + failure);
+        return false;
+    }
+    if (download_and_extract_zip(download_url, exe_location, version, installed))
+        return true;
+    UpdateOutcome::forget_record();
+    return false;
 }
 
 }  // namespace UpdateOffer

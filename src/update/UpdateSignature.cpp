@@ -117,7 +117,8 @@ std::optional<bool> archive_matches(QFile &archive, const Signature &signature, 
 
 }  // namespace
 
-QString verify(const QString &archive_path, const QString &signature_path, const QString &public_key)
+QString verify(const QString &archive_path, const QString &signature_path, const QString &public_key,
+               const QString &trusted_comment)
 {
     if (sodium_init() < 0)
         return QStringLiteral("The signature library could not be initialised.");
@@ -151,6 +152,9 @@ QString verify(const QString &archive_path, const QString &signature_path, const
     if (!verified(signature->global_signature, reinterpret_cast<const uchar *>(signed_comment.constData()),
                   signed_comment.size(), key->key))
         return QStringLiteral("The trusted comment of the update archive's signature has been altered.");
+    if (signature->trusted_comment != trusted_comment.toUtf8())
+        return QStringLiteral("The update archive is signed as \"%1\", not as \"%2\" that the hub offers.")
+            .arg(QString::fromUtf8(signature->trusted_comment), trusted_comment);
     return QString();
 }
 

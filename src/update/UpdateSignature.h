@@ -8,8 +8,11 @@
 namespace UpdateSignature {
 
 // Checks the archive against the signature file with the public key (minisign's base64 line, or
-// the whole public key file). Returns an empty text when the archive is genuine, otherwise why
-// it is not: no key, no signature, a signature by another key, or one that does not match.
-QString verify(const QString &archive_path, const QString &signature_path, const QString &public_key);
+// the whole public key file), and that the signature's trusted comment is exactly
+// `trusted_comment`: the version it was published as, which a genuine old archive cannot change.
+// Returns an empty text when the archive is genuine, otherwise why it is not: no key, no
+// signature, a signature by another key, one that does not match, or another version.
+QString verify(const QString &archive_path, const QString &signature_path, const QString &public_key,
+               const QString &trusted_comment);
 
 }  // namespace UpdateSignature

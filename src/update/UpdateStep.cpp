@@ -14,9 +14,12 @@
 #include <QFile>
 #include <QProgressDialog>
 
-UpdateStep::UpdateStep(const QString &download_url, const QString &exe_location)
+UpdateStep::UpdateStep(const QString &download_url, const QString &exe_location, const QString &version_number,
+                       const QString &installed)
     : download_url(download_url)
     , exe_location(exe_location)
+    , version_number(version_number)
+    , installed(installed)
 { }
 
 UpdateStep::~UpdateStep()
@@ -28,6 +31,11 @@ UpdateStep::~UpdateStep()
 UpdateStep::End UpdateStep::run()
 {
     const QDateTime start = QDateTime::currentDateTime();
+    const QString failure = location_fault();
+    if (!failure.isEmpty()) {
+        fail_update(failure);
+        return End::Failed;
+    }
     QString reason;
     if (!Folders::make_path(Locations::updates_dir(), &reason)) {
         fail_download(reason);
@@ -80,12 +88,31 @@ void UpdateStep::on_download_complete(const QString &file_path)
     dialog->hide();
     const QString failure = hand_off(file_path);
     if (!failure.isEmpty()) {
-        MessageBox::critical(nullptr, QStringLiteral("Update Error"),
-                             QStringLiteral("An error occurred during the update process: ") + failure);
+        fail_update(failure);
         end(End::Failed);
         return;
     }
     end(End::HandedOff);
+}
+
+void UpdateStep::fail_update(const QString &failure)
+{
+    MessageBox::critical(nullptr, QStringLiteral("Update Error"),
+                         QStringLiteral("An error occurred during the update process: ") + failure);
+}
+
+QString UpdateStep::location_fault() const
+{
+    const QString name = HandOff::executable_name(installed);
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity names_case = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity names_case = Qt::CaseSensitive;
+#endif
+    if (HandOff::executable_name(exe_location).compare(name, names_case) != 0)
+        return QStringLiteral("The executable location \"%1\" names another file than this program's executable %2.")
+            .arg(exe_location, installed);
+    return QString();
 }
 
 QString UpdateStep::hand_off(const QString &file_path)
@@ -95,21 +122,19 @@ QString UpdateStep::hand_off(const QString &file_path)
     if (!Folders::make_path(folder, &failure))
         return failure;
     failure = UpdateSignature::verify(file_path, AsyncDownloadThread::signature_path(file_path),
-                                      Config::instance().update_public_key());
+                                      Config::instance().update_public_key(),
+                                      Config::instance().program_name + QLatin1Char(' ') + version_number);
     if (!failure.isEmpty())
         return failure;
-    const QString name = HandOff::executable_name(exe_location);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return QStringLiteral("The executable location \"%1\" names no file.").arg(exe_location);
-    failure = UpdateArchive::unpack(file_path, folder, name);
+    failure = UpdateArchive::unpack(file_path, folder, HandOff::executable_name(installed));
     if (!failure.isEmpty())
         return failure;
     // An archive made where files carry no permissions leaves the program unable to run here.
-    QFile executable(HandOff::new_executable_path(exe_location));
+    QFile executable(HandOff::new_executable_path(installed));
     executable.setPermissions(executable.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-    failure = HandOff::start_updater(exe_location);
+    failure = HandOff::start_updater(installed);
     if (failure.isEmpty())
-        DiagnosticLog::info(QStringLiteral("The updater was started for %1.").arg(exe_location));
+        DiagnosticLog::info(QStringLiteral("The updater was started for %1.").arg(installed));
     return failure;
 }
 
@@ -124,7 +149,8 @@ void UpdateStep::end(End how)
     loop.quit();
 }
 
-bool download_and_extract_zip(const QString &download_url, const QString &exe_location)
+bool download_and_extract_zip(const QString &download_url, const QString &exe_location, const QString &version_number,
+                              const QString &installed)
 {
-    return UpdateStep(download_url, exe_location).run() == UpdateStep::End::HandedOff;
+    return UpdateStep(download_url, exe_location, version_number, installed).run() == UpdateStep::End::HandedOff;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/HandOff.h"
+
 #include <QEventLoop>
 #include <QObject>
 #include <QString>
@@ -9,7 +11,8 @@ class QProgressDialog;
 
 // The update step: downloads the archive into the update folder while a progress dialog shows
 // how far it has come, verifies its signature, unpacks it and hands it to the updater. Runs its
-// own event loop until it has ended in one of three ways.
+// own event loop until it has ended in one of three ways. The executable it replaces is
+// `installed`, this program's own; the record's exe_location only has to name a file of that name.
 class UpdateStep : public QObject
 {
     Q_OBJECT
@@ -17,7 +20,8 @@ class UpdateStep : public QObject
 public:
     enum class End { HandedOff, Failed, Cancelled };
 
-    UpdateStep(const QString &download_url, const QString &exe_location);
+    UpdateStep(const QString &download_url, const QString &exe_location, const QString &version_number,
+               const QString &installed = HandOff::running_executable());
     ~UpdateStep() override;
 
     End run();
@@ -32,12 +36,17 @@ private:
     void show_progress(qint64 current, qint64 total);
     void fail_download(const QString &error);
     void cancel();
+    void fail_update(const QString &failure);
+    // Why the record's exe_location does not name this program's executable, or an empty text.
+    QString location_fault() const;
     // Why the downloaded archive cannot be handed off, or an empty text once the updater runs.
     QString hand_off(const QString &file_path);
     void end(End how);
 
     const QString download_url;
     const QString exe_location;
+    const QString version_number;
+    const QString installed;
     QProgressDialog *dialog = nullptr;
     AsyncDownloadThread *download_thread = nullptr;
     QEventLoop loop;
@@ -46,4 +55,5 @@ private:
 
 // The update step for the offer: returns true once the update is handed to the updater, and
 // the program must end; false when it failed or was cancelled.
-bool download_and_extract_zip(const QString &download_url, const QString &exe_location);
+bool download_and_extract_zip(const QString &download_url, const QString &exe_location, const QString &version_number,
+                              const QString &installed);

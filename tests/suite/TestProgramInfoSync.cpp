@@ -8,8 +8,10 @@
 #include "suite/ProgramInfoSync.h"
 #include "suite/SuiteDatabase.h"
 #include "ui/MessageBox.h"
+#include "update/ProgramVersion.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QtTest>
 
 namespace {
@@ -54,6 +56,10 @@ private slots:
         QVERIFY(hub.started());
         MessageBox::setTesting(true);
         DiagnosticLog::set_print_observer([this](const QString &line) { printed << line; });
+        // The offer of production mode comes only for a later version, with a key to check it.
+        ProgramVersion::set_running(QStringLiteral("1.0.0"));
+        QSettings(Locations::settings_file(), QSettings::IniFormat)
+            .setValue(QStringLiteral("update/public_key"), QStringLiteral("RWQ-a-key-the-offer-needs"));
     }
 
     void cleanupTestCase()

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <unistd.h>
 
 TestEnvironment::TestEnvironment()
 {
@@ -50,6 +52,29 @@ void TestEnvironment::clear_database()
     Database::connection().run(QStringLiteral("DELETE FROM \"log\""));
     Database::connection().run(QStringLiteral("DELETE FROM \"filetypes\""));
     Database::connection().run(QStringLiteral("DELETE FROM \"movejournal\""));
+}
+
+namespace {
+bool set_immutable(const QString &folder, bool immutable)
+{
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"), {immutable ? QStringLiteral("+i") : QStringLiteral("-i"), folder});
+    return chattr.waitForFinished() && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+}
+}  // namespace
+
+bool TestEnvironment::make_read_only(const QString &folder)
+{
+    if (geteuid() == 0)
+        return set_immutable(folder, true);
+    return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+}
+
+bool TestEnvironment::make_writable(const QString &folder)
+{
+    if (geteuid() == 0)
+        return set_immutable(folder, false);
+    return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestEnvironment::with_file_size_limit(unsigned long bytes, const std::function<void()> &action)

@@ -21,6 +21,10 @@ public:
     // instead of stopping the process), then lifts the limit. Folder rights don't stop root; this
     // does.
     static void with_file_size_limit(unsigned long bytes, const std::function<void()> &action);
+    // Makes a folder that this user cannot write in, and writable again. Folder rights don't stop
+    // root: there the folder is made immutable (chattr +i).
+    static bool make_read_only(const QString &folder);
+    static bool make_writable(const QString &folder);
     // Removes a folder and everything in it, names that are not UTF-8 included.
     static void remove_tree(const QString &folder);
     // Removes every rule, log entry, file type and journal row.

@@ -13,17 +13,22 @@
 // archiver would make, and minisign signatures made by the minisign command.
 namespace UpdateArchives {
 
-// One entry: a file with content, a folder ("name/"), or a link ("name -> target").
+// One entry: a file with content (written `repeat` times over), a folder ("name/") or a link
+// ("name -> target").
 struct Entry
 {
     QString name;
     QByteArray content;
+    int repeat = 1;
 };
 
-inline void write_zip(const QString &path, const QList<Entry> &entries)
+// With `stored`, entries are stored without compression.
+inline void write_zip(const QString &path, const QList<Entry> &entries, bool stored = false)
 {
     archive *writer = archive_write_new();
     archive_write_set_format_zip(writer);
+    if (stored)
+        archive_write_set_format_option(writer, "zip", "compression", "store");
     archive_write_open_filename(writer, QFile::encodeName(path).constData());
     for (const Entry &item : entries) {
         archive_entry *entry = archive_entry_new();
@@ -40,10 +45,10 @@ inline void write_zip(const QString &path, const QList<Entry> &entries)
         } else {
             archive_entry_set_filetype(entry, AE_IFREG);
             archive_entry_set_perm(entry, 0755);
-            archive_entry_set_size(entry, item.content.size());
+            archive_entry_set_size(entry, qint64(item.content.size()) * item.repeat);
         }
         archive_write_header(writer, entry);
-        if (!item.content.isEmpty())
+        for (int i = 0; i < item.repeat && !item.content.isEmpty(); ++i)
             archive_write_data(writer, item.content.constData(), size_t(item.content.size()));
         archive_entry_free(entry);
     }
@@ -73,12 +78,20 @@ inline QString public_key(const QString &key)
     return QString::fromLatin1(file.readAll().split('\n').value(1));
 }
 
-// Signs the file into FILE.minisig, as minisign does by default (the hash, BLAKE2b-512).
-inline bool sign(const QString &file, const QString &key, const QStringList &options = {})
+// The version the tests publish, and the trusted comment that names it.
+const QString kVersion = QStringLiteral("2.0.0");
+inline QString trusted_comment(const QString &version = kVersion)
+{
+    return QStringLiteral("OVRIN:Pindle ") + version;
+}
+
+// Signs the file into FILE.minisig, as minisign does by default (the hash, BLAKE2b-512), as the
+// version given.
+inline bool sign(const QString &file, const QString &key, const QStringList &options = {},
+                 const QString &version = kVersion)
 {
     return minisign(QStringList{QStringLiteral("-S"), QStringLiteral("-s"), key + QStringLiteral(".key"),
-                                QStringLiteral("-m"), file, QStringLiteral("-t"),
-                                QStringLiteral("Pindle for the tests")}
+                                QStringLiteral("-m"), file, QStringLiteral("-t"), trusted_comment(version)}
                     + options);
 }
 

@@ -92,11 +92,20 @@ private slots:
         QTest::newRow("missing file: nothing is created")
             << "nothing.zip" << QJsonObject() << "server replied: Not Found" << QByteArray("(none)")
             << QByteArray("(none)") << qint64(0);
-        QTest::newRow("cut halfway: the part stays") << "update.zip" << QJsonObject{{"cut_after", 20000}} << "closed"
-                                                     << whole.left(20000) << QByteArray("(none)") << qint64(40000);
-        QTest::newRow("stalled past the time-out: the part stays")
+        QTest::newRow("cut halfway: the part is removed")
+            << "update.zip" << QJsonObject{{"cut_after", 20000}} << "closed" << QByteArray("(none)")
+            << QByteArray("(none)") << qint64(40000);
+        QTest::newRow("stalled past the time-out: the part is removed")
             << "update.zip" << QJsonObject{{"stall_after", 20000}} << "No data arrived for 1500 ms."
-            << whole.left(20000) << QByteArray("(none)") << qint64(40000);
+            << QByteArray("(none)") << QByteArray("(none)") << qint64(40000);
+        // 13422 times 40000 bytes: just over 512 MiB.
+        const QString too_large = QStringLiteral("The update archive is larger than 512 MiB.");
+        QTest::newRow("over 512 MiB by its Content-Length: refused before a file is made")
+            << "update.zip" << QJsonObject{{"repeat", 13422}} << too_large << QByteArray("(none)")
+            << QByteArray("(none)") << qint64(0);
+        QTest::newRow("over 512 MiB without Content-Length: stopped at the limit, the part removed")
+            << "update.zip" << QJsonObject{{"repeat", 13422}, {"content_length", false}, {"piece", 1 << 20}}
+            << too_large << QByteArray("(none)") << QByteArray("(none)") << qint64(0);
     }
 
     void ends()
@@ -128,7 +137,9 @@ private slots:
             QCOMPARE(reported_total, total);
             previous = current;
         }
-        QCOMPARE(previous, qint64(written == "(none)" ? 0 : written.size()));
+        if (error.isEmpty())
+            QCOMPARE(previous, qint64(written.size()));
+        QVERIFY(previous <= qint64(512) << 20);
     }
 
     // One report per piece as it arrives: 300, 300 and 400 bytes of 1000.
@@ -143,7 +154,8 @@ private slots:
         QCOMPARE(run.progress, expected);
     }
 
-    // Cancelled halfway: the download stops and nothing is emitted after cancel() returned.
+    // Cancelled halfway: the download stops, nothing is emitted after cancel() returned, and the
+    // part is removed.
     void cancelledHalfway()
     {
         hub.steer_downloads({{"piece", 4000}, {"pause_ms", 200}});
@@ -170,7 +182,7 @@ private slots:
         cancelled = true;
         QVERIFY(thread.wait(10000));
         QCOMPARE(after_cancel, 0);
-        QVERIFY(QFileInfo(save_path()).size() < archive.size());
+        QVERIFY(!QFileInfo::exists(save_path()));
     }
 };
 

@@ -88,7 +88,36 @@ private slots:
             << "The update archive holds no pindle at its top level." << QStringList();
         QTest::newRow("a link in the executable's place")
             << QList<Entry>{{QStringLiteral("real"), "new version"}, {QStringLiteral("pindle -> real"), {}}}
-            << "The update archive holds no pindle at its top level." << QStringList();
+            << "The archive entry \"pindle\" is not a regular file." << QStringList();
+        QTest::newRow("a folder in the executable's place")
+            << QList<Entry>{{QStringLiteral("pindle/"), {}}, {QStringLiteral("pindle/x"), "x"}}
+            << "The archive entry \"pindle/\" is not a regular file." << QStringList();
+        QTest::newRow("the executable, then a link of its name")
+            << QList<Entry>{pindle, {QStringLiteral("pindle -> /etc/passwd"), {}}}
+            << "The archive entry \"pindle\" is a second entry of the same name." << QStringList();
+        QTest::newRow("a file twice, once as ./name")
+            << QList<Entry>{pindle, {QStringLiteral("notes.txt"), "one"}, {QStringLiteral("./notes.txt"), "two"}}
+            << "The archive entry \"./notes.txt\" is a second entry of the same name." << QStringList();
+        // "d/l" leads to the folder itself, so "l/.." from d climbs out of it, whatever its text says.
+        QTest::newRow("a link climbing out through an earlier link")
+            << QList<Entry>{pindle, {QStringLiteral("d/l -> .."), {}}, {QStringLiteral("d/m -> l/.."), {}}}
+            << "The archive entry \"d/m\" is a link that points outside the update folder." << QStringList();
+        QTest::newRow("a link climbing out through a later link")
+            << QList<Entry>{pindle, {QStringLiteral("d/m -> l/.."), {}}, {QStringLiteral("d/l -> .."), {}}}
+            << "The archive entry \"d/m\" is a link that points outside the update folder." << QStringList();
+        QTest::newRow("links in a circle")
+            << QList<Entry>{pindle, {QStringLiteral("a -> b/x"), {}}, {QStringLiteral("b -> a/y"), {}}}
+            << "The archive entry \"a\" is a link that points outside the update folder." << QStringList();
+        QTest::newRow("a link through a link that stays inside")
+            << QList<Entry>{pindle, {QStringLiteral("d/l -> .."), {}}, {QStringLiteral("d/m -> l/pindle"), {}}}
+            << QString() << QStringList{"d/", "d/l -> {folder}", "d/m -> {folder}/d/l/pindle", "pindle: new version"};
+        QTest::newRow("a file of zeros 1000 times smaller compressed")
+            << QList<Entry>{pindle, {QStringLiteral("zeros"), QByteArray(1 << 20, '\0')}}
+            << "The archive entry \"zeros\" unpacks to more than 100 times its compressed size." << QStringList();
+        // As much smaller, but not past 64 KiB: it could fill nothing.
+        QTest::newRow("a small file of one letter passes")
+            << QList<Entry>{pindle, {QStringLiteral("letters"), QByteArray(60000, 'z')}} << QString()
+            << QStringList{"letters: " + QString(60000, QLatin1Char('z')), "pindle: new version"};
     }
 
     void unpack()
@@ -108,6 +137,37 @@ private slots:
         QCOMPARE(listing(folder), unpacked);
         if (!failure.isEmpty())
             QCOMPARE(listing(root.path()), QStringList{"Updates/"});  // nothing beside the folder either
+    }
+
+    // More than 1 GiB unpacked by two entries of 600 MiB, each stored without compression: refused
+    // before anything is written.
+    void largerThanOneGiB()
+    {
+        const QByteArray block(1 << 20, 'n');
+        const QString archive = scratch.filePath(QStringLiteral("large.zip"));
+        UpdateArchives::write_zip(archive,
+                                  {{QStringLiteral("pindle"), "new version"},
+                                   {QStringLiteral("data1"), block, 600},
+                                   {QStringLiteral("data2"), block, 600}},
+                                  true);
+        QTemporaryDir folder;
+        QCOMPARE(UpdateArchive::unpack(archive, folder.path(), QStringLiteral("pindle")),
+                 QStringLiteral("The archive entry \"data2\" would take more than 1 GiB unpacked."));
+        QCOMPARE(listing(folder.path()), QStringList());
+        QFile::remove(archive);
+    }
+
+    // One entry that says it is larger than 1 GiB is refused by what it says.
+    void declaredLargerThanOneGiB()
+    {
+        const QString archive = scratch.filePath(QStringLiteral("declared.zip"));
+        UpdateArchives::write_zip(
+            archive,
+            {{QStringLiteral("pindle"), "new version"}, {QStringLiteral("zeros"), QByteArray(1 << 20, '\0'), 1025}});
+        QTemporaryDir folder;
+        QCOMPARE(UpdateArchive::unpack(archive, folder.path(), QStringLiteral("pindle")),
+                 QStringLiteral("The archive entry \"zeros\" would take more than 1 GiB unpacked."));
+        QCOMPARE(listing(folder.path()), QStringList());
     }
 
     // Entries keep their permissions: the executable stays executable.

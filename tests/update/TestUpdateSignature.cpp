@@ -52,7 +52,8 @@ private slots:
     {
         QTest::addColumn<QString>("signer");    // the key that signs, or empty: no signature
         QTest::addColumn<bool>("legacy");       // minisign -l: the archive itself is signed, not its hash
-        QTest::addColumn<QString>("tampered");  // "archive" or "comment": changed after signing
+        QTest::addColumn<QString>("tampered");  // "archive" or "comment": changed after signing, or
+                                                // "version 0.1.0": genuinely signed as that version
         // The configured key: "line", "file", "none", "garbage", or "id 1": the trusted key's line
         // with its key id made the number 1, shown by minisign without leading zeros.
         QTest::addColumn<QString>("key");
@@ -77,6 +78,21 @@ private slots:
             << "trusted" << false << "comment"
             << "line"
             << "The trusted comment of the update archive's signature has been altered.";
+        QTest::newRow("a genuine signature of an older version")
+            << "trusted" << false << "version 0.1.0"
+            << "line"
+            << "The update archive is signed as \"OVRIN:Pindle 0.1.0\", not as \"OVRIN:Pindle 2.0.0\" that the hub "
+               "offers.";
+        QTest::newRow("a genuine signature of a later version, legacy form")
+            << "trusted" << true << "version 2.0.1"
+            << "line"
+            << "The update archive is signed as \"OVRIN:Pindle 2.0.1\", not as \"OVRIN:Pindle 2.0.0\" that the hub "
+               "offers.";
+        QTest::newRow("a genuine signature with the version only as its prefix")
+            << "trusted" << false << "version 2.0.0 (beta)"
+            << "line"
+            << "The update archive is signed as \"OVRIN:Pindle 2.0.0 (beta)\", not as \"OVRIN:Pindle 2.0.0\" that the "
+               "hub offers.";
         QTest::newRow("wrong key") << "other" << false << ""
                                    << "line"
                                    << "The update archive is signed with the key {signer}, not with the trusted key "
@@ -108,8 +124,10 @@ private slots:
         const QString signature = archive + QStringLiteral(".minisig");
         QFile::remove(signature);
         TestEnvironment::write_file(archive, QByteArray("PK archive bytes ").repeated(5000));
+        const QString version =
+            tampered.startsWith(QLatin1String("version ")) ? tampered.mid(8) : UpdateArchives::kVersion;
         if (!signer.isEmpty()) {
-            QVERIFY(UpdateArchives::sign(archive, path(signer), legacy ? QStringList{"-l"} : QStringList()));
+            QVERIFY(UpdateArchives::sign(archive, path(signer), legacy ? QStringList{"-l"} : QStringList(), version));
             QVERIFY(!QFileInfo(signature).exists() || read(signature).contains(legacy ? "\nRW" : "\nRU"));
         }
         if (tampered == QLatin1String("archive")) {
@@ -117,7 +135,7 @@ private slots:
             QVERIFY(file.open(QIODevice::Append));
             file.write("!");
         } else if (tampered == QLatin1String("comment")) {
-            TestEnvironment::write_file(signature, read(signature).replace("Pindle for", "Pindle, not for"));
+            TestEnvironment::write_file(signature, read(signature).replace("OVRIN:Pindle 2.0.0", "OVRIN:Pindle 9.0.0"));
         }
         const QString configured = key == QLatin1String("line") ? key_line(QStringLiteral("trusted.pub"))
             : key == QLatin1String("file")    ? QString::fromLatin1(read(path(QStringLiteral("trusted.pub"))))
@@ -127,7 +145,7 @@ private slots:
         failure.replace(QStringLiteral("{signer}"), key_id(signer + QStringLiteral(".pub")));
         failure.replace(QStringLiteral("{trusted}"), key_id(QStringLiteral("trusted.pub")));
 
-        QCOMPARE(UpdateSignature::verify(archive, signature, configured), failure);
+        QCOMPARE(UpdateSignature::verify(archive, signature, configured, UpdateArchives::trusted_comment()), failure);
     }
 };
 

@@ -4,9 +4,13 @@
 #include "UpdateArchives.h"
 
 #include "app/Config.h"
+#include "app/DiagnosticLog.h"
 #include "app/Locations.h"
+#include "suite/SuiteDatabase.h"
 #include "update/HandOff.h"
+#include "update/ProgramVersion.h"
 #include "update/UpdateOffer.h"
+#include "update/UpdateOutcome.h"
 #include "update/UpdateStep.h"
 
 #include <QApplication>
@@ -33,6 +37,7 @@ class TestUpdateStep : public QObject
     QString keys;  // the trusted key pair, without its suffixes
     QString installed;
     QString marker;
+    QStringList info_lines;
 
     QString served(const QString &name) const { return QDir(hub.downloads_folder()).filePath(name); }
 
@@ -65,10 +70,12 @@ class TestUpdateStep : public QObject
         return {{QStringLiteral("pindle"), new_version()}, {QStringLiteral("notes.txt"), "what is new"}};
     }
 
-    static ProgramInfo record(const QVariant &download_location, const QVariant &exe_location)
+    static ProgramInfo record(const QVariant &download_location, const QVariant &exe_location,
+                              const QVariant &version_number = UpdateArchives::kVersion)
     {
         ProgramInfo info;
         info.members = {{QStringLiteral("program_id"), qint64(7)},
+                        {QStringLiteral("version_number"), version_number},
                         {QStringLiteral("exe_location"), exe_location},
                         {QStringLiteral("download_location"), download_location}};
         return info;
@@ -87,7 +94,13 @@ private slots:
     {
         QVERIFY(hub.started());
         hub.write_settings(QString::fromLatin1(DevHub::kApiKey), QString(), 3000);
+        SuiteDatabase::check_and_initialize_db();  // the offer keeps the stored record beside the new one
         MessageBox::setTesting(true);
+        ProgramVersion::set_running(QStringLiteral("1.0.0"));
+        DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
+            if (level == DiagnosticLog::Level::Info)
+                info_lines << message;
+        });
         keys = QDir(environment.root()).filePath(QStringLiteral("trusted"));
         QVERIFY(UpdateArchives::make_keys(keys));
         set_public_key(UpdateArchives::public_key(keys));
@@ -100,6 +113,7 @@ private slots:
     {
         hub.reset();
         MessageBox::clearShown();
+        info_lines.clear();
         set_public_key(UpdateArchives::public_key(keys));
         TestEnvironment::remove_tree(Locations::updates_dir());
         TestEnvironment::write_file(installed, "old version");
@@ -108,6 +122,7 @@ private slots:
     // The offer's branches up to the download, which fails here at the hub's 404.
     void offer_data()
     {
+        QTest::addColumn<QVariant>("version_number");
         QTest::addColumn<QVariant>("download_location");
         QTest::addColumn<QVariant>("exe_location");
         QTest::addColumn<int>("answer");  // to the question; NoButton: the box's default
@@ -118,16 +133,18 @@ private slots:
         const QString question = QStringLiteral("Question Update Available: A new version is available. Do you want "
                                                 "to download and use the new version?");
         const QString cancelled = QStringLiteral("Information Update Cancelled: The update has been cancelled.");
+        const QVariant later(UpdateArchives::kVersion);
         QTest::newRow("no download location")
-            << QVariant() << QVariant(installed) << int(QMessageBox::Yes) << QStringList{unavailable};
+            << later << QVariant() << QVariant(installed) << int(QMessageBox::Yes) << QStringList{unavailable};
         QTest::newRow("empty executable location")
-            << QVariant(url) << QVariant(QString()) << int(QMessageBox::Yes) << QStringList{unavailable};
-        QTest::newRow("No") << QVariant(url) << QVariant(installed) << int(QMessageBox::No)
+            << later << QVariant(url) << QVariant(QString()) << int(QMessageBox::Yes) << QStringList{unavailable};
+        QTest::newRow("No") << later << QVariant(url) << QVariant(installed) << int(QMessageBox::No)
                             << QStringList{question, cancelled};
         QTest::newRow("closed without an answer: No, the default")
-            << QVariant(url) << QVariant(installed) << int(QMessageBox::NoButton) << QStringList{question, cancelled};
+            << later << QVariant(url) << QVariant(installed) << int(QMessageBox::NoButton)
+            << QStringList{question, cancelled};
         QTest::newRow("Yes, then the archive is not on the hub")
-            << QVariant(QStringLiteral("missing.zip")) << QVariant(installed) << int(QMessageBox::Yes)
+            << later << QVariant(QStringLiteral("missing.zip")) << QVariant(installed) << int(QMessageBox::Yes)
             << QStringList{question,
                            QStringLiteral("Critical Download Error: An error occurred: Error transferring "
                                           "{url} - server replied: Not Found")};
@@ -135,6 +152,7 @@ private slots:
 
     void offer()
     {
+        QFETCH(QVariant, version_number);
         QFETCH(QVariant, download_location);
         QFETCH(QVariant, exe_location);
         QFETCH(int, answer);
@@ -146,12 +164,65 @@ private slots:
         if (answer != QMessageBox::NoButton)
             MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
 
-        QVERIFY(!UpdateOffer::offer_update(record(download_location, exe_location)));
+        QVERIFY(!UpdateOffer::offer_update(record(download_location, exe_location, version_number), installed));
         QCOMPARE(boxes(), shown);
         QCOMPARE(read(installed), QByteArray("old version"));
         // The 404 was seen before any file was made.
         QVERIFY(!QFileInfo::exists(HandOff::updater_copy()));
         QCOMPARE(QDir(Locations::updates_dir()).entryList(QDir::Files), QStringList());
+    }
+
+    // What cannot be installed is never offered: an older or the same version (a rollback to a
+    // genuinely signed old archive), no key to check the signature, an install folder this user
+    // cannot write. One INFO line says why, no box is shown, nothing is downloaded.
+    void notOffered_data()
+    {
+        QTest::addColumn<QVariant>("version_number");
+        QTest::addColumn<QString>("public_key");  // "trusted" or the configured text
+        QTest::addColumn<bool>("read_only");
+        QTest::addColumn<QString>("why");
+        const QString trusted = QStringLiteral("trusted");
+        const QString not_newer = QStringLiteral("it is not newer than the running version 1.0.0");
+        QTest::newRow("older") << QVariant(QStringLiteral("0.9.0")) << trusted << false << not_newer;
+        QTest::newRow("the same") << QVariant(QStringLiteral("1.0.0")) << trusted << false << not_newer;
+        QTest::newRow("the same, shorter") << QVariant(QStringLiteral("1.0")) << trusted << false << not_newer;
+        QTest::newRow("older by number, later as text")
+            << QVariant(QStringLiteral("0.10")) << trusted << false << not_newer;
+        QTest::newRow("a number, not newer") << QVariant(1) << trusted << false << not_newer;
+        QTest::newRow("not a version") << QVariant(QStringLiteral("2.0-beta")) << trusted << false << not_newer;
+        QTest::newRow("no version") << QVariant() << trusted << false << not_newer;
+        QTest::newRow("no key configured")
+            << QVariant(QStringLiteral("1.0.1")) << QString() << false << "no update key configured";
+        QTest::newRow("an install folder this user cannot write")
+            << QVariant(QStringLiteral("1.10")) << trusted << true
+            << "installed by the package manager: update it there ({folder} cannot be written)";
+    }
+
+    void notOffered()
+    {
+        QFETCH(QVariant, version_number);
+        QFETCH(QString, public_key);
+        QFETCH(bool, read_only);
+        QFETCH(QString, why);
+        set_public_key(public_key == QLatin1String("trusted") ? UpdateArchives::public_key(keys) : public_key);
+        const QString folder = QFileInfo(installed).path();
+        if (read_only)
+            QVERIFY(TestEnvironment::make_read_only(folder));
+
+        const bool handed_off = UpdateOffer::offer_update(
+            record(hub.download_url(QStringLiteral("update.zip")), installed, version_number), installed);
+        if (read_only)
+            QVERIFY(TestEnvironment::make_writable(folder));
+        QVERIFY(!handed_off);
+        QCOMPARE(boxes(), QStringList());
+        QCOMPARE(info_lines,
+                 QStringList{QStringLiteral("Version \"%1\" on the hub is not offered: %2.")
+                                 .arg(version_number.toString(), why)
+                                 .replace(QStringLiteral("{folder}"), folder)});
+        QVERIFY(!QFileInfo::exists(Locations::updates_dir()));
+        // The trial of the folder leaves nothing behind.
+        QCOMPARE(QDir(folder).entryList({QStringLiteral(".pindle-update-*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     // Pieces of 300, 300 and 400 of 1000 bytes: 30, 60 and 100, and the dialog closes at 100.
@@ -160,7 +231,7 @@ private slots:
         // Not even an archive: the step ends at the missing signature, after the download.
         TestEnvironment::write_file(served(QStringLiteral("small.zip")), QByteArray(1000, 'p'));
         hub.steer_downloads({{"pieces", QJsonArray{300, 300, 400}}, {"pause_ms", 400}});
-        UpdateStep step(hub.download_url(QStringLiteral("small.zip")), installed);
+        UpdateStep step(hub.download_url(QStringLiteral("small.zip")), installed, UpdateArchives::kVersion, installed);
         QList<QPair<int, bool>> seen;  // the value, and whether the dialog was still shown after it
         QTimer::singleShot(0, this, [&] {
             QProgressDialog *dialog = step.progress_dialog();
@@ -184,7 +255,7 @@ private slots:
     {
         TestEnvironment::write_file(served(QStringLiteral("large.zip")), QByteArray(100000, 'p'));
         hub.steer_downloads({{"content_length", false}, {"piece", 20000}, {"pause_ms", 100}});
-        UpdateStep step(hub.download_url(QStringLiteral("large.zip")), installed);
+        UpdateStep step(hub.download_url(QStringLiteral("large.zip")), installed, UpdateArchives::kVersion, installed);
         QList<int> maxima;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
@@ -199,12 +270,12 @@ private slots:
         QCOMPARE(maxima.mid(busy).count(0), maxima.size() - busy);
     }
 
-    // Cancel halfway: the step ends at once, nothing more arrives, no box, the part stays.
+    // Cancel halfway: the step ends at once, nothing more arrives, no box, the part is removed.
     void cancelHalfway()
     {
         TestEnvironment::write_file(served(QStringLiteral("large.zip")), QByteArray(100000, 'p'));
         hub.steer_downloads({{"piece", 5000}, {"pause_ms", 300}});
-        UpdateStep step(hub.download_url(QStringLiteral("large.zip")), installed);
+        UpdateStep step(hub.download_url(QStringLiteral("large.zip")), installed, UpdateArchives::kVersion, installed);
         QList<int> values;
         bool cancelled = false;
         QTimer::singleShot(0, this, [&] {
@@ -222,10 +293,21 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(values, at_cancel);
         QCOMPARE(boxes(), QStringList());
-        const QStringList archives = QDir(Locations::updates_dir()).entryList({QStringLiteral("*.zip")});
-        QCOMPARE(archives.size(), 1);
-        QVERIFY(QFileInfo(QDir(Locations::updates_dir()).filePath(archives.first())).size()
-                < QFileInfo(served(QStringLiteral("large.zip"))).size());
+        QCOMPARE(QDir(Locations::updates_dir()).entryList(QDir::Files), QStringList());
+        QCOMPARE(read(installed), QByteArray("old version"));
+    }
+
+    // An archive over 512 MiB sent without Content-Length: "Download Error", and no part is left.
+    void tooLarge()
+    {
+        TestEnvironment::write_file(served(QStringLiteral("huge.zip")), QByteArray(1 << 20, 'h'));
+        hub.steer_downloads({{"content_length", false}, {"repeat", 513}, {"piece", 1 << 20}});
+        UpdateStep step(hub.download_url(QStringLiteral("huge.zip")), installed, UpdateArchives::kVersion, installed);
+        QCOMPARE(step.run(), UpdateStep::End::Failed);
+        QCOMPARE(boxes(),
+                 QStringList{QStringLiteral("Critical Download Error: An error occurred: The update archive is "
+                                            "larger than 512 MiB.")});
+        QCOMPARE(QDir(Locations::updates_dir()).entryList(QDir::Files), QStringList());
         QCOMPARE(read(installed), QByteArray("old version"));
     }
 
@@ -236,21 +318,30 @@ private slots:
         QTest::addColumn<bool>("signed_archive");
         QTest::addColumn<QString>("public_key");  // "trusted", or the configured key's text
         QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("offered");  // the record's version_number; signed as kVersion
         const Entry pindle{QStringLiteral("pindle"), "#!/bin/sh\n"};
         QTest::newRow("no key configured")
-            << QList<Entry>{pindle} << true << QString() << "No public key for update signatures is configured.";
+            << QList<Entry>{pindle} << true << QString() << "No public key for update signatures is configured."
+            << UpdateArchives::kVersion;
         QTest::newRow("no signature") << QList<Entry>{pindle} << false << "trusted"
-                                      << "The update archive has no signature.";
+                                      << "The update archive has no signature." << UpdateArchives::kVersion;
         QTest::newRow("../x") << QList<Entry>{pindle, {QStringLiteral("../x"), "out"}} << true << "trusted"
-                              << "The archive entry \"../x\" climbs with \"..\".";
+                              << "The archive entry \"../x\" climbs with \"..\"." << UpdateArchives::kVersion;
         QTest::newRow("/abs") << QList<Entry>{pindle, {QStringLiteral("/abs"), "out"}} << true << "trusted"
-                              << "The archive entry \"/abs\" is an absolute path.";
+                              << "The archive entry \"/abs\" is an absolute path." << UpdateArchives::kVersion;
         QTest::newRow("a symlink pointing out")
             << QList<Entry>{pindle, {QStringLiteral("up -> ../.."), {}}} << true << "trusted"
             << "The archive entry \"up\" is a link that points outside the update "
-               "folder.";
+               "folder."
+            << UpdateArchives::kVersion;
         QTest::newRow("no executable") << QList<Entry>{{QStringLiteral("notes.txt"), "x"}} << true << "trusted"
-                                       << "The update archive holds no pindle at its top level.";
+                                       << "The update archive holds no pindle at its top level."
+                                       << UpdateArchives::kVersion;
+        QTest::newRow("a genuine archive of another version")
+            << QList<Entry>{pindle} << true << "trusted"
+            << "The update archive is signed as \"OVRIN:Pindle 2.0.0\", not as \"OVRIN:Pindle 3.0.0\" that the hub "
+               "offers."
+            << "3.0.0";
     }
 
     void refused()
@@ -259,10 +350,11 @@ private slots:
         QFETCH(bool, signed_archive);
         QFETCH(QString, public_key);
         QFETCH(QString, failure);
+        QFETCH(QString, offered);
         serve(QStringLiteral("refused.zip"), entries, signed_archive);
         set_public_key(public_key == QLatin1String("trusted") ? UpdateArchives::public_key(keys) : public_key);
 
-        UpdateStep step(hub.download_url(QStringLiteral("refused.zip")), installed);
+        UpdateStep step(hub.download_url(QStringLiteral("refused.zip")), installed, offered, installed);
         QCOMPARE(step.run(), UpdateStep::End::Failed);
         QCOMPARE(boxes(),
                  QStringList{QStringLiteral("Critical Update Error: An error occurred during the update "
@@ -273,13 +365,69 @@ private slots:
         QCOMPARE(read(installed), QByteArray("old version"));
     }
 
+    // The file replaced is always the running program's own executable, links followed.
+    void runningExecutable()
+    {
+        QCOMPARE(HandOff::running_executable(), QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+        QVERIFY(QFileInfo(HandOff::running_executable()).isExecutable());
+    }
+
+    // The record's exe_location only names the executable: in another folder the update still
+    // replaces the installed one and nothing is put there; another name is refused before the
+    // download, and nothing is started.
+    void exeLocation_data()
+    {
+        QTest::addColumn<QString>("exe_location");
+        QTest::addColumn<bool>("handed_off");
+        QTest::newRow("another folder, the same name") << "elsewhere/pindle" << true;
+        QTest::newRow("a Windows path of the same name") << "C:\\Program Files\\Pindle\\pindle" << true;
+        QTest::newRow("another name: the user's README.txt") << "Program/README.txt" << false;
+        QTest::newRow("another folder and another name") << "elsewhere/pindle-helper" << false;
+        QTest::newRow("a folder") << "Program/" << false;
+    }
+
+    void exeLocation()
+    {
+        QFETCH(QString, exe_location);
+        QFETCH(bool, handed_off);
+        if (!exe_location.startsWith(QLatin1String("C:")))
+            exe_location = QDir(environment.home()).filePath(exe_location);
+        const QString readme = QDir(environment.home()).filePath(QStringLiteral("Program/README.txt"));
+        TestEnvironment::write_file(readme, "the user's notes");
+        QFile::remove(installed + QStringLiteral(".bak"));
+
+        UpdateStep step(hub.download_url(QStringLiteral("update.zip")), exe_location, UpdateArchives::kVersion,
+                        installed);
+        QCOMPARE(step.run(), handed_off ? UpdateStep::End::HandedOff : UpdateStep::End::Failed);
+        if (handed_off) {
+            QCOMPARE(boxes(), QStringList());
+            QTRY_COMPARE_WITH_TIMEOUT(read(marker), QByteArray("started\n"), 30000);
+            QCOMPARE(read(installed), new_version());
+            QFile::remove(marker);
+        } else {
+            QCOMPARE(boxes(),
+                     QStringList{QStringLiteral("Critical Update Error: An error occurred during the update process: "
+                                                "The executable location \"%1\" names another file than this "
+                                                "program's executable %2.")
+                                     .arg(exe_location, installed)});
+            // Refused before the download: no archive, no updater.
+            QVERIFY(!QFileInfo::exists(Locations::updates_dir()));
+            QCOMPARE(read(installed), QByteArray("old version"));
+        }
+        QVERIFY(!QFileInfo::exists(QDir(environment.home()).filePath(QStringLiteral("elsewhere"))));
+        QCOMPARE(read(readme), QByteArray("the user's notes"));
+        QVERIFY(!QFileInfo::exists(readme + QStringLiteral(".bak")));
+    }
+
     // The whole step: the archive saved under its timestamped name, verified, unpacked, the
     // updater placed and started; the updater then puts the new version in place and starts it.
     void handOff()
     {
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);  // the name keeps whole seconds
-        QCOMPARE(UpdateStep(hub.download_url(QStringLiteral("update.zip")), installed).run(),
-                 UpdateStep::End::HandedOff);
+        QCOMPARE(
+            UpdateStep(hub.download_url(QStringLiteral("update.zip")), installed, UpdateArchives::kVersion, installed)
+                .run(),
+            UpdateStep::End::HandedOff);
         const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(boxes(), QStringList());
         const QStringList archives = QDir(Locations::updates_dir()).entryList({QStringLiteral("*.zip")});
@@ -296,7 +444,39 @@ private slots:
         QCOMPARE(read(installed), new_version());
         QCOMPARE(read(installed + QStringLiteral(".bak")), QByteArray("old version"));
         QVERIFY(!QFileInfo::exists(HandOff::new_executable_path(installed)));
+        QCOMPARE(read(UpdateOutcome::outcome_path()), QByteArray("done\n"));
         QFile::remove(marker);
+    }
+
+    // A new version that crashes at once is taken out again: the updater puts the old one back,
+    // starts it and says why; that start shows the reason and offers the update only at the next
+    // start. (Last: the failure is remembered for the rest of this start.)
+    void crashingNewVersion()
+    {
+        TestEnvironment::write_file(installed, "#!/bin/sh\necho old version started >> '" + marker.toUtf8() + "'\n");
+        QFile::setPermissions(installed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray old_version = read(installed);
+        serve(QStringLiteral("crashing.zip"), {{QStringLiteral("pindle"), "#!/bin/sh\nkill -SEGV $$\n"}});
+        QCOMPARE(
+            UpdateStep(hub.download_url(QStringLiteral("crashing.zip")), installed, UpdateArchives::kVersion, installed)
+                .run(),
+            UpdateStep::End::HandedOff);
+
+        QTRY_COMPARE_WITH_TIMEOUT(read(marker), QByteArray("old version started\n"), 40000);
+        QCOMPARE(read(installed), old_version);
+        QVERIFY(!QFileInfo::exists(installed + QStringLiteral(".bak")));
+        const QString reason = QStringLiteral("The new version ended with signal 11 (Segmentation fault) at its "
+                                              "start. The previous version was put back.");
+        QCOMPARE(read(UpdateOutcome::outcome_path()), "failed\n" + reason.toUtf8() + "\n");
+        QCOMPARE(UpdateOutcome::take_at_start(), reason);
+        QFile::remove(marker);
+
+        QVERIFY(!UpdateOffer::offer_update(
+            record(hub.download_url(QStringLiteral("update.zip")), installed, UpdateArchives::kVersion), installed));
+        QCOMPARE(boxes(), QStringList());
+        QCOMPARE(info_lines.filter(QStringLiteral("is not offered")),
+                 QStringList{QStringLiteral("Version \"2.0.0\" on the hub is not offered: the update to it failed at "
+                                            "this start; it is offered again at the next start.")});
     }
 };
 

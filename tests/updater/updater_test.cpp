@@ -51,13 +51,32 @@ void write(const fs::path &path, const std::string &content)
     std::ofstream(path, std::ios::binary) << content;
 }
 
-void set_marker(const fs::path &marker)
+void set_environment(const char *name, const std::string &value)
 {
 #ifdef _WIN32
-    _putenv_s("UPDATER_TEST_MARKER", marker.string().c_str());
+    _putenv_s(name, value.c_str());  // an empty value removes it
 #else
-    setenv("UPDATER_TEST_MARKER", marker.c_str(), 1);
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
 #endif
+}
+
+void set_marker(const fs::path &marker)
+{
+    set_environment("UPDATER_TEST_MARKER", marker.string());
+}
+
+// Waits until the file holds exactly the text.
+bool wait_for_content(const fs::path &path, const std::string &content)
+{
+    for (int i = 0; i < 300; ++i) {
+        if (read(path) == content)
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
 }
 
 // The restarted program writes its marker on its own time; nothing is measured against this.
@@ -81,6 +100,7 @@ struct Scene
         , fresh(folder / "Updates" / kExecutableName)
         , backup(folder / "program" / (std::string(kExecutableName) + ".bak"))
         , marker(folder / "started.txt")
+        , outcome(folder / "Updates" / Updater::kOutcomeName)
     {
         fs::create_directories(installed.parent_path());
         fs::create_directories(fresh.parent_path());
@@ -98,7 +118,7 @@ struct Scene
 
     static Updater::Waits quick() { return {0ms, 0ms, 5000ms}; }
 
-    fs::path folder, installed, fresh, backup, marker;
+    fs::path folder, installed, fresh, backup, marker, outcome;
     std::ostringstream out, err;
 };
 
@@ -116,6 +136,8 @@ std::string expect_updated(Scene &scene, int status)
         return "the new executable is still in the update folder";
     if (!wait_for_file(scene.marker))
         return "the new executable was not started";
+    if (read(scene.outcome) != "done\n")
+        return "outcome: " + read(scene.outcome);
     return {};
 }
 
@@ -252,18 +274,66 @@ int main(int argc, char **argv)
         return failure;
     });
 
-    check("an installed path that cannot be started is reported, and the update still succeeds", [&] {
+    check("a new executable that cannot be started is taken out again, and the old one put back", [&] {
         Scene scene(base, "not-startable");
         fs::remove(scene.fresh);
         write(scene.fresh, "not a program");  // and not executable
         const int status = scene.run();
-        if (status != EXIT_SUCCESS)
-            return "exit status " + std::to_string(status);
+        if (status == EXIT_SUCCESS)
+            return std::string("the run succeeded");
         const std::string prefix = "Failed to restart the application: ";
         const std::string out = scene.out.str();
-        if (out.rfind(prefix, 0) != 0 || out.size() <= prefix.size() + 1
-            || out.substr(out.find('\n') + 1) != "Update completed successfully.\n")
+        if (out.rfind(prefix, 0) != 0 || out.size() <= prefix.size() + 1 || out.find('\n') != out.size() - 1)
             return "output: " + out;
+        if (read(scene.installed) != "old" || fs::exists(scene.backup))
+            return std::string("the old executable was not put back");
+        const std::string told = "failed\nThe new version could not be started: ";
+        const std::string outcome = read(scene.outcome);
+        if (outcome.rfind(told, 0) != 0 || outcome.find("The previous version was put back.\n") == std::string::npos)
+            return "outcome: " + outcome;
+        return std::string();
+    });
+
+    check("a new executable that crashes at its start is taken out, and the old one put back and started", [&] {
+        Scene scene(base, "crash");
+        const std::string old_version = read(restarted_program) + "old version";  // still runs
+        write(scene.installed, old_version);
+        fs::permissions(scene.installed, fs::perms::owner_all, fs::perm_options::add);
+        set_environment("UPDATER_TEST_CRASH_ONCE", "1");
+        const int status = scene.run({0ms, 0ms, 5000ms, 10000ms});
+        set_environment("UPDATER_TEST_CRASH_ONCE", "");
+        if (status == EXIT_SUCCESS)
+            return "the run succeeded: " + scene.out.str();
+        if (scene.out.str() != "Application restarted successfully.\n")
+            return "output: " + scene.out.str();
+        if (read(scene.installed) != old_version || fs::exists(scene.backup))
+            return std::string("the old executable was not put back");
+        if (!wait_for_content(scene.marker, "crashed\nstarted\n"))
+            return "the old executable was not started again: " + read(scene.marker);
+        const std::string told = kWindows ? "failed\nThe new version ended with exception 0xC0000005 at its start."
+                                          : "failed\nThe new version ended with signal 11 (Segmentation fault) at its "
+                                            "start.";
+        if (read(scene.outcome) != told + " The previous version was put back.\n")
+            return "outcome: " + read(scene.outcome);
+        return std::string();
+    });
+
+    check("an installed executable that cannot be moved aside stays, is started again and says why", [&] {
+        Scene scene(base, "backup-blocked");
+        fs::remove(scene.installed);
+        fs::copy_file(restarted_program, scene.installed);
+        fs::create_directories(scene.backup / "in the way");  // a folder under the backup name
+        const int status = scene.run();
+        if (status == EXIT_SUCCESS)
+            return std::string("the run succeeded");
+        if (read(scene.installed) != read(restarted_program) || !fs::exists(scene.fresh))
+            return std::string("files were moved");
+        if (!wait_for_file(scene.marker))
+            return std::string("the old executable was not started again");
+        const std::string outcome = read(scene.outcome);
+        if (outcome.rfind("failed\nCannot move " + scene.installed.u8string() + " to " + scene.backup.u8string(), 0)
+            != 0)
+            return "outcome: " + outcome;
         return std::string();
     });
 
@@ -279,6 +349,8 @@ int main(int argc, char **argv)
             return std::string("the backup name is still taken");
         if (!scene.out.str().empty() || scene.err.str().find(scene.fresh.u8string()) == std::string::npos)
             return "output: " + scene.out.str() + ", errors: " + scene.err.str();
+        if (read(scene.outcome).rfind("failed\nCannot move " + scene.fresh.u8string(), 0) != 0)
+            return "outcome: " + read(scene.outcome);
         return std::string();
     });
 

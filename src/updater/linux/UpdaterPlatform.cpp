@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char **environ;
@@ -68,7 +70,7 @@ bool is_in_use(const std::error_code &error)
     return error == std::errc::text_file_busy || error == std::errc::device_or_resource_busy;
 }
 
-bool start_detached(const fs::path &executable, std::string &error)
+bool start_detached(const fs::path &executable, Process &process, std::string &error)
 {
     std::string program = executable.string();
     char *const argv[] = {program.data(), nullptr};
@@ -79,7 +81,21 @@ bool start_detached(const fs::path &executable, std::string &error)
         error = std::strerror(failure);
         return false;
     }
+    process.id = pid;
     return true;
+}
+
+std::string crash_within(Process &process, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid_t(process.id), &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Still running: it becomes init's child once the updater ends, and is reaped there.
+    if (ended <= 0 || !WIFSIGNALED(status))
+        return {};
+    return "signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
 }
 
 }  // namespace UpdaterPlatform

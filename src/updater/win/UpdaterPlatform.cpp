@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include <cstdio>
+
 namespace fs = std::filesystem;
 
 namespace UpdaterPlatform {
@@ -50,7 +52,7 @@ bool is_in_use(const std::error_code &error)
         || error.value() == ERROR_ACCESS_DENIED;
 }
 
-bool start_detached(const fs::path &executable, std::string &error)
+bool start_detached(const fs::path &executable, Process &started, std::string &error)
 {
     std::wstring command_line = L"\"" + executable.wstring() + L"\"";
     STARTUPINFOW startup{};
@@ -62,8 +64,25 @@ bool start_detached(const fs::path &executable, std::string &error)
         return false;
     }
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    started.id = std::intptr_t(process.hProcess);
     return true;
+}
+
+std::string crash_within(Process &process, std::chrono::milliseconds limit)
+{
+    const HANDLE handle = HANDLE(process.id);
+    DWORD code = STILL_ACTIVE;
+    const bool ended = WaitForSingleObject(handle, DWORD(limit.count())) == WAIT_OBJECT_0;
+    if (ended)
+        GetExitCodeProcess(handle, &code);
+    CloseHandle(handle);
+    process.id = 0;
+    // An unhandled exception ends a program with its NTSTATUS error code (0xC0000005, ...).
+    if (!ended || code < 0xC0000000)
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(code));
+    return text;
 }
 
 }  // namespace UpdaterPlatform
