@@ -17,6 +17,7 @@ class StagedInsert
 public:
     // The table and the columns that each row gives, in order. Throws DatabaseError.
     StagedInsert(const QString &table, const QStringList &columns);
+    ~StagedInsert();
     StagedInsert(const StagedInsert &) = delete;
     StagedInsert &operator=(const StagedInsert &) = delete;
 
@@ -28,6 +29,7 @@ public:
 
 private:
     Connection &connection;
+    const QVariant cache_size;  // the connection's own, given back at the end
     Transaction transaction;
     const QString table;
     const QString staging;
