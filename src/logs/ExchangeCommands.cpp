@@ -80,11 +80,14 @@ void import_records(MainForm *window, const QString &title, ImportThread::Kind k
             progress->setValue(int(qMin(bytes_read, file_size) * progress_steps / file_size));
     });
     QObject::connect(thread, &QThread::finished, window, [window, title, thread, progress, stored] {
+        // Copied first: a box's event loop may free the thread.
+        const ImportThread::Outcome outcome = thread->outcome;
+        const QString failure = thread->failure;
         delete progress;
         thread->deleteLater();
-        switch (thread->outcome) {
+        switch (outcome) {
         case ImportThread::Outcome::Stored: stored(); break;
-        case ImportThread::Outcome::Failed: MessageBox::critical(window, title, thread->failure); break;
+        case ImportThread::Outcome::Failed: MessageBox::critical(window, title, failure); break;
         case ImportThread::Outcome::Cancelled: break;
         }
     });
