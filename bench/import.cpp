@@ -176,7 +176,8 @@ int run(int argc, char **argv, const QString &kind, const QString &path)
     const int stored = kind == QLatin1String("rules") ? SortingRule::all().size() : Log::count();
     std::printf("import_ms %lld\nstored_ms %lld\nlongest_gui_stall_ms %lld\nbox %s\nstored %d\n"
                 "longest_other_write_ms %lld\nother_writes_failed %d\n",
-                total_ms, stored_ms, longest_stall, qPrintable(MessageBox::last().text), stored, writer.longest_ms, writer.failed);
+                total_ms, stored_ms, longest_stall, qPrintable(MessageBox::last().text), stored, writer.longest_ms,
+                writer.failed);
     return 0;
 }
 
