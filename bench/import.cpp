@@ -7,7 +7,7 @@
 //                                           write lock is held for the whole read
 //
 // "run" prints the time from the command to its closing box and to the end of the storing (-1
-// where the command has no progress dialog), the longest stall of the GUI event
+// where the command has no progress dialog) with the peak memory then, the longest stall of the GUI event
 // loop meanwhile (a 10 ms timer notes the gaps between its ticks), the box shown and the records
 // stored; peak memory is read from /usr/bin/time -v around it. Meanwhile another thread writes a
 // file type every 20 ms through its own connection, as the sorting worker writes its log, and the
@@ -90,6 +90,19 @@ protected:
     }
 };
 
+// The peak resident memory so far.
+qint64 peak_kb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 void open_database()
 {
     QDir().mkpath(Locations::directory_path());
@@ -148,6 +161,7 @@ int run(int argc, char **argv, const QString &kind, const QString &path)
     QObject::connect(&tick, &QTimer::timeout, [&] { longest_stall = std::max(longest_stall, since_tick.restart()); });
     QElapsedTimer total;
     qint64 stored_ms = -1;
+    qint64 stored_peak_kb = -1;
     QTimer done;
     QObject::connect(&done, &QTimer::timeout, [&] {
         if (!MessageBox::shown().isEmpty())
@@ -165,7 +179,10 @@ int run(int argc, char **argv, const QString &kind, const QString &path)
             window.import_logs();
         // Gone when the records are stored, before the tab is reloaded and the box shown.
         if (auto *progress = window.findChild<QProgressDialog *>(QStringLiteral("import_progress")))
-            QObject::connect(progress, &QObject::destroyed, [&] { stored_ms = total.elapsed(); });
+            QObject::connect(progress, &QObject::destroyed, [&] {
+                stored_ms = total.elapsed();
+                stored_peak_kb = peak_kb();
+            });
     });
     Writer writer;
     writer.start();
@@ -174,10 +191,10 @@ int run(int argc, char **argv, const QString &kind, const QString &path)
     writer.stop = true;
     writer.wait();
     const int stored = kind == QLatin1String("rules") ? SortingRule::all().size() : Log::count();
-    std::printf("import_ms %lld\nstored_ms %lld\nlongest_gui_stall_ms %lld\nbox %s\nstored %d\n"
+    std::printf("import_ms %lld\nstored_ms %lld\nstored_peak_kb %lld\nlongest_gui_stall_ms %lld\nbox %s\nstored %d\n"
                 "longest_other_write_ms %lld\nother_writes_failed %d\n",
-                total_ms, stored_ms, longest_stall, qPrintable(MessageBox::last().text), stored, writer.longest_ms,
-                writer.failed);
+                total_ms, stored_ms, stored_peak_kb, longest_stall, qPrintable(MessageBox::last().text), stored,
+                writer.longest_ms, writer.failed);
     return 0;
 }
 

@@ -13,7 +13,8 @@ class QFile;
 // top-level array is parsed a batch of elements at a time, so memory stays the size of a piece
 // (and of the largest element) whatever the size of the file. Every fault is reported with the
 // text and byte offset that a parse of the whole file gives, and the first fault of the file is
-// the one reported, wherever it lies.
+// the one reported, wherever it lies. A file whose top level is not an array, or whose elements
+// can't be told apart, is parsed whole: it can only be refused.
 namespace ExchangeReader {
 
 // What is wrong with the file and where, in words for the user.
