@@ -7,6 +7,7 @@
 #include <QJsonParseError>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
