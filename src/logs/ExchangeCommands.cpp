@@ -1,20 +1,18 @@
 // The File menu's exchange commands of MainForm: rules and the activity log to and from JSON.
 #include "app/MainForm.h"
 
-#include "logs/ExchangeReader.h"
 #include "logs/ExchangeWriter.h"
+#include "logs/ImportThread.h"
 #include "store/AtomicFile.h"
-#include "store/Database.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
-#include "store/Transaction.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/RunCommand.h"
 
-#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
 #include <functional>
-#include <optional>
 
 namespace {
 
@@ -28,18 +26,6 @@ bool save(QWidget *parent, const QString &title, const QString &path, const QByt
         return true;
     MessageBox::critical(parent, title, QStringLiteral("Cannot write %1: %2").arg(path, error));
     return false;
-}
-
-std::optional<QByteArray> load(QWidget *parent, const QString &title, const QString &path)
-{
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray content = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            return content;
-    }
-    MessageBox::critical(parent, title, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    return std::nullopt;
 }
 
 void export_records(QWidget *parent, const QString &title, const std::function<QByteArray()> &records,
@@ -56,27 +42,56 @@ void export_records(QWidget *parent, const QString &title, const std::function<Q
         MessageBox::information(parent, title, success);
 }
 
-// Reads and checks the whole file, then stores every record in one transaction: a bad file or
-// a failed insert stores nothing. Returns whether the records were stored.
-template <typename Record>
-bool import_records(QWidget *parent, const QString &title, QVector<Record> (*read)(const QByteArray &),
-                    const std::function<void(const Record &)> &create)
+const QString import_progress_name = QStringLiteral("import_progress");
+
+// Steps of the progress bar; the file's bytes are counted in 64 bits, the bar's value in 32.
+constexpr int progress_steps = 1000;
+
+// Reads, checks and stores the file on a thread of its own, all records or none, while the window
+// goes on and a progress dialog shows the bytes read. Cancel stores nothing and shows nothing
+// more; a failure is shown in a critical box with the command's title; once the records are
+// stored, `stored` runs. One import at a time: the command asked again shows the running one.
+// Both the thread and the dialog are children of the window, so that a quit, which ends the
+// window, cancels the import and waits for its rollback.
+void import_records(MainForm *window, const QString &title, ImportThread::Kind kind,
+                    const std::function<void()> &stored)
 {
-    const QString path = FileDialog::getOpenFileName(parent, title, start_folder, json_filter);
+    if (auto *running = window->findChild<QProgressDialog *>(import_progress_name)) {
+        running->show();
+        running->raise();
+        running->activateWindow();
+        return;
+    }
+    const QString path = FileDialog::getOpenFileName(window, title, start_folder, json_filter);
     if (path.isEmpty())
-        return false;
-    const std::optional<QByteArray> content = load(parent, title, path);
-    if (!content)
-        return false;
-    QVector<Record> records;
-    if (!run_command(parent, title, [&] { records = read(*content); }))
-        return false;
-    return run_command(parent, title, QStringLiteral("Nothing was imported; the program database failed: %1"), [&] {
-        Transaction transaction(Database::connection());
-        for (const Record &record : records)
-            create(record);
-        transaction.commit();
+        return;
+    auto *thread = new ImportThread(kind, path, window);
+    auto *progress = new QProgressDialog(QStringLiteral("Importing %1").arg(QFileInfo(path).fileName()),
+                                         QStringLiteral("Cancel"), 0, progress_steps, window);
+    progress->setObjectName(import_progress_name);
+    progress->setWindowTitle(title);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    progress->setMinimumDuration(500);  // a small file is done before the dialog would show
+    progress->setValue(0);              // counts the half second from now
+    QObject::connect(progress, &QProgressDialog::canceled, thread, &ImportThread::cancel);
+    QObject::connect(thread, &ImportThread::progressed, progress, [progress](qint64 bytes_read, qint64 file_size) {
+        if (file_size > 0)
+            progress->setValue(int(qMin(bytes_read, file_size) * progress_steps / file_size));
     });
+    QObject::connect(thread, &QThread::finished, window, [window, title, thread, progress, stored] {
+        // Copied first: a box's event loop may free the thread.
+        const ImportThread::Outcome outcome = thread->outcome;
+        const QString failure = thread->failure;
+        delete progress;
+        thread->deleteLater();
+        switch (outcome) {
+        case ImportThread::Outcome::Stored: stored(); break;
+        case ImportThread::Outcome::Failed: MessageBox::critical(window, title, failure); break;
+        case ImportThread::Outcome::Cancelled: break;
+        }
+    });
+    thread->start();
 }
 
 }  // namespace
@@ -97,22 +112,16 @@ void MainForm::export_logs()
 
 void MainForm::import_rules()
 {
-    const QString title = QStringLiteral("Import Rules");
-    const auto create = [](const SortingRule &rule) {
-        SortingRule::create(rule.keyword, rule.file_type, rule.destination, rule.priority, rule.enabled);
-    };
-    if (!import_records<SortingRule>(this, title, &ExchangeReader::rules, create))
-        return;
-    populate_rules();
-    MessageBox::information(this, title, QStringLiteral("Rules imported successfully."));
+    import_records(this, QStringLiteral("Import Rules"), ImportThread::Kind::Rules, [this] {
+        populate_rules();
+        MessageBox::information(this, QStringLiteral("Import Rules"), QStringLiteral("Rules imported successfully."));
+    });
 }
 
 void MainForm::import_logs()
 {
-    const QString title = QStringLiteral("Import Logs");
-    const auto create = [](const Log &entry) { Log::create(entry.title, entry.message, 0, *entry.timestamp()); };
-    if (!import_records<Log>(this, title, &ExchangeReader::logs, create))
-        return;
-    populate_logs();
-    MessageBox::information(this, title, QStringLiteral("Logs imported successfully."));
+    import_records(this, QStringLiteral("Import Logs"), ImportThread::Kind::Logs, [this] {
+        populate_logs();
+        MessageBox::information(this, QStringLiteral("Import Logs"), QStringLiteral("Logs imported successfully."));
+    });
 }

@@ -1,12 +1,12 @@
 #include "logs/ExchangeReader.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 namespace ExchangeReader {
 
@@ -83,54 +83,237 @@ private:
     int number;
 };
 
-std::vector<Element> elements(const QByteArray &content)
+// The first refusal of an element, kept while the rest of the file is read: a fault of the JSON
+// text anywhere comes first, then the first element that is not an object, then the first
+// element with a bad member.
+template <typename Record>
+class Elements
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw FormatError(
-            QStringLiteral("The file is not valid JSON: %1 at offset %2.").arg(error.errorString()).arg(error.offset));
-    if (!document.isArray())
-        throw FormatError(QStringLiteral("The file does not hold a JSON array."));
-    const QJsonArray array = document.array();
-    std::vector<Element> result;
-    result.reserve(array.size());
-    for (int i = 0; i < array.size(); ++i) {
-        if (!array.at(i).isObject())
-            throw FormatError(QStringLiteral("Element %1 is not an object.").arg(i + 1));
-        result.emplace_back(array.at(i).toObject(), i + 1);
+public:
+    Elements(Record (*convert)(const Element &), const std::function<void(const Record &)> &take)
+        : convert(convert)
+        , take(take)
+    { }
+
+    void add(const QJsonValue &value)
+    {
+        ++number;
+        if (!not_object.isEmpty())
+            return;
+        if (!value.isObject()) {
+            not_object = QStringLiteral("Element %1 is not an object.").arg(number);
+            return;
+        }
+        if (!bad_member.isEmpty())
+            return;
+        Record record;
+        try {
+            record = convert(Element(value.toObject(), number));
+        } catch (const FormatError &error) {
+            bad_member = error.text();
+            return;
+        }
+        take(record);
     }
-    return result;
+
+    void finish() const
+    {
+        if (!not_object.isEmpty())
+            throw FormatError(not_object);
+        if (!bad_member.isEmpty())
+            throw FormatError(bad_member);
+    }
+
+private:
+    Record (*const convert)(const Element &);
+    const std::function<void(const Record &)> &take;
+    int number = 0;
+    QString not_object;
+    QString bad_member;
+};
+
+// Finds, while the file comes in, where an element of the top-level array ends (outside strings,
+// back at nesting depth 1), and parses the bytes up to such a point once a piece's worth has
+// gathered. Each batch is parsed as the file's own bytes behind a prefix that puts the parser in
+// the state it has at the batch's start ("[{}" stands for the elements before), so a fault in it
+// is found with the whole-file parse's words and at its offset.
+class ArrayBatches
+{
+public:
+    ArrayBatches(QFile &file, qint64 piece_bytes, const std::function<void(const QJsonValue &)> &element)
+        : file(file)
+        , piece_bytes(int(qBound<qint64>(1, piece_bytes, 1 << 30)))
+        , read_bytes(qMin(this->piece_bytes, int(default_piece_bytes)))
+        , element(element)
+    { }
+
+    bool read(const Progress &progress)
+    {
+        qint64 bytes_read = 0;
+        for (;;) {
+            const int before = pending.size();
+            pending.resize(before + read_bytes);
+            const qint64 count = file.read(pending.data() + before, read_bytes);
+            if (count < 0)
+                throw ReadError(QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
+            pending.resize(before + int(count));
+            bytes_read += count;
+            if (count == 0 || (mode != Mode::Whole && scan())) {
+                parse(pending.size(), true);
+                return true;
+            }
+            if (progress && !progress(bytes_read))
+                return false;
+        }
+    }
+
+private:
+    // Walks the bytes not yet looked at; returns true when the file can end here: something
+    // follows the array's end, which the whole-file parse refuses at once.
+    bool scan()
+    {
+        for (; scanned < pending.size(); ++scanned) {
+            if (mode == Mode::Whole)  // a batch ended where it seemed not to: no more batches
+                return false;
+            const char c = pending.at(scanned);
+            if (in_string) {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"') {
+                    in_string = false;
+                    if (depth == 1)
+                        element_ended(scanned + 1);
+                }
+                continue;
+            }
+            const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            if (mode == Mode::Start) {
+                if (space || uchar(c) == 0xEF || uchar(c) == 0xBB || uchar(c) == 0xBF)
+                    continue;
+                if (c != '[') {
+                    mode = Mode::Whole;  // not an array: the parse of the whole says what is wrong
+                    return false;
+                }
+                mode = Mode::Array;
+                depth = 1;
+                continue;
+            }
+            if (depth == 0) {
+                if (space)
+                    continue;
+                pending.truncate(scanned + 1);
+                return true;
+            }
+            if (c == '"') {
+                in_string = true;
+            } else if (c == '[' || c == '{') {
+                ++depth;
+            } else if (c == ']' || c == '}') {
+                if (--depth == 1)
+                    element_ended(scanned + 1);
+            }
+        }
+        return false;
+    }
+
+    void element_ended(int end)
+    {
+        if (end >= piece_bytes)
+            parse(end, false);
+    }
+
+    // Parses the first `end` bytes waiting; the last batch as it stands, any other closed by "]".
+    void parse(int end, bool last)
+    {
+        QByteArray text = prefix;
+        text.append(pending.constData(), end);
+        if (!last)
+            text.append(']');
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError) {
+            // A fault in the closing "]" means the batch did not end where its bytes seemed to: the
+            // rest of the file is parsed in one.
+            if (!last && error.offset >= prefix.size() + end) {
+                mode = Mode::Whole;
+                return;
+            }
+            throw FormatError(QStringLiteral("The file is not valid JSON: %1 at offset %2.")
+                                  .arg(error.errorString())
+                                  .arg(pending_start + error.offset - prefix.size()));
+        }
+        if (!document.isArray())
+            throw FormatError(QStringLiteral("The file does not hold a JSON array."));
+        const QJsonArray array = document.array();
+        for (int i = prefix.isEmpty() ? 0 : 1; i < array.size(); ++i)
+            element(array.at(i));
+        pending.remove(0, end);
+        pending_start += end;
+        scanned -= end;
+        prefix = QByteArrayLiteral("[{}");
+    }
+
+    enum class Mode { Start, Array, Whole };
+
+    QFile &file;
+    const int piece_bytes;  // a batch is parsed at the first element end this far into it
+    const int read_bytes;
+    const std::function<void(const QJsonValue &)> &element;
+    QByteArray pending;  // the bytes not yet parsed; the first lies at pending_start in the file
+    qint64 pending_start = 0;
+    QByteArray prefix;
+    int scanned = 0;
+    Mode mode = Mode::Start;
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+};
+
+template <typename Record>
+bool read(QFile &file, Record (*convert)(const Element &), const std::function<void(const Record &)> &take,
+          const Progress &progress, qint64 piece_bytes)
+{
+    Elements<Record> elements(convert, take);
+    const std::function<void(const QJsonValue &)> add = [&elements](const QJsonValue &value) { elements.add(value); };
+    if (!ArrayBatches(file, piece_bytes, add).read(progress))
+        return false;
+    elements.finish();
+    return true;
+}
+
+SortingRule rule_from(const Element &element)
+{
+    SortingRule rule;
+    rule.keyword = element.string("keyword");
+    rule.file_type = element.string("file_type");
+    rule.destination = element.string("destination");
+    rule.enabled = element.boolean("enabled");
+    rule.priority = element.whole_number("priority");
+    return rule;
+}
+
+Log entry_from(const Element &element)
+{
+    Log entry;
+    entry.timestamp_text = element.date_time("timestamp").text();
+    entry.title = element.string("title");
+    entry.message = element.string("message");
+    return entry;
 }
 
 }  // namespace
 
-QVector<SortingRule> rules(const QByteArray &content)
+bool rules(QFile &file, const std::function<void(const SortingRule &)> &take, const Progress &progress,
+           qint64 piece_bytes)
 {
-    QVector<SortingRule> result;
-    for (const Element &element : elements(content)) {
-        SortingRule rule;
-        rule.keyword = element.string("keyword");
-        rule.file_type = element.string("file_type");
-        rule.destination = element.string("destination");
-        rule.enabled = element.boolean("enabled");
-        rule.priority = element.whole_number("priority");
-        result.append(rule);
-    }
-    return result;
+    return read(file, &rule_from, take, progress, piece_bytes);
 }
 
-QVector<Log> logs(const QByteArray &content)
+bool logs(QFile &file, const std::function<void(const Log &)> &take, const Progress &progress, qint64 piece_bytes)
 {
-    QVector<Log> result;
-    for (const Element &element : elements(content)) {
-        Log entry;
-        entry.timestamp_text = element.date_time("timestamp").text();
-        entry.title = element.string("title");
-        entry.message = element.string("message");
-        result.append(entry);
-    }
-    return result;
+    return read(file, &entry_from, take, progress, piece_bytes);
 }
 
 }  // namespace ExchangeReader

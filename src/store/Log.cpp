@@ -1,12 +1,16 @@
 #include "store/Log.h"
 
 #include "store/Database.h"
+#include "store/StagedInsert.h"
 
 #include <algorithm>
 
 namespace {
 
 const QString columns = QStringLiteral("\"id\", \"timestamp\", \"title\", \"message\", \"file_size\"");
+// The columns that a new entry gives, in the order of insert_values().
+const QStringList insert_columns = {QStringLiteral("timestamp"), QStringLiteral("title"), QStringLiteral("message"),
+                                    QStringLiteral("file_size")};
 // The newest-first order and its reverse; the index on the timestamp holds the id beside it.
 const QString newest_first_order = QStringLiteral("ORDER BY \"timestamp\" DESC, \"id\" DESC");
 const QString oldest_first_order = QStringLiteral("ORDER BY \"timestamp\", \"id\"");
@@ -58,12 +62,22 @@ QString Log::display_time() const
 
 Log Log::create(const QString &title, const QString &message, qint64 file_size, const DateTime &timestamp)
 {
-    const QString text = timestamp.text();
-    const qint64 id = Database::connection().insert(
+    Log entry{0, timestamp.text(), title, message, file_size};
+    entry.id = Database::connection().insert(
         QStringLiteral(
             "INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, ?, ?, ?)"),
-        {text, title, message, file_size});
-    return Log{id, text, title, message, file_size};
+        entry.insert_values());
+    return entry;
+}
+
+StagedInsert Log::create_many()
+{
+    return StagedInsert(QStringLiteral("log"), insert_columns);
+}
+
+QVariantList Log::insert_values() const
+{
+    return {timestamp_text, title, message, file_size};
 }
 
 QVector<Log> Log::all()

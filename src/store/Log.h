@@ -3,6 +3,7 @@
 #include "store/DateTime.h"
 
 #include <QString>
+#include <QVariantList>
 #include <QVector>
 #include <limits>
 #include <optional>
@@ -12,6 +13,8 @@
 // Tables that show the log read it a page at a time, newest first: by timestamp, latest first,
 // and within one timestamp by id, the larger (the later written) first. An index on the
 // timestamp serves that order, so a page costs what its rows cost, wherever it lies.
+class StagedInsert;
+
 struct Log
 {
     qint64 id = 0;
@@ -28,6 +31,10 @@ struct Log
     static Log create(const QString &title, const QString &message, qint64 file_size = 0,
                       const DateTime &timestamp = DateTime::now());
     static QVector<Log> all();  // ascending id
+    // Many entries created at once, all or none (an import): add() the insert_values() of each in
+    // order, then store(). Throws DatabaseError.
+    static StagedInsert create_many();
+    QVariantList insert_values() const;
 
     // The entries a newest-first read covers: those with an id up to `last_id` (the log as it
     // stood when a report opened) and, for the movement report, only those whose timestamp

@@ -1,6 +1,7 @@
 #include "store/SortingRule.h"
 
 #include "store/Database.h"
+#include "store/StagedInsert.h"
 
 #include <optional>
 
@@ -8,6 +9,11 @@ namespace {
 
 const QString columns =
     QStringLiteral("\"id\", \"keyword\", \"file_type\", \"destination\", \"enabled\", \"priority\"");
+const QString table = QStringLiteral("sortingrule");
+// The columns that a new rule gives, in the order of insert_values().
+const QStringList insert_columns = {QStringLiteral("keyword"), QStringLiteral("file_type"),
+                                    QStringLiteral("destination"), QStringLiteral("enabled"),
+                                    QStringLiteral("priority")};
 
 SortingRule rule_from(const QSqlQuery &row)
 {
@@ -56,8 +62,18 @@ SortingRule SortingRule::create(const QString &keyword, const QString &file_type
         QStringLiteral(
             "INSERT INTO \"sortingrule\" (\"keyword\", \"file_type\", \"destination\", \"enabled\", \"priority\") "
             "VALUES (?, ?, ?, ?, ?)"),
-        {keyword, file_type, destination, enabled ? 1 : 0, priority});
+        rule.insert_values());
     return rule;
+}
+
+StagedInsert SortingRule::create_many()
+{
+    return StagedInsert(table, insert_columns);
+}
+
+QVariantList SortingRule::insert_values() const
+{
+    return {keyword, file_type, destination, enabled ? 1 : 0, priority};
 }
 
 SortingRule SortingRule::get_by_id(qint64 id)

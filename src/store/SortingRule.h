@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 #include <QVector>
 #include <utility>
+
+class StagedInsert;
 
 // A sorting rule, table "sortingrule". Record objects are copies: change a field, then save().
 struct SortingRule
@@ -16,6 +19,10 @@ struct SortingRule
 
     static SortingRule create(const QString &keyword, const QString &file_type, const QString &destination,
                               int priority = 0, bool enabled = true);
+    // Many rules created at once, all or none (an import): add() the insert_values() of each in
+    // order, then store(). Throws DatabaseError.
+    static StagedInsert create_many();
+    QVariantList insert_values() const;
     static SortingRule get_by_id(qint64 id);            // throws DoesNotExist
     static QVector<SortingRule> by_priority();          // all rules, priority ascending, then id
     static QVector<SortingRule> enabled_by_priority();  // enabled rules, same order

@@ -2,14 +2,13 @@
 
 #include "store/Connection.h"
 
-Transaction::Transaction(Connection &connection)
+Transaction::Transaction(Connection &connection, Begin begin)
     : connection(connection)
 {
     if (connection.transaction_depth == 0) {
-        // Every transaction here writes. Taking the write lock at its start makes it wait its turn
-        // behind another writer; one that begins as a reader and then writes is refused at once
-        // while another connection writes, without waiting.
-        connection.run(QStringLiteral("BEGIN IMMEDIATE"));
+        // One that begins as a reader and then writes is refused at once while another connection
+        // writes, without waiting: so a transaction that writes begins as a writer.
+        connection.run(begin == Begin::Writing ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
         connection.rollback_only = false;
     }
     ++connection.transaction_depth;

@@ -10,7 +10,16 @@ class Connection;
 class Transaction
 {
 public:
-    explicit Transaction(Connection &connection);  // throws DatabaseError
+    enum class Begin {
+        // Takes the write lock at once: a transaction that reads and then writes waits its turn
+        // behind another writer, instead of failing when it comes to write.
+        Writing,
+        // Takes no lock until a statement needs one: for work that writes only a temporary table
+        // until its last statement, so that no other connection waits for it meanwhile.
+        Deferred,
+    };
+
+    explicit Transaction(Connection &connection, Begin begin = Begin::Writing);  // throws DatabaseError
     ~Transaction();
     void commit();  // throws DatabaseError
     Transaction(const Transaction &) = delete;

@@ -3,6 +3,8 @@
 #include "TestEnvironment.h"
 
 #include "app/MainForm.h"
+#include "logs/ImportThread.h"
+#include "store/Connection.h"
 #include "store/Database.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
@@ -11,7 +13,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <ctime>
@@ -39,6 +45,47 @@ QStringList database_contents()
     return lines;
 }
 
+const QByteArray rule_element =
+    "{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/srv/sorted\", \"enabled\": true, \"priority\": 1}";
+const QByteArray log_element =
+    "{\"timestamp\": \"2024-03-04 10:15:30\", \"title\": \"File Sorting Activity\", \"message\": \"Successfully "
+    "moved /home/me/Desktop/report.pdf to /srv/sorted/report.pdf\"}";
+
+// An exchange file of `count` elements numbered in their text, several pieces of the reader long.
+QByteArray many(const QString &name, int count)
+{
+    QByteArray content = "[";
+    for (int i = 0; i < count; ++i) {
+        QByteArray element = name == QLatin1String("import_rules") ? rule_element : log_element;
+        element.replace("/srv/sorted", "/srv/sorted/" + QByteArray::number(i));
+        content += (i ? ", " : "") + element;
+    }
+    return content + "]";
+}
+
+// Holds the program database's write lock from a connection of its own, as a sorting pass does
+// while it writes, until released.
+class WriteLock
+{
+public:
+    WriteLock()
+        : connection(Database::path(), {})
+    {
+        connection.run(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~WriteLock() { release(); }
+    void release()
+    {
+        if (held)
+            connection.run(QStringLiteral("COMMIT"));
+        held = false;
+    }
+
+private:
+    Connection connection;
+    bool held = true;
+};
+
 }  // namespace
 
 class TestExchangeCommands : public QObject
@@ -51,11 +98,22 @@ class TestExchangeCommands : public QObject
 
     QString file(const QString &name) const { return files.filePath(name); }
 
-    // Runs a command whose file dialog answers with `path`.
+    // Runs a command whose file dialog answers with `path`, and waits for an import to end.
     void run(const QString &name, const QString &path)
     {
+        start(name, path);
+        wait_for_import(window);
+    }
+
+    void start(const QString &name, const QString &path, MainForm *form = nullptr)
+    {
         FileDialog::setNextResult(path);
-        (window->*command_named(name))();
+        ((form ? form : window)->*command_named(name))();
+    }
+
+    static void wait_for_import(MainForm *form)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!form->findChild<ImportThread *>(), 120000);
     }
 
     void seed()
@@ -354,6 +412,160 @@ private slots:
         QCOMPARE(database_contents(), before);
     }
 
+    void largeFileStoresAll_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("rules") << "import_rules";
+        QTest::newRow("logs") << "import_logs";
+    }
+
+    // Many pieces and batches: every record arrives, in the file's order, after those stored before.
+    void largeFileStoresAll()
+    {
+        QFETCH(QString, name);
+        seed();
+        const QStringList before = database_contents();
+        const int count = 40000;
+        const QString path = TestEnvironment::write_file(file(QStringLiteral("large.json")), many(name, count));
+
+        run(name, path);
+
+        const bool rules = name == QLatin1String("import_rules");
+        expect_box(window, MessageBox::Kind::Information, rules ? QStringLiteral("Import Rules") : QStringLiteral("Import Logs"),
+                  rules ? QStringLiteral("Rules imported successfully.") : QStringLiteral("Logs imported successfully."));
+        const QStringList after = database_contents();
+        QCOMPARE(after.size(), before.size() + count);
+        if (rules) {
+            const QVector<SortingRule> all = SortingRule::all();
+            for (int i = 0; i < count; ++i)
+                QCOMPARE(all[all.size() - count + i].destination, QStringLiteral("/srv/sorted/%1").arg(i));
+            QCOMPARE(window->rules_tab->rowCount(), all.size());
+        } else {
+            const QVector<Log> all = Log::all();
+            for (int i = 0; i < count; ++i)
+                QVERIFY(all[all.size() - count + i].message.endsWith(QStringLiteral("/srv/sorted/%1/report.pdf").arg(i)));
+        }
+    }
+
+    void faultNearTheEndStoresNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing member") << "import_rules" << QByteArray(", {\"keyword\": \"*\"}]")
+                                        << "Element 30001: member \"file_type\" is missing.";
+        QTest::newRow("not an object") << "import_logs" << QByteArray(", 5]") << "Element 30001 is not an object.";
+        // The words and offset of a whole-file parse, as before.
+        QTest::newRow("bad JSON") << "import_logs" << QByteArray(", {\"title\": }]") << QString();
+        QTest::newRow("unterminated") << "import_rules" << QByteArray(", ") << QString();
+    }
+
+    void faultNearTheEndStoresNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, tail);
+        QFETCH(QString, message);
+        seed();
+        const QStringList before = database_contents();
+        QByteArray content = many(name, 30000);
+        content.chop(1);
+        content += tail;
+        if (message.isEmpty()) {
+            QJsonParseError error;
+            QJsonDocument::fromJson(content, &error);
+            QVERIFY(error.error != QJsonParseError::NoError);
+            message = QStringLiteral("The file is not valid JSON: %1 at offset %2.").arg(error.errorString()).arg(error.offset);
+        }
+        const QString path = TestEnvironment::write_file(file(QStringLiteral("bad.json")), content);
+
+        run(name, path);
+
+        expect_box(window, MessageBox::Kind::Critical,
+                  name == QLatin1String("import_rules") ? QStringLiteral("Import Rules") : QStringLiteral("Import Logs"), message);
+        QCOMPARE(database_contents(), before);
+    }
+
+    // The import can't end while another connection holds the write lock; Cancel meanwhile rolls it
+    // back once the lock is free, and nothing more is shown.
+    void cancelStoresNothing()
+    {
+        seed();
+        const QStringList before = database_contents();
+        const QString path = TestEnvironment::write_file(file(QStringLiteral("large.json")), many(QStringLiteral("import_logs"), 20000));
+        WriteLock lock;
+
+        start(QStringLiteral("import_logs"), path);
+        auto *progress = window->findChild<QProgressDialog *>();
+        QVERIFY(progress);
+        QCOMPARE(progress->windowTitle(), QStringLiteral("Import Logs"));
+        QCOMPARE(progress->labelText(), QStringLiteral("Importing large.json"));
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        cancel->click();
+        lock.release();
+        wait_for_import(window);
+
+        QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::last().text));
+        QVERIFY(!window->findChild<QProgressDialog *>());
+        QCOMPARE(database_contents(), before);
+    }
+
+    // While the import runs (held at its end by another connection's write lock) the GUI thread's
+    // timers fire; the import then stores everything.
+    void windowKeepsWorkingDuringAnImport()
+    {
+        const QString path = TestEnvironment::write_file(file(QStringLiteral("large.json")), many(QStringLiteral("import_logs"), 20000));
+        WriteLock lock;
+        int ticks_while_importing = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] {
+            if (window->findChild<ImportThread *>() && ++ticks_while_importing == 3)
+                lock.release();
+        });
+        timer.start(0);
+
+        start(QStringLiteral("import_logs"), path);
+        wait_for_import(window);
+        timer.stop();
+
+        QVERIFY(ticks_while_importing >= 3);
+        expect_box(window, MessageBox::Kind::Information, QStringLiteral("Import Logs"), QStringLiteral("Logs imported successfully."));
+        QCOMPARE(Log::count(), 20000);
+    }
+
+    // Quitting ends the window, which cancels a running import and waits for its rollback.
+    void quitDuringAnImportStoresNothing()
+    {
+        seed();
+        const QStringList before = database_contents();
+        const QString path = TestEnvironment::write_file(file(QStringLiteral("large.json")), many(QStringLiteral("import_rules"), 40000));
+        auto *quitting = new MainForm;
+        start(QStringLiteral("import_rules"), path, quitting);
+        QPointer<ImportThread> thread = quitting->findChild<ImportThread *>();
+        QVERIFY(thread);
+
+        delete quitting;
+
+        QVERIFY(thread.isNull());
+        QVERIFY(MessageBox::shown().isEmpty());
+        QCOMPARE(database_contents(), before);
+    }
+
+    // Asked again while an import runs, the command starts no second one.
+    void oneImportAtATime()
+    {
+        const QString path = TestEnvironment::write_file(file(QStringLiteral("large.json")), many(QStringLiteral("import_rules"), 2000));
+        WriteLock lock;
+        start(QStringLiteral("import_rules"), path);
+        start(QStringLiteral("import_logs"), path);
+        QCOMPARE(FileDialog::requests().size(), 1);
+        QCOMPARE(window->findChildren<ImportThread *>().size(), 1);
+        lock.release();
+        wait_for_import(window);
+        QCOMPARE(SortingRule::all().size(), 2000);
+    }
+
     // A local time that the clocks skip cannot be stored as a date-time; it is refused by name.
     void timestampInAClockChangeGap()
     {
@@ -378,7 +590,9 @@ private slots:
     {
         seed();
         const QStringList before = database_contents();
-        Database::connection().run(QStringLiteral("CREATE TEMP TRIGGER refuse_boom BEFORE INSERT ON \"sortingrule\" "
+        // In the file, not this connection's temporary schema: the import stores through a connection
+        // of its own thread.
+        Database::connection().run(QStringLiteral("CREATE TRIGGER refuse_boom BEFORE INSERT ON \"sortingrule\" "
                                                   "WHEN NEW.\"keyword\" = 'boom' BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
         const QString path = TestEnvironment::write_file(
             file(QStringLiteral("rules.json")),

@@ -8,6 +8,7 @@
 #include "store/FileTypes.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
+#include "store/StagedInsert.h"
 #include "store/Transaction.h"
 
 #include <QProcess>
@@ -346,6 +347,85 @@ private slots:
         QVERIFY(written);
         QCOMPARE(SortingRule::all().size(), 0);
         QCOMPARE(Log::all().size(), 1);
+    // Records created together arrive in the order added, after those present, all at once.
+    void manyCreatedTogether()
+    {
+        SortingRule::create(QStringLiteral("first"), QStringLiteral("pdf"), QStringLiteral("/d"));
+        Log::create(QStringLiteral("first"), QStringLiteral("m"));
+        {
+            StagedInsert rules = SortingRule::create_many();
+            for (int i = 0; i < 3; ++i) {
+                SortingRule rule;
+                rule.keyword = QStringLiteral("k%1").arg(i);
+                rule.file_type = QStringLiteral("all");
+                rule.destination = QStringLiteral("/d%1").arg(i);
+                rule.enabled = i != 1;
+                rule.priority = 10 - i;
+                rules.add(rule.insert_values());
+            }
+            QCOMPARE(SortingRule::all().size(), 1);  // nothing shows before the store
+            QVERIFY(rules.store([] { return true; }));
+        }
+        {
+            StagedInsert entries = Log::create_many();
+            for (int i = 0; i < 3; ++i)
+                entries.add(Log{0, QStringLiteral("2024-03-04 10:15:3%1").arg(i), QStringLiteral("t%1").arg(i),
+                                QStringLiteral("m%1").arg(i), 0}
+                                .insert_values());
+            QVERIFY(entries.store([] { return true; }));
+        }
+        QStringList rules;
+        for (const SortingRule &r : SortingRule::all())
+            rules << QStringLiteral("%1|%2|%3|%4|%5").arg(r.keyword, r.file_type, r.destination).arg(r.enabled).arg(r.priority);
+        QCOMPARE(rules, QStringList({"first|pdf|/d|1|0", "k0|all|/d0|1|10", "k1|all|/d1|0|9", "k2|all|/d2|1|8"}));
+        const QVector<Log> entries = Log::all();
+        QCOMPARE(entries.size(), 4);
+        for (int i = 1; i < 4; ++i) {
+            QVERIFY(entries[i].id > entries[i - 1].id);
+            QCOMPARE(entries[i].title, QStringLiteral("t%1").arg(i - 1));
+            QCOMPARE(entries[i].timestamp_text, QStringLiteral("2024-03-04 10:15:3%1").arg(i - 1));
+        }
+    }
+
+    void manyCreatedTogetherOrNone_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("not stored") << false;
+        QTest::newRow("refused at the end") << true;
+    }
+
+    void manyCreatedTogetherOrNone()
+    {
+        QFETCH(bool, stored);
+        {
+            StagedInsert entries = Log::create_many();
+            entries.add(Log{0, QStringLiteral("2024-03-04 10:15:30"), QStringLiteral("t"), QStringLiteral("m"), 0}.insert_values());
+            if (stored)
+                QVERIFY(!entries.store([] { return false; }));
+        }
+        QCOMPARE(Log::count(), 0);
+        // The connection goes on as before, outside any transaction.
+        Log::create(QStringLiteral("after"), QStringLiteral("m"));
+        Connection other(Database::path(), {});
+        QCOMPARE(other.value(QStringLiteral("SELECT COUNT(*) FROM \"log\"")).toInt(), 1);
+    }
+
+    // While the rows come in, another connection writes without waiting (a lock would make its
+    // write fail after SQLite's wait); the copy then goes after that write.
+    void othersWriteWhileRowsComeIn()
+    {
+        StagedInsert entries = Log::create_many();
+        entries.add(Log{0, QStringLiteral("2024-03-04 10:15:30"), QStringLiteral("staged"), QStringLiteral("m"), 0}.insert_values());
+        Connection other(Database::path(), {});
+        other.run(QStringLiteral("BEGIN IMMEDIATE"));
+        other.insert(QStringLiteral("INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") "
+                                    "VALUES ('2024-03-04 10:15:31', 'other', 'm', 0)"));
+        other.run(QStringLiteral("COMMIT"));
+        QVERIFY(entries.store([] { return true; }));
+        QStringList titles;
+        for (const Log &entry : Log::all())
+            titles << entry.title;
+        QCOMPARE(titles, QStringList({"other", "staged"}));
     }
 
     void concurrentGetOrCreateMakesOneFileType()
