@@ -600,8 +600,11 @@ private slots:
                              {"priority", 0}}
               << QJsonObject{
                      {"keyword", "*"}, {"file_type", "all"}, {"destination", docs}, {"enabled", true}, {"priority", 1}};
-        for (const SortingRule &rule : ExchangeReader::rules(QJsonDocument(rules).toJson()))
+        QFile rules_file(TestEnvironment::write_file(base + QStringLiteral("/rules.json"), QJsonDocument(rules).toJson()));
+        QVERIFY(rules_file.open(QIODevice::ReadOnly));
+        ExchangeReader::rules(rules_file, [](const SortingRule &rule) {
             SortingRule::create(rule.keyword, rule.file_type, rule.destination, rule.priority, rule.enabled);
+        });
         const QStringList long_names{QString(254, QLatin1Char('a')) + QLatin1Char('!'),
                                      QString(254, QLatin1Char('A')) + QLatin1Char('!'),
                                      QString(250, QLatin1Char('a')) + QStringLiteral("!.txt")};
