@@ -347,6 +347,8 @@ private slots:
         QVERIFY(written);
         QCOMPARE(SortingRule::all().size(), 0);
         QCOMPARE(Log::all().size(), 1);
+    }
+
     // Records created together arrive in the order added, after those present, all at once.
     void manyCreatedTogether()
     {
