@@ -10,6 +10,7 @@
 #include "sorting/SafeMove.h"
 #include "store/Database.h"
 #include "store/Log.h"
+#include "store/MoveIntent.h"
 #include "store/MoveJournal.h"
 #include "store/Transaction.h"
 
@@ -306,17 +307,23 @@ EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, cons
     remove_leftovers_once(destination);
 
     const QString &destination_path = decision.target;
+    // Journaled before the move begins: a move cut off by a crash is finished or undone at the
+    // next start.
+    const MoveIntent intent =
+        MoveIntent::begin_sort(run_id, src_path, destination_path, created_folders.value(destination));
     const SafeMove::Result moved = SafeMove::move_file(src_path, destination_path);
     switch (moved.outcome) {
     case SafeMove::Outcome::Moved:
-        record_move(src_path, destination_path, created_folders.value(destination));
+        record_move(src_path, destination_path, created_folders.value(destination), intent.id);
         if (sorter_plugins)
             sorter_plugins->sort_rule_applied(destination_path, decision.rule);
         return Outcome::Moved;
     case SafeMove::Outcome::Busy:
+        MoveIntent::finish(intent.id);
         DiagnosticLog::info(planner.hold_back_text(SortPlanner::HoldBack::Busy, src_path));
         return Outcome::Busy;
     case SafeMove::Outcome::Failed:
+        MoveIntent::finish(intent.id);
         report_error(QStringLiteral("Failed to move %1 to %2. Error: %3")
                          .arg(shown(src_path), shown(destination_path), moved.error));
         break;
@@ -337,9 +344,10 @@ void EventHandler::remove_leftovers_once(const QString &destination)
 }
 
 // The file has moved, so its entry must be written, and with it, in the same transaction, the
-// journal row that lets the run be undone: a lock on the program database is waited out, for as
-// long as the run goes on.
-void EventHandler::record_move(const QString &src_path, const QString &destination_path, const QString &created_folder)
+// journal row that lets the run be undone and the end of the move's intent: a lock on the program
+// database is waited out, for as long as the run goes on.
+void EventHandler::record_move(const QString &src_path, const QString &destination_path, const QString &created_folder,
+                               qint64 intent_id)
 {
     const QString message = QStringLiteral("Successfully moved %1 to %2").arg(shown(src_path), shown(destination_path));
     DiagnosticLog::info(message);
@@ -350,6 +358,7 @@ void EventHandler::record_move(const QString &src_path, const QString &destinati
             Transaction transaction(Database::connection());
             Log::create(QStringLiteral("File Sorting Activity"), message);
             MoveJournal::record(run_id, src_path, destination_path, moved.size, moved.modified, created_folder);
+            MoveIntent::finish(intent_id);
             transaction.commit();
             break;
         } catch (const DatabaseError &error) {

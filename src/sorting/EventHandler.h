@@ -100,7 +100,8 @@ private:
     void report_once(Waiting &waiting, const QString &message, void (*write)(const QString &));
     Outcome carry_out(const SortDecision &decision, const QString &src_path);
     void remove_leftovers_once(const QString &destination);
-    void record_move(const QString &src_path, const QString &destination_path, const QString &created_folder);
+    void record_move(const QString &src_path, const QString &destination_path, const QString &created_folder,
+                     qint64 intent_id);
 
     const UnfinishedFiles unfinished;
     SortPlanner planner;

@@ -50,6 +50,7 @@ void TestEnvironment::clear_database()
     Database::connection().run(QStringLiteral("DELETE FROM \"log\""));
     Database::connection().run(QStringLiteral("DELETE FROM \"filetypes\""));
     Database::connection().run(QStringLiteral("DELETE FROM \"movejournal\""));
+    Database::connection().run(QStringLiteral("DELETE FROM \"moveintent\""));
 }
 
 void TestEnvironment::with_file_size_limit(unsigned long bytes, const std::function<void()> &action)
