@@ -5,6 +5,7 @@
 #include "app/Error.h"
 #include "app/Locations.h"
 #include "app/MainForm.h"
+#include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "plugins/SorterPlugins.h"
 #include "suite/HubClient.h"
@@ -79,8 +80,9 @@ int run(int argc, char **argv)
 
     // The application sequence. A step that hands the program over to another one (the updater)
     // ends the start-up here by returning its exit status.
-    QApplication::setQuitOnLastWindowClosed(false);  // 1. before the application object exists
-    QApplication application(argc, argv);            // 2.
+    QApplication::setQuitOnLastWindowClosed(false);                     // 1. before the application object exists
+    QApplication application(argc, argv);                               // 2.
+    const QuitSignals quit_signals([] { QCoreApplication::exit(0); });  // a logout ends it as Quit does
     HubClient::begin_start_up();
     run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
     bool go_on = true;
@@ -96,6 +98,8 @@ int run(int argc, char **argv)
     });
     run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);  // 6.
     window.show();                                                                // 7.
+    if (quit_signals.received())
+        return 0;               // asked to end while the start-up ran
     return application.exec();  // 8. the window stops a running sorting as it goes
 }
 
