@@ -270,17 +270,41 @@ EventHandler::Outcome EventHandler::sort_file(const QString &src_path)
     const auto size = fs::file_size(FilePath::to_fs(src_path), failure);
     if (failure)
         throw FileAccessError(QStringLiteral("Cannot read the size of %1: %2").arg(shown(src_path), describe(failure)));
-    Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(shown(src_path)), qint64(size));
-
     const SortDecision decision = planner.decide(src_path);
-    for (const QString &error : decision.keyword_errors)
-        report_error(error);
-    if (decision.verdict == SortDecision::Verdict::NoRule)
-        return Outcome::Done;
-    return carry_out(decision, src_path);
+    const qint64 intent_id = record_examined(src_path, qint64(size), decision);
+    try {
+        for (const QString &error : decision.keyword_errors)
+            report_error(error);
+        if (decision.verdict == SortDecision::Verdict::NoRule)
+            return Outcome::Done;
+        return carry_out(decision, src_path, intent_id);
+    } catch (const std::exception &) {
+        // A failure before the move began, or after its outcome was written: the intent goes.
+        if (intent_id != 0)
+            MoveIntent::finish(intent_id);
+        throw;
+    }
 }
 
-EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, const QString &src_path)
+// The "File Sorted" entry and, for a move, the move's intent, journaled before the move begins so
+// that a move cut off by a crash is finished or undone at the next start. One transaction for
+// both costs the sort no commit of its own. Returns the intent's id, 0 when there is none.
+qint64 EventHandler::record_examined(const QString &src_path, qint64 size, const SortDecision &decision)
+{
+    Transaction transaction(Database::connection());
+    Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(shown(src_path)), size);
+    qint64 intent_id = 0;
+    if (decision.verdict == SortDecision::Verdict::Move) {
+        const QString &destination = decision.rule.destination;
+        const QString created_folder =
+            decision.creates_destination ? outermost_missing(destination) : created_folders.value(destination);
+        intent_id = MoveIntent::begin_sort(run_id, src_path, decision.target, created_folder).id;
+    }
+    transaction.commit();
+    return intent_id;
+}
+
+EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, const QString &src_path, qint64 intent_id)
 {
     const QString &destination = decision.rule.destination;
     if (decision.verdict == SortDecision::Verdict::RelativeDestination) {
@@ -292,6 +316,7 @@ EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, cons
         const QString outermost = outermost_missing(destination);
         QString reason;
         if (!Folders::make_path(destination, &reason)) {
+            MoveIntent::finish(intent_id);
             report_error(
                 QStringLiteral("Failed to create destination directory: %1. Error: %2").arg(destination, reason));
             return Outcome::Done;
@@ -307,23 +332,19 @@ EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, cons
     remove_leftovers_once(destination);
 
     const QString &destination_path = decision.target;
-    // Journaled before the move begins: a move cut off by a crash is finished or undone at the
-    // next start.
-    const MoveIntent intent =
-        MoveIntent::begin_sort(run_id, src_path, destination_path, created_folders.value(destination));
     const SafeMove::Result moved = SafeMove::move_file(src_path, destination_path);
     switch (moved.outcome) {
     case SafeMove::Outcome::Moved:
-        record_move(src_path, destination_path, created_folders.value(destination), intent.id);
+        record_move(src_path, destination_path, created_folders.value(destination), intent_id);
         if (sorter_plugins)
             sorter_plugins->sort_rule_applied(destination_path, decision.rule);
         return Outcome::Moved;
     case SafeMove::Outcome::Busy:
-        MoveIntent::finish(intent.id);
+        MoveIntent::finish(intent_id);
         DiagnosticLog::info(planner.hold_back_text(SortPlanner::HoldBack::Busy, src_path));
         return Outcome::Busy;
     case SafeMove::Outcome::Failed:
-        MoveIntent::finish(intent.id);
+        MoveIntent::finish(intent_id);
         report_error(QStringLiteral("Failed to move %1 to %2. Error: %3")
                          .arg(shown(src_path), shown(destination_path), moved.error));
         break;

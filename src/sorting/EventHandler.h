@@ -98,7 +98,8 @@ private:
     void drain_one(const BufferedEvent &event, qint64 now);
     void drop(const QString &path);
     void report_once(Waiting &waiting, const QString &message, void (*write)(const QString &));
-    Outcome carry_out(const SortDecision &decision, const QString &src_path);
+    qint64 record_examined(const QString &src_path, qint64 size, const SortDecision &decision);
+    Outcome carry_out(const SortDecision &decision, const QString &src_path, qint64 intent_id);
     void remove_leftovers_once(const QString &destination);
     void record_move(const QString &src_path, const QString &destination_path, const QString &created_folder,
                      qint64 intent_id);
