@@ -261,16 +261,29 @@ private slots:
         QCOMPARE(read(source), content);
     }
 
-    // A move that fails ends its intent too: here the file's time changes while it is copied.
+    // A move that fails, or never begins, ends its intent too.
+    void failedMoveEndsItsIntent_data()
+    {
+        QTest::addColumn<bool>("destination_blocked");
+        QTest::newRow("the file's time changes while it is copied") << false;
+        QTest::newRow("the destination can't be made") << true;
+    }
+
     void failedMoveEndsItsIntent()
     {
-        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), destination(true));
+        QFETCH(bool, destination_blocked);
+        QString folder = destination(true);
+        if (destination_blocked) {
+            TestEnvironment::write_file(folder);  // a file where a folder has to be made
+            folder += QStringLiteral("/inner");
+        }
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), folder);
         SafeMove::set_copy_finished_hook([this] {
             const std::filesystem::path path = FilePath::to_fs(source);
             std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::seconds(5));
         });
         EventHandler handler(watch, {});
-        handler.process_existing_files();
+        QCOMPARE(handler.process_existing_files().moved, 0);
         SafeMove::set_copy_finished_hook({});
         QVERIFY(QFileInfo::exists(source));
         QVERIFY(MoveIntent::unfinished().isEmpty());
