@@ -80,9 +80,10 @@ int run(int argc, char **argv)
 
     // The application sequence. A step that hands the program over to another one (the updater)
     // ends the start-up here by returning its exit status.
-    QApplication::setQuitOnLastWindowClosed(false);                     // 1. before the application object exists
-    QApplication application(argc, argv);                               // 2.
-    const QuitSignals quit_signals([] { QCoreApplication::exit(0); });  // a logout ends it as Quit does
+    QApplication::setQuitOnLastWindowClosed(false);  // 1. before the application object exists
+    QApplication application(argc, argv);            // 2.
+    // A logout (SIGTERM) or Ctrl+C (SIGINT) ends the program as Quit does.
+    const QuitSignals quit_signals([] { QCoreApplication::exit(0); });
     HubClient::begin_start_up();
     run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
     bool go_on = true;
