@@ -5,6 +5,7 @@
 #include "app/Error.h"
 #include "app/Locations.h"
 #include "app/MainForm.h"
+#include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "plugins/SorterPlugins.h"
 #include "suite/HubClient.h"
@@ -85,6 +86,8 @@ int run(int argc, char **argv)
     QApplication application(argc, argv);            // 2.
     if (!plugin_warning.isEmpty() && display_available())
         MessageBox::warning(nullptr, Config::instance().program_name, plugin_warning);
+    // A logout (SIGTERM) or Ctrl+C (SIGINT) ends the program as Quit does.
+    const QuitSignals quit_signals([] { QCoreApplication::exit(0); });
     HubClient::begin_start_up();
     SuiteDatabase::begin_start_up();
     run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
@@ -107,7 +110,9 @@ int run(int argc, char **argv)
     });
     run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);  // 6.
     SuiteDatabase::end_start_up();
-    window.show();              // 7.
+    window.show();  // 7.
+    if (quit_signals.received())
+        return 0;               // asked to end while the start-up ran
     return application.exec();  // 8. the window stops a running sorting as it goes
 }
 

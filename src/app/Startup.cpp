@@ -8,6 +8,7 @@
 #include "app/SingleInstance.h"
 #include "plugins/PluginCrashGuard.h"
 #include "plugins/PluginLoader.h"
+#include "sorting/MoveRepair.h"
 #include "sorting/UnfinishedFiles.h"
 #include "store/Database.h"
 #include "store/DefaultPath.h"
@@ -36,6 +37,8 @@ Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_p
         load_default_path();                         // 4. writes the default-path file where missing
         Database::set_path(Locations::program_database_file());
         Database::open_and_create_tables();  // 5. the program database and its tables
+        // Moves cut off by a crash are finished or undone before anything can sort again.
+        MoveRepair::repair_interrupted_moves();
     } catch (const Error &error) {
         // Every failure of these steps ends the start-up: nothing can be sorted or shown without it.
         *failure = error.text();

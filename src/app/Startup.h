@@ -10,7 +10,8 @@ namespace Startup {
 
 enum class Initialised { Ready, Failed, AlreadyRunning };
 
-// Diagnostic log, fixed folders, the one-instance lock, default-path file, program database,
+// Diagnostic log, fixed folders, the one-instance lock, default-path file, program database and
+// the repair of moves that a crash cut off,
 // plug-ins, which it puts in `sorter_plugins` and announces on standard output. Failed comes with
 // the failure in *failure, naming the folder or file and the reason; no plug-in makes it fail.
 // AlreadyRunning when another instance holds the lock, before any database or plug-in is touched.

@@ -10,6 +10,7 @@
 #include "sorting/SafeMove.h"
 #include "store/Database.h"
 #include "store/Log.h"
+#include "store/MoveIntent.h"
 #include "store/MoveJournal.h"
 #include "store/Transaction.h"
 
@@ -303,19 +304,47 @@ EventHandler::Outcome EventHandler::sort(const QString &src_path, QString *repor
     const auto size = fs::file_size(FilePath::to_fs(src_path), failure);
     if (failure)
         throw FileAccessError(QStringLiteral("Cannot read the size of %1: %2").arg(shown(src_path), describe(failure)));
-    if (!again)
-        Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(shown(src_path)),
-                    qint64(size));
-
     const SortDecision decision = planner.decide(src_path);
-    for (const QString &error : decision.keyword_errors)
-        report_error(error);
-    if (decision.verdict == SortDecision::Verdict::NoRule)
-        return Outcome::Done;
-    return carry_out(decision, src_path, reported);
+    const qint64 intent_id = record_examined(src_path, qint64(size), decision, again);
+    try {
+        for (const QString &error : decision.keyword_errors)
+            report_error(error);
+        if (decision.verdict == SortDecision::Verdict::NoRule)
+            return Outcome::Done;
+        return carry_out(decision, src_path, intent_id, reported);
+    } catch (const std::exception &) {
+        // A failure before the move began, or after its outcome was written: the intent goes.
+        if (intent_id != 0)
+            MoveIntent::finish(intent_id);
+        throw;
+    }
 }
 
-EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, const QString &src_path, QString *reported)
+// The "File Sorted" entry (not repeated when the file is tried `again`) and, for a move, the
+// move's intent, journaled before the move begins so that a move cut off by a crash is finished
+// or undone at the next start. One transaction for both costs the sort no commit of its own.
+// Returns the intent's id, 0 when there is none.
+qint64 EventHandler::record_examined(const QString &src_path, qint64 size, const SortDecision &decision, bool again)
+{
+    const bool moves = decision.verdict == SortDecision::Verdict::Move;
+    if (again && !moves)
+        return 0;
+    Transaction transaction(Database::connection());
+    if (!again)
+        Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(shown(src_path)), size);
+    qint64 intent_id = 0;
+    if (moves) {
+        const QString &destination = decision.rule.destination;
+        const QString created_folder =
+            decision.creates_destination ? outermost_missing(destination) : created_folders.value(destination);
+        intent_id = MoveIntent::begin_sort(run_id, src_path, decision.target, created_folder).id;
+    }
+    transaction.commit();
+    return intent_id;
+}
+
+EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, const QString &src_path, qint64 intent_id,
+                                              QString *reported)
 {
     const QString &destination = decision.rule.destination;
     if (decision.verdict == SortDecision::Verdict::RelativeDestination) {
@@ -327,6 +356,7 @@ EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, cons
         const QString outermost = outermost_missing(destination);
         QString reason;
         if (!Folders::make_path(destination, &reason)) {
+            MoveIntent::finish(intent_id);
             report_failure(
                 QStringLiteral("Failed to create destination directory: %1. Error: %2").arg(destination, reason),
                 reported);
@@ -342,6 +372,7 @@ EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, cons
     }
     const QString &destination_path = decision.target;
     if (!decision.target_problem.isEmpty()) {
+        MoveIntent::finish(intent_id);
         report_error(QStringLiteral("Failed to move %1 to %2. Error: %3")
                          .arg(shown(src_path), shown(destination_path), decision.target_problem));
         return Outcome::Done;
@@ -351,14 +382,16 @@ EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, cons
     const SafeMove::Result moved = SafeMove::move_file(src_path, destination_path);
     switch (moved.outcome) {
     case SafeMove::Outcome::Moved:
-        record_move(src_path, destination_path, created_folders.value(destination));
+        record_move(src_path, destination_path, created_folders.value(destination), intent_id);
         if (sorter_plugins)
             sorter_plugins->sort_rule_applied(destination_path, decision.rule);
         return Outcome::Moved;
     case SafeMove::Outcome::Busy:
+        MoveIntent::finish(intent_id);
         DiagnosticLog::info(planner.hold_back_text(SortPlanner::HoldBack::Busy, src_path));
         return Outcome::Busy;
     case SafeMove::Outcome::Failed:
+        MoveIntent::finish(intent_id);
         report_failure(QStringLiteral("Failed to move %1 to %2. Error: %3")
                            .arg(shown(src_path), shown(destination_path), moved.error),
                        reported);
@@ -392,9 +425,10 @@ void EventHandler::remove_leftovers_once(const QString &destination)
 }
 
 // The file has moved, so its entry must be written, and with it, in the same transaction, the
-// journal row that lets the run be undone: a lock on the program database is waited out, for as
-// long as the run goes on.
-void EventHandler::record_move(const QString &src_path, const QString &destination_path, const QString &created_folder)
+// journal row that lets the run be undone and the end of the move's intent: a lock on the program
+// database is waited out, for as long as the run goes on.
+void EventHandler::record_move(const QString &src_path, const QString &destination_path, const QString &created_folder,
+                               qint64 intent_id)
 {
     const QString message = QStringLiteral("Successfully moved %1 to %2").arg(shown(src_path), shown(destination_path));
     DiagnosticLog::info(message);
@@ -405,6 +439,7 @@ void EventHandler::record_move(const QString &src_path, const QString &destinati
             Transaction transaction(Database::connection());
             Log::create(QStringLiteral("File Sorting Activity"), message);
             MoveJournal::record(run_id, src_path, destination_path, moved.size, moved.modified, created_folder);
+            MoveIntent::finish(intent_id);
             transaction.commit();
             break;
         } catch (const DatabaseError &error) {

@@ -118,10 +118,12 @@ private:
     // is not written again, nor, when it is tried `again` after such a failure, its "File
     // Sorted" entry.
     Outcome sort(const QString &src_path, QString *reported, bool again);
-    Outcome carry_out(const SortDecision &decision, const QString &src_path, QString *reported);
+    qint64 record_examined(const QString &src_path, qint64 size, const SortDecision &decision, bool again);
+    Outcome carry_out(const SortDecision &decision, const QString &src_path, qint64 intent_id, QString *reported);
     void report_failure(const QString &message, QString *reported);
     void remove_leftovers_once(const QString &destination);
-    void record_move(const QString &src_path, const QString &destination_path, const QString &created_folder);
+    void record_move(const QString &src_path, const QString &destination_path, const QString &created_folder,
+                     qint64 intent_id);
 
     const UnfinishedFiles unfinished;
     SortPlanner planner;

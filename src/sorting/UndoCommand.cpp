@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -74,12 +75,14 @@ void MainForm::undo_last_run()
     // takes no other command meanwhile.
     UndoRun::Summary summary;
     QString failure;
+    std::atomic<bool> carried_out{false};
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
             summary = undo->carry_out();
         } catch (const Error &error) {
             failure = error.text();
         }
+        carried_out = true;
     }));
     QProgressDialog progress(QStringLiteral("Moving %1 back ...").arg(files(asked)), QString(), 0, 0, this);
     progress.setWindowTitle(title);
@@ -91,6 +94,12 @@ void MainForm::undo_last_run()
     progress.show();
     loop.exec();
     progress.hide();
+    if (!carried_out) {
+        // The program is quitting: the file being moved back is finished, and nothing further.
+        undo->stop();
+        worker->wait();
+        return;
+    }
 
     if (!failure.isEmpty()) {
         MessageBox::critical(this, title,

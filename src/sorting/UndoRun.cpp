@@ -6,6 +6,7 @@
 #include "sorting/SortPlanner.h"
 #include "store/Database.h"
 #include "store/Log.h"
+#include "store/MoveIntent.h"
 #include "store/Transaction.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ UndoRun::Summary UndoRun::carry_out()
         summary.stayed << reason;
     };
     // Newest first: the run is taken back in the reverse order of its moves.
-    for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
+    for (auto move = moves.rbegin(); move != moves.rend() && !stop_requested; ++move) {
         if (move->undone)
             continue;
         const SortPlanner::FileState target = SortPlanner::state_of(move->target);
@@ -44,7 +45,7 @@ UndoRun::Summary UndoRun::carry_out()
         if (!target.exists) {
             // Moved back by an undo that was interrupted before it could record it.
             if (as_moved(source)) {
-                record_move_back(*move);
+                record_move_back(*move, 0, logs_updated_signal);
                 remove_created_folders(*move);
                 ++summary.moved_back;
             } else {
@@ -61,10 +62,14 @@ UndoRun::Summary UndoRun::carry_out()
                 QStringLiteral("%1 stays: %2 is taken by another file.").arg(shown(move->target), shown(move->source)));
             continue;
         }
+        // Journaled before the move begins, as sorting's moves are.
+        const MoveIntent intent = MoveIntent::begin_undo(*move);
         const SafeMove::Result moved = SafeMove::move_file(move->target, move->source);
+        if (moved.outcome != SafeMove::Outcome::Moved)
+            MoveIntent::finish(intent.id);
         switch (moved.outcome) {
         case SafeMove::Outcome::Moved:
-            record_move_back(*move);
+            record_move_back(*move, intent.id, logs_updated_signal);
             remove_created_folders(*move);
             ++summary.moved_back;
             break;
@@ -85,7 +90,8 @@ UndoRun::Summary UndoRun::carry_out()
 
 // The entry and the mark are written together: a move back is never marked without its entry,
 // nor logged and still offered for undoing.
-void UndoRun::record_move_back(const MoveJournal &move)
+void UndoRun::record_move_back(const MoveJournal &move, qint64 intent_id,
+                               const std::function<void()> &logs_updated_signal)
 {
     const QString message =
         QStringLiteral("Successfully moved %1 back to %2").arg(shown(move.target), shown(move.source));
@@ -93,6 +99,8 @@ void UndoRun::record_move_back(const MoveJournal &move)
     Transaction transaction(Database::connection());
     Log::create(QStringLiteral("File Sorting Activity"), message);
     MoveJournal::mark_undone(move.id);
+    if (intent_id != 0)
+        MoveIntent::finish(intent_id);
     transaction.commit();
     if (logs_updated_signal)
         logs_updated_signal();

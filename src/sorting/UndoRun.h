@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 #include <functional>
 
 // Moves the files of the latest sorting run (one Run Rules Now pass, or one continuous run from
@@ -29,11 +30,17 @@ public:
 
     // Throws DatabaseError when the program database can't be written.
     Summary carry_out();
+    // Asks carry_out to end after the file being moved; returns at once, from any thread.
+    void stop() { stop_requested = true; }
 
-private:
-    void record_move_back(const MoveJournal &move);
+    // The move back is journaled: the entry, the mark and the end of its intent `intent_id`
+    // (none when 0) are written together.
+    static void record_move_back(const MoveJournal &move, qint64 intent_id,
+                                 const std::function<void()> &logs_updated_signal);
     static void remove_created_folders(const MoveJournal &move);
 
+private:
     const std::function<void()> logs_updated_signal;
     QVector<MoveJournal> moves;
+    std::atomic<bool> stop_requested{false};
 };

@@ -25,6 +25,11 @@ const char *const schema[] = {
     "\"run_id\" INTEGER NOT NULL, \"source\" BLOB NOT NULL, \"target\" BLOB NOT NULL, "
     "\"size\" INTEGER NOT NULL, \"modified\" INTEGER NOT NULL, \"moved_at\" DATETIME NOT NULL, "
     "\"undone\" INTEGER NOT NULL, \"created_folder\" BLOB NOT NULL)",
+    // Moves begun and not yet finished, repaired at the next start; paths as the system's bytes.
+    "CREATE TABLE IF NOT EXISTS \"moveintent\" (\"id\" INTEGER NOT NULL PRIMARY KEY, "
+    "\"kind\" INTEGER NOT NULL, \"run_id\" INTEGER NOT NULL, \"journal_id\" INTEGER NOT NULL, "
+    "\"source\" BLOB NOT NULL, \"target\" BLOB NOT NULL, \"created_folder\" BLOB NOT NULL, "
+    "\"begun_at\" DATETIME NOT NULL)",
     // The Log tab and the movement report read the log a page at a time, newest first; without
     // this every page would sort the whole table.
     "CREATE INDEX IF NOT EXISTS \"log_timestamp\" ON \"log\" (\"timestamp\")",

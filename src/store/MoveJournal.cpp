@@ -4,18 +4,6 @@
 #include "store/Database.h"
 #include "store/DateTime.h"
 
-namespace {
-
-// Paths are kept as the system's bytes, so a name that is not UTF-8 names the same file again.
-// An empty path is an empty value, not NULL.
-QByteArray bytes_of(const QString &path)
-{
-    const QByteArray bytes = FilePath::to_native(path);
-    return bytes.isNull() ? QByteArray("", 0) : bytes;
-}
-
-}  // namespace
-
 MoveJournal MoveJournal::record(qint64 run_id, const QString &source, const QString &target, qint64 size,
                                 qint64 modified, const QString &created_folder)
 {
@@ -23,7 +11,7 @@ MoveJournal MoveJournal::record(qint64 run_id, const QString &source, const QStr
     move.id = Database::connection().insert(
         QStringLiteral("INSERT INTO \"movejournal\" (\"run_id\", \"source\", \"target\", \"size\", \"modified\", "
                        "\"moved_at\", \"undone\", \"created_folder\") VALUES (?, ?, ?, ?, ?, ?, 0, ?)"),
-        {run_id, bytes_of(source), bytes_of(target), size, modified, move.moved_at, bytes_of(created_folder)});
+        {run_id, stored_path(source), stored_path(target), size, modified, move.moved_at, stored_path(created_folder)});
     return move;
 }
 
@@ -47,4 +35,10 @@ QVector<MoveJournal> MoveJournal::latest_run()
 void MoveJournal::mark_undone(qint64 id)
 {
     Database::connection().run(QStringLiteral("UPDATE \"movejournal\" SET \"undone\" = 1 WHERE \"id\" = ?"), {id});
+}
+
+QByteArray MoveJournal::stored_path(const QString &path)
+{
+    const QByteArray bytes = FilePath::to_native(path);
+    return bytes.isNull() ? QByteArray("", 0) : bytes;
 }

@@ -23,4 +23,8 @@ struct MoveJournal
     // has moved anything.
     static QVector<MoveJournal> latest_run();
     static void mark_undone(qint64 id);
+
+    // A path as the journal stores it: the system's bytes, so that a name that is not UTF-8
+    // names the same file again; an empty path is an empty value, not NULL.
+    static QByteArray stored_path(const QString &path);
 };

@@ -6,6 +6,10 @@ foreach(name add_rule continuous_sorting one_instance preview_and_undo quit_duri
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_${name}.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e)
   set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 180 LABELS e2e)
 endforeach()
+# Ends the program by signals at random moments of its moves, several rounds on two volumes.
+add_test(NAME e2e_interrupted_moves
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_interrupted_moves.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e)
+set_tests_properties(e2e_interrupted_moves PROPERTIES TIMEOUT 900 LABELS e2e)
 # The plug-in test drops the example plug-in, and then one that crashes, into the plug-in folder.
 add_test(NAME e2e_plugins
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_plugins.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e

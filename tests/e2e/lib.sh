@@ -9,6 +9,7 @@
 #   e2e_quit                    # Ctrl+Q, then the exit status must be 0
 #   e2e_pass
 #
+# Commands put in E2E_CLEANUP (an unmount, a folder elsewhere) run last, in reverse order.
 # Every process started here is ended by its id when the script exits (pipefail is on: let no
 # reader of a pipe stop early). A failing step calls
 # e2e_fail, which saves a screenshot and the program's two logs into the artifact folder.
@@ -16,6 +17,7 @@
 set -euo pipefail
 
 E2E_PIDS=()
+E2E_CLEANUP=()  # commands run when the script exits, after its processes have ended
 E2E_PASSED=0
 
 e2e_init() {
@@ -294,6 +296,9 @@ e2e_finish() {
     pid=${E2E_PIDS[$i]}
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+  done
+  for ((i = ${#E2E_CLEANUP[@]} - 1; i >= 0; i--)); do
+    eval "${E2E_CLEANUP[$i]}" || true
   done
   rm -rf "$E2E_TMP"
   exit "$status"

@@ -48,6 +48,10 @@ private slots:
                      "INTEGER NOT NULL, \"source\" BLOB NOT NULL, \"target\" BLOB NOT NULL, \"size\" INTEGER NOT "
                      "NULL, \"modified\" INTEGER NOT NULL, \"moved_at\" DATETIME NOT NULL, \"undone\" INTEGER NOT "
                      "NULL, \"created_folder\" BLOB NOT NULL);\n"
+                     "CREATE TABLE IF NOT EXISTS \"moveintent\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"kind\" "
+                     "INTEGER NOT NULL, \"run_id\" INTEGER NOT NULL, \"journal_id\" INTEGER NOT NULL, \"source\" "
+                     "BLOB NOT NULL, \"target\" BLOB NOT NULL, \"created_folder\" BLOB NOT NULL, \"begun_at\" "
+                     "DATETIME NOT NULL);\n"
                      "CREATE INDEX \"log_timestamp\" ON \"log\" (\"timestamp\");\n"));
     }
 

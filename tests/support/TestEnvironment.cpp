@@ -52,6 +52,7 @@ void TestEnvironment::clear_database()
     Database::connection().run(QStringLiteral("DELETE FROM \"log\""));
     Database::connection().run(QStringLiteral("DELETE FROM \"filetypes\""));
     Database::connection().run(QStringLiteral("DELETE FROM \"movejournal\""));
+    Database::connection().run(QStringLiteral("DELETE FROM \"moveintent\""));
 }
 
 namespace {
