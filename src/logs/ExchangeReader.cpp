@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -142,7 +143,7 @@ class ArrayBatches
 public:
     ArrayBatches(QFile &file, qint64 piece_bytes, const std::function<void(const QJsonValue &)> &element)
         : file(file)
-        , piece_bytes(int(qBound<qint64>(1, piece_bytes, 1 << 30)))
+        , piece_bytes(int(std::clamp<qint64>(piece_bytes, 1, qint64(1) << 30)))
         , read_bytes(qMin(this->piece_bytes, int(default_piece_bytes)))
         , element(element)
     { }
