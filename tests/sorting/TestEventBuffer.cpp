@@ -1,3 +1,4 @@
+#include "DatabaseHolder.h"
 #include "TestEnvironment.h"
 
 #include "app/DiagnosticLog.h"
@@ -443,16 +444,11 @@ private slots:
             TestEnvironment::write_file(in_watch(name));
             handler.on_any_event(event(QStringLiteral("created"), QString::fromLatin1(name)));
         }
-        QProcess holder;
-        holder.start(QStringLiteral("sqlite3"), {Database::path()});
-        QVERIFY(holder.waitForStarted());
-        holder.write("BEGIN EXCLUSIVE; INSERT INTO log (timestamp, title, message, file_size) VALUES ('x', 'x', 'x', 0);\n"
-                     "SELECT 'held';\n");
-        QVERIFY(holder.waitForReadyRead(5000));
+        DatabaseHolder holder;
+        QVERIFY(holder.hold(Database::path()));
 
         handler.check_buffer();
-        holder.write("ROLLBACK;\n.quit\n");
-        QVERIFY(holder.waitForFinished(5000));
+        QVERIFY(holder.release());
 
         QCOMPARE(lines.filter(QStringLiteral("INFO Attempting to sort file: ")).size(), 1);
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^ERROR Error processing event for file .*/a.txt: .*locked"))).size(), 1);

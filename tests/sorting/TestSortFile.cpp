@@ -1,3 +1,4 @@
+#include "DatabaseHolder.h"
 #include "TestEnvironment.h"
 #include "VerifyThrowsException.h"
 
@@ -876,17 +877,12 @@ private slots:
         for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")})
             TestEnvironment::write_file(watch + QLatin1Char('/') + name);
         EventHandler handler(watch, notifier());
-        QProcess holder;
-        holder.start(QStringLiteral("sqlite3"), {Database::path()});
-        QVERIFY(holder.waitForStarted());
-        holder.write("BEGIN EXCLUSIVE; INSERT INTO log (timestamp, title, message, file_size) VALUES ('x', 'x', 'x', 0);\n"
-                     "SELECT 'held';\n");
-        QVERIFY(holder.waitForReadyRead(5000));
+        DatabaseHolder holder;
+        QVERIFY(holder.hold(Database::path()));
         sequence.clear();
 
         const EventHandler::Pass pass = handler.process_existing_files();
-        holder.write("ROLLBACK;\n.quit\n");
-        QVERIFY(holder.waitForFinished(5000));
+        QVERIFY(holder.release());
 
         QCOMPARE(pass.moved, 0);
         QCOMPARE(pass.left, 3);
