@@ -4,6 +4,8 @@
 #include "app/DiagnosticLog.h"
 #include "app/Locations.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QtTest>
 
 // The settings read from pindle.ini.
@@ -71,6 +73,14 @@ private slots:
         const QString name = key.section(QLatin1Char('/'), 1);
         TestEnvironment::write_file(Locations::settings_file(),
                                     QStringLiteral("[%1]\n%2=%3\n").arg(section, name, text).toUtf8());
+        // QSettings keeps a file it has read while its size and time stay the same, and two rows
+        // may write files of one size within one millisecond.
+        static int rows_written = 0;
+        QFile written(Locations::settings_file());
+        QVERIFY(written.open(QIODevice::ReadWrite));
+        QVERIFY(written.setFileTime(QDateTime::currentDateTime().addSecs(++rows_written),
+                                    QFileDevice::FileModificationTime));
+        written.close();
         QStringList errors;
         DiagnosticLog::set_observer([&](DiagnosticLog::Level level, const QString &message) {
             if (level == DiagnosticLog::Level::Error)
