@@ -35,22 +35,6 @@ class TestMoveRepair : public QObject
 
     static const QByteArray content;
 
-    static QStringList activity()
-    {
-        QStringList found;
-        for (const Log &entry : Log::all()) {
-            if (entry.title == QLatin1String("File Sorting Activity"))
-                found << entry.message;
-        }
-        return found;
-    }
-
-    static QByteArray read(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    }
-
     // The folder of the destination: beside the watch folder or on another file system.
     QString destination(bool other_volume) const
     {
@@ -153,7 +137,7 @@ private slots:
         } else if (at_target == QLatin1String("link")) {
             QCOMPARE(::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()), 0);
         }
-        const QByteArray target_before = read(target);
+        const QByteArray target_before = TestEnvironment::read_file(target);
         if (at_source == QLatin1String("gone"))
             QVERIFY(QFile::remove(source));
         const qint64 run_id = 42;
@@ -166,8 +150,8 @@ private slots:
         const QString moved = QStringLiteral("Successfully moved %1 to %2").arg(source, target);
         if (completed) {
             QVERIFY(!QFileInfo::exists(source));
-            QCOMPARE(read(target), content);
-            QCOMPARE(activity(), QStringList{moved});
+            QCOMPARE(TestEnvironment::read_file(target), content);
+            QCOMPARE(TestEnvironment::activity(), QStringList{moved});
             const QVector<MoveJournal> journal = MoveJournal::latest_run();
             QCOMPARE(journal.size(), 1);
             QCOMPARE(journal.first().run_id, run_id);
@@ -177,15 +161,15 @@ private slots:
             QCOMPARE(journal.first().modified, SortPlanner::state_of(target).modified);
         } else {
             if (at_source == QLatin1String("file"))
-                QCOMPARE(read(source), content);
-            QCOMPARE(read(target), target_before);  // what this program did not make stays as it was
-            QCOMPARE(activity(), QStringList());
+                QCOMPARE(TestEnvironment::read_file(source), content);
+            QCOMPARE(TestEnvironment::read_file(target), target_before);  // what this program did not make stays as it was
+            QCOMPARE(TestEnvironment::activity(), QStringList());
             QCOMPARE(MoveJournal::latest_run().size(), 0);
         }
 
         // Repaired once: the next start finds nothing to do.
         QCOMPARE(MoveRepair::repair_interrupted_moves(), 0);
-        QCOMPARE(activity().size(), completed ? 1 : 0);
+        QCOMPARE(TestEnvironment::activity().size(), completed ? 1 : 0);
     }
 
     // Each state in which a move back of an undo can be cut off.
@@ -221,10 +205,10 @@ private slots:
         QCOMPARE(MoveRepair::repair_interrupted_moves(), 1);
 
         QVERIFY(MoveIntent::unfinished().isEmpty());
-        QCOMPARE(read(moved_back ? source : sorted), content);
+        QCOMPARE(TestEnvironment::read_file(moved_back ? source : sorted), content);
         QVERIFY(!QFileInfo::exists(moved_back ? sorted : source));
         QCOMPARE(MoveJournal::latest_run().first().undone, moved_back);
-        QCOMPARE(activity(),
+        QCOMPARE(TestEnvironment::activity(),
                  moved_back ? QStringList{QStringLiteral("Successfully moved %1 back to %2").arg(sorted, source)}
                             : QStringList());
         QCOMPARE(QFileInfo::exists(made), !moved_back);  // the folders the run made go with the move back
@@ -258,7 +242,7 @@ private slots:
         QCOMPARE(during.first().target, source);
         QCOMPARE(during.first().journal_id, MoveJournal::latest_run().first().id);
         QVERIFY(MoveIntent::unfinished().isEmpty());
-        QCOMPARE(read(source), content);
+        QCOMPARE(TestEnvironment::read_file(source), content);
     }
 
     // A move that fails, or never begins, ends its intent too.

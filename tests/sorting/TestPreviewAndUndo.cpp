@@ -51,12 +51,6 @@ class TestPreviewAndUndo : public QObject
         return found;
     }
 
-    static QByteArray read(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    }
-
     void run_pass()
     {
         form->run_rules_now();
@@ -136,7 +130,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!form->sorting_thread->isRunning(), 20000);
         for (const QString &move : moves) {
             const QStringList cells = move.split(QStringLiteral(" | "));
-            QCOMPARE(read(cells[2]), cells[0].toUtf8());
+            QCOMPARE(TestEnvironment::read_file(cells[2]), cells[0].toUtf8());
         }
         // Once the pass has ended, the preview shows what is left.
         QTRY_VERIFY_WITH_TIMEOUT(window->rows->rowCount() == 4 && !window->is_reading(), 20000);
@@ -209,8 +203,8 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), 2);
         QCOMPARE(MessageBox::last().title, title);
         QCOMPARE(MessageBox::last().text, QStringLiteral("Moved 2 files back where they came from."));
-        QCOMPARE(read(watch + QStringLiteral("/a.txt")), QByteArray("a.txt"));
-        QCOMPARE(read(watch + QStringLiteral("/b.txt")), QByteArray("b.txt"));
+        QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/a.txt")), QByteArray("a.txt"));
+        QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/b.txt")), QByteArray("b.txt"));
         QVERIFY(!QFileInfo::exists(docs));
 
         MessageBox::clearShown();

@@ -26,22 +26,6 @@ class TestUndoRun : public QObject
     QString watch;
     QString docs;  // made by the pass
 
-    static QStringList activity()
-    {
-        QStringList found;
-        for (const Log &entry : Log::all()) {
-            if (entry.title == QLatin1String("File Sorting Activity"))
-                found << entry.message;
-        }
-        return found;
-    }
-
-    static QByteArray read(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    }
-
     // Writes the files into the watch folder and sorts them in one pass to `destination`.
     void sort(const QStringList &names, const QString &destination)
     {
@@ -79,7 +63,7 @@ private slots:
             QCOMPARE(move.size, QFileInfo(move.target).size());
             QCOMPARE(move.created_folder, base + QStringLiteral("/Sorted"));
             QVERIFY(!move.undone);
-            QVERIFY(activity().contains(QStringLiteral("Successfully moved %1 to %2").arg(move.source, move.target)));
+            QVERIFY(TestEnvironment::activity().contains(QStringLiteral("Successfully moved %1 to %2").arg(move.source, move.target)));
             sources << move.source;
         }
         sources.sort();
@@ -116,7 +100,7 @@ private slots:
         Database::connection().run(QStringLiteral("DROP TRIGGER refuse"));
 
         QVERIFY(QFileInfo::exists(docs + QStringLiteral("/a.txt")));
-        QCOMPARE(activity(), QStringList());
+        QCOMPARE(TestEnvironment::activity(), QStringList());
         QCOMPARE(MoveJournal::latest_run().size(), 0);
     }
 
@@ -131,12 +115,12 @@ private slots:
         QCOMPARE(summary.moved_back, 2);
         QCOMPARE(summary.stayed, QStringList());
         QCOMPARE(notifications, 2);
-        QCOMPARE(read(watch + QStringLiteral("/a.txt")), QByteArray("a.txt"));
-        QCOMPARE(read(watch + QStringLiteral("/b.txt")), QByteArray("b.txt"));
+        QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/a.txt")), QByteArray("a.txt"));
+        QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/b.txt")), QByteArray("b.txt"));
         QVERIFY(!QFileInfo::exists(base + QStringLiteral("/Sorted")));  // made by the pass, empty again
         for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")})
             QVERIFY(
-                activity().contains(QStringLiteral("Successfully moved %1/%2 back to %3/%2").arg(docs, name, watch)));
+                TestEnvironment::activity().contains(QStringLiteral("Successfully moved %1/%2 back to %3/%2").arg(docs, name, watch)));
 
         // Undone once: nothing is left to undo, and another undo moves nothing.
         UndoRun again({});
@@ -184,9 +168,9 @@ private slots:
         QCOMPARE(
             summary.stayed,
             QStringList{QString(reason).replace(QStringLiteral("{t}"), target).replace(QStringLiteral("{s}"), source)});
-        QCOMPARE(read(watch + QStringLiteral("/b.txt")), QByteArray("b.txt"));
+        QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/b.txt")), QByteArray("b.txt"));
         if (change == QLatin1String("take"))
-            QCOMPARE(read(source), QByteArray("new file"));
+            QCOMPARE(TestEnvironment::read_file(source), QByteArray("new file"));
         QCOMPARE(QFileInfo::exists(docs), change != QLatin1String("delete"));  // emptied folders go
         QCOMPARE(UndoRun({}).pending(), 1);
     }
@@ -201,8 +185,8 @@ private slots:
 
         const UndoRun::Summary summary = UndoRun({}).carry_out();
         QCOMPARE(summary.moved_back, 2);
-        QCOMPARE(read(watch + QStringLiteral("/a.txt")), QByteArray("a.txt"));
-        QCOMPARE(read(watch + QStringLiteral("/b.txt")), QByteArray("b.txt"));
+        QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/a.txt")), QByteArray("a.txt"));
+        QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/b.txt")), QByteArray("b.txt"));
         QCOMPARE(QDir(far).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("other.txt")});
     }
@@ -217,9 +201,9 @@ private slots:
         const UndoRun::Summary summary = UndoRun({}).carry_out();
         QCOMPARE(summary.moved_back, 2);
         QCOMPARE(summary.stayed, QStringList());
-        QCOMPARE(read(watch + QStringLiteral("/a.txt")), QByteArray("a.txt"));
-        QCOMPARE(read(watch + QStringLiteral("/b.txt")), QByteArray("b.txt"));
-        QVERIFY(activity().contains(QStringLiteral("Successfully moved %1/b.txt back to %2/b.txt").arg(docs, watch)));
+        QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/a.txt")), QByteArray("a.txt"));
+        QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/b.txt")), QByteArray("b.txt"));
+        QVERIFY(TestEnvironment::activity().contains(QStringLiteral("Successfully moved %1/b.txt back to %2/b.txt").arg(docs, watch)));
         QCOMPARE(UndoRun({}).pending(), 0);
         QVERIFY(!QFileInfo::exists(base + QStringLiteral("/Sorted")));
     }

@@ -2,6 +2,7 @@
 
 #include "app/Locations.h"
 #include "store/Database.h"
+#include "store/Log.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,22 @@ QString TestEnvironment::make_folder(const QString &relative) const
     const QString path = QDir(home()).filePath(relative);
     QDir().mkpath(path);
     return path;
+}
+
+QByteArray TestEnvironment::read_file(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+QStringList TestEnvironment::activity()
+{
+    QStringList found;
+    for (const Log &entry : Log::all()) {
+        if (entry.title == QLatin1String("File Sorting Activity"))
+            found << entry.message;
+    }
+    return found;
 }
 
 QString TestEnvironment::write_file(const QString &path, const QByteArray &content)

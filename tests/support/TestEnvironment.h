@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -17,6 +18,10 @@ public:
     QString make_folder(const QString &relative) const;
     // Writes a file (creating parents) and returns its path.
     static QString write_file(const QString &path, const QByteArray &content = QByteArray("x"));
+    // A file's bytes, or "(missing)" when it can't be read.
+    static QByteArray read_file(const QString &path);
+    // The messages of the "File Sorting Activity" entries of the activity log, oldest first.
+    static QStringList activity();
     // Runs the action with files limited to `bytes` (writes past it fail with "File too large"
     // instead of stopping the process), then lifts the limit. Folder rights don't stop root; this
     // does.
