@@ -7,9 +7,9 @@
 //   continuous burst FILES LOG_ENTRIES       Pindle sorts a burst; reports arrivals and GUI stalls
 //
 // Environment: BENCH_WATCH and BENCH_DEST name the two folders.
-#include "app/Locations.h"
-#include "app/MainForm.h"
-#include "sorting/watcher/FileSystemWatcher.h"
+#include "core/Locations.h"
+#include "mainwindow/MainForm.h"
+#include "FileSystemWatcher.h"
 #include "store/Database.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"

@@ -13,9 +13,9 @@
 // file type every 20 ms through its own connection, as the sorting worker writes its log, and the
 // longest of those writes and the number that failed (after SQLite's 5 s wait) are printed too.
 // The suite root comes from OVRIN_ROOT.
-#include "app/Error.h"
-#include "app/Locations.h"
-#include "app/MainForm.h"
+#include "core/Error.h"
+#include "core/Locations.h"
+#include "mainwindow/MainForm.h"
 #include "logs/ExchangeReader.h"
 #include "store/Database.h"
 #include "store/FileTypes.h"

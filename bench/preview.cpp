@@ -3,7 +3,7 @@
 //
 //   preview WATCH   prints "<seconds to the first row> <seconds to the last row> <rows>"
 
-#include "app/Locations.h"
+#include "core/Locations.h"
 #include "sorting/PreviewWindow.h"
 #include "store/Database.h"
 

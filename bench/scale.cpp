@@ -11,9 +11,9 @@
 //                        pass_stall_ms when the pass has ended
 //
 // Environment: BENCH_START_NS, the wall-clock time (date +%s%N) at which the process was started.
-#include "app/Locations.h"
-#include "app/MainForm.h"
-#include "app/Startup.h"
+#include "core/Locations.h"
+#include "mainwindow/MainForm.h"
+#include "Startup.h"
 #include "logs/ReportWindow.h"
 #include "sorting/SortingThread.h"
 #include "store/Database.h"

@@ -10,7 +10,7 @@
 //
 // The timed modes print "<seconds> <files> <cpu seconds>" on stdout.
 
-#include "app/Locations.h"
+#include "core/Locations.h"
 #include "plugins/PluginLoader.h"
 #include "sorting/EventHandler.h"
 #include "store/Database.h"

@@ -1,6 +1,6 @@
-#include "updater/Updater.h"
+#include "Updater.h"
 
-#include "updater/UpdaterPlatform.h"
+#include "UpdaterPlatform.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,7 +1,7 @@
 // The updater: replaces the installed executable with the new one and starts it.
 //   updater INSTALLED_EXECUTABLE NEW_EXECUTABLE
-#include "updater/Updater.h"
-#include "updater/UpdaterPlatform.h"
+#include "Updater.h"
+#include "UpdaterPlatform.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,8 +1,8 @@
 // Starts the real pindle binary with a fresh suite root and home.
 #include "TestEnvironment.h"
 
-#include "app/DiagnosticLog.h"
-#include "app/Startup.h"
+#include "core/DiagnosticLog.h"
+#include "Startup.h"
 #include "ui/MessageBox.h"
 
 #include <QDir>

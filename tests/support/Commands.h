@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainForm.h"
+#include "mainwindow/MainForm.h"
 
 #include <QHash>
 #include <QString>

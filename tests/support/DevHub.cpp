@@ -1,6 +1,6 @@
 #include "DevHub.h"
 
-#include "app/Locations.h"
+#include "core/Locations.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "app/Locations.h"
+#include "core/Locations.h"
 #include "store/Database.h"
 #include "store/Log.h"
 

@@ -11,12 +11,12 @@ for tool in "$WINE_COMPILER" wine wineserver; do
   fi
 done
 
-# wine_compile SOURCE_DIR OUTPUT SOURCE...: a static Windows executable.
+# wine_compile INCLUDE_DIR OUTPUT SOURCE...: a static Windows executable.
 wine_compile() {
-  local source_dir=$1 output=$2
+  local include_dir=$1 output=$2
   shift 2
   mkdir -p "$(dirname "$output")"
-  "$WINE_COMPILER" -std=c++17 -O1 -static -Wall -Wextra -I"$source_dir/src" "$@" -o "$output"
+  "$WINE_COMPILER" -std=c++17 -O1 -static -Wall -Wextra -I"$include_dir" "$@" -o "$output"
 }
 
 # wine_run PROGRAM ARGUMENT...: runs it in a fresh Wine prefix, removed afterwards; its status.

@@ -2,7 +2,7 @@
 // the built updater program itself. Plain C++ without Qt, so that the same program checks the
 // Windows form, cross-compiled with MinGW and run under Wine.
 //   updater_test UPDATER RESTARTED_PROGRAM
-#include "updater/Updater.h"
+#include "Updater.h"
 
 #include <atomic>
 #include <chrono>

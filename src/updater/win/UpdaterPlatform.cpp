@@ -1,4 +1,4 @@
-#include "updater/UpdaterPlatform.h"
+#include "UpdaterPlatform.h"
 
 #include <windows.h>
 

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "sorting/EventBuffer.h"
+#include "sorting/SortPlanner.h"
+#include "sorting/UnfinishedFiles.h"
+#include "FileSystemEvent.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+#include <array>
+#include <atomic>
+#include <functional>
+
+class SorterPlugins;
+
+// Sorts the files lying directly in one watch folder by the enabled rules, writing every step to
+// the diagnostic log and to the activity log. It receives the watcher's notifications on the
+// watcher's thread into its event buffer and drains the buffer every second on the thread that
+// made it, the sorting worker. Made afresh for each run of the worker.
+//
+// A file is never sorted while it may still be unfinished: a name of a partial download or a
+// lock file, the empty placeholder of a download in progress, a file that another program holds
+// open for writing, and, when watching, a file that has not been quiet for the settle time.
+class EventHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Outcome {
+        Moved,  // moved into the destination of its rule
+        Done,   // left where it is for a reason that the next attempt would meet again
+        Busy,   // another program is writing the file: try again later
+        Retry,  // its destination failed in a way the user may mend (no space, read-only, no access)
+    };
+
+    // What a sort pass did: the files it moved and those it left where they lie, or, when it
+    // could not list the watch folder, why. A pass that had to stop before its end says why.
+    struct Pass
+    {
+        int moved = 0;
+        int left = 0;
+        QString failure;
+        QString stopped;
+    };
+
+    // Starts the drain timer on the current thread; reads the settle time and the names of
+    // unfinished files from the settings. The plug-ins, if given, are told of every file sorted.
+    EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal,
+                 const SorterPlugins *sorter_plugins = nullptr, QObject *parent = nullptr);
+
+    // The watcher's entry points, called on its thread.
+    void on_any_event(const FileSystemEvent &event);
+    // Notifications were lost: every file lying in the watch folder is buffered again.
+    void on_overflow();
+    // Buffers every file lying in the watch folder as modified.
+    void buffer_folder_contents();
+    // The drain: sorts the buffered created, moved and modified files once they are quiet. It
+    // ends between two files when the run is asked to stop.
+    void check_buffer();
+    QVector<BufferedEvent> buffered() const;
+
+    // Sorts one file. A file whose size cannot be read (FileAccessError) and a failing program
+    // database (DatabaseError) reach the caller; everything else is reported in the logs.
+    Outcome sort_file(const QString &src_path);
+    // Stores a "File Sorting Activity" entry, then raises logs_updated_signal.
+    void create_log_entry(const QString &message);
+    // Sorts every file lying directly in the watch folder, in the order the folder lists them.
+    // Stops between two files when pass_continues says no, or when the program database stays
+    // locked.
+    Pass process_existing_files();
+
+    // A diagnostic line at INFO or ERROR, then the same text as an activity-log entry.
+    void report_info(const QString &message);
+    void report_error(const QString &message);
+
+    const QString desktop_path;
+    const std::function<void()> logs_updated_signal;
+    const SorterPlugins *const sorter_plugins;  // none when null
+    const int settle_ms;
+    // Asked between two files of a drain, and while the record of a finished move can't be
+    // written: false ends the drain, and gives up retrying.
+    std::function<bool()> run_continues = [] { return true; };
+    // Asked between two files of a sort pass: false ends it there (the program is quitting).
+    std::function<bool()> pass_continues = [] { return true; };
+    // When a watched file whose move failed in a way that may pass is tried again: after the
+    // first failure, the second, and every later one.
+    std::array<qint64, 3> retry_delays_ms{30000, 60000, 300000};
+    // Identifies this run's moves in the journal, so that the run can be undone as one.
+    const qint64 run_id;
+    // Set by the watcher's thread when the watch folder itself is deleted or moved away.
+    std::atomic<bool> watch_folder_lost{false};
+
+private:
+    // What the drain knows of a buffered file between drains (worker thread only).
+    struct Waiting
+    {
+        bool seen = false;
+        qint64 size = 0;
+        qint64 modified = 0;
+        qint64 changed_ms = 0;  // when the drain last saw the size or time change
+        QString reported;       // the last line written for it, so a retry repeats none
+        int failed_tries = 0;   // moves that failed in a way that may pass
+        qint64 failed_ms = 0;   // when the last of them failed
+        qint64 retry_ms = 0;    // when to try again after it
+    };
+
+    void record(const QString &path, const QString &event_type);
+    bool drain_one(const BufferedEvent &event, qint64 now);
+    void retry_later(Waiting &state, qint64 now);
+    void drop(const QString &path);
+    void report_once(Waiting &waiting, const QString &message, void (*write)(const QString &));
+    // sort_file, for a buffered file: a failure line already written for it (kept in `reported`)
+    // is not written again, nor, when it is tried `again` after such a failure, its "File
+    // Sorted" entry.
+    Outcome sort(const QString &src_path, QString *reported, bool again);
+    qint64 record_examined(const QString &src_path, qint64 size, const SortDecision &decision, bool again);
+    Outcome carry_out(const SortDecision &decision, const QString &src_path, qint64 intent_id, QString *reported);
+    void report_failure(const QString &message, QString *reported);
+    void remove_leftovers_once(const QString &destination);
+    void record_move(const QString &src_path, const QString &destination_path, const QString &created_folder,
+                     qint64 intent_id);
+
+    const UnfinishedFiles unfinished;
+    SortPlanner planner;
+    QSet<QString> cleaned_destinations;       // leftovers of interrupted moves removed this run
+    QHash<QString, QString> created_folders;  // destination -> the outermost folder this run made for it
+    QHash<QString, Waiting> waiting;
+
+    QTimer timer;
+    mutable QMutex buffer_lock;  // guards buffer, held only for its map operations
+    EventBuffer buffer;
+};

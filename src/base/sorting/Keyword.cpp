@@ -1,0 +1,80 @@
+#include "sorting/Keyword.h"
+
+#include "core/FilePath.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+namespace {
+
+QString message_of(int error_code)
+{
+    PCRE2_UCHAR text[256];
+    const int length = pcre2_get_error_message(error_code, text, sizeof text);
+    return QString::fromUtf8(reinterpret_cast<const char *>(text), length < 0 ? 0 : length);
+}
+
+}  // namespace
+
+void Keyword::Free::operator()(pcre2_code *code) const
+{
+    pcre2_code_free(code);
+}
+void Keyword::Free::operator()(pcre2_match_context *context) const
+{
+    pcre2_match_context_free(context);
+}
+void Keyword::Free::operator()(pcre2_match_data *data) const
+{
+    pcre2_match_data_free(data);
+}
+void Keyword::Free::operator()(pcre2_jit_stack *stack) const
+{
+    pcre2_jit_stack_free(stack);
+}
+
+Keyword::Keyword(const QString &pattern)
+{
+    const QByteArray text = pattern.normalized(QString::NormalizationForm_C).toUtf8();
+    // \C would match a single byte of a character and leave the search inside it.
+    const uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_CASELESS | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C;
+    int error_code = 0;
+    PCRE2_SIZE error_offset = 0;
+    code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.constData()), PCRE2_SIZE(text.size()), options,
+                             &error_code, &error_offset, nullptr));
+    if (!code) {
+        compile_error = message_of(error_code);
+        return;
+    }
+    context.reset(pcre2_match_context_create(nullptr));
+    pcre2_set_match_limit(context.get(), kMatchLimit);
+    pcre2_set_depth_limit(context.get(), kDepthLimit);
+    // Machine code where the platform allows it, else the interpreter: both keep to the limits.
+    if (pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0) {
+        jit_stack.reset(pcre2_jit_stack_create(32 * 1024, 512 * 1024, nullptr));
+        pcre2_jit_stack_assign(context.get(), nullptr, jit_stack.get());
+    }
+    // Only whether it matches counts, not where.
+    match_data.reset(pcre2_match_data_create(1, nullptr));
+}
+
+Keyword::~Keyword() = default;
+
+Keyword::Outcome Keyword::search(const QByteArray &subject, QString *error) const
+{
+    const int result = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.constData()),
+                                   PCRE2_SIZE(subject.size()), 0, 0, match_data.get(), context.get());
+    if (result >= 0)
+        return Outcome::Match;
+    if (result == PCRE2_ERROR_NOMATCH)
+        return Outcome::NoMatch;
+    *error = message_of(result);
+    return Outcome::Error;
+}
+
+QByteArray Keyword::subject(const QString &file_name)
+{
+    if (FilePath::is_text(file_name))
+        return file_name.normalized(QString::NormalizationForm_C).toUtf8();
+    return FilePath::to_native(file_name);
+}

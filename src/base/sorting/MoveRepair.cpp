@@ -1,0 +1,146 @@
+#include "sorting/MoveRepair.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/FilePath.h"
+#include "sorting/SafeMove.h"
+#include "sorting/SortPlanner.h"
+#include "sorting/UndoRun.h"
+#include "store/Database.h"
+#include "store/Log.h"
+#include "store/MoveIntent.h"
+#include "store/MoveJournal.h"
+#include "store/Transaction.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+using FilePath::shown;
+
+namespace MoveRepair {
+
+namespace {
+
+bool lies_there(const fs::path &path)
+{
+    std::error_code failure;
+    return fs::exists(fs::symlink_status(path, failure));
+}
+
+bool same_bytes(const fs::path &first_path, const fs::path &second_path)
+{
+    std::ifstream first(first_path, std::ios::binary);
+    std::ifstream second(second_path, std::ios::binary);
+    std::vector<char> first_block(1 << 16);
+    std::vector<char> second_block(1 << 16);
+    while (first && second) {
+        first.read(first_block.data(), std::streamsize(first_block.size()));
+        second.read(second_block.data(), std::streamsize(second_block.size()));
+        if (first.gcount() != second.gcount() || first.bad() || second.bad()
+            || !std::equal(first_block.begin(), first_block.begin() + first.gcount(), second_block.begin()))
+            return false;
+        if (first.eof())
+            return second.peek() == std::ifstream::traits_type::eof();
+    }
+    return false;
+}
+
+// The target is the moved file: the same file under a second name (a move by link and unlink,
+// cut off between the two), a link to the same file as the source link, or a complete copy with
+// the source's size, modification time and bytes. Removing the source then loses nothing.
+bool is_whole(const QString &source, const QString &target)
+{
+    const fs::path from = FilePath::to_fs(source);
+    const fs::path to = FilePath::to_fs(target);
+    std::error_code failure;
+    const bool link = fs::is_symlink(fs::symlink_status(from, failure));
+    if (link != fs::is_symlink(fs::symlink_status(to, failure)))
+        return false;
+    if (fs::equivalent(from, to, failure))
+        return true;
+    if (link)
+        return false;
+    const SortPlanner::FileState original = SortPlanner::state_of(source);
+    const SortPlanner::FileState copy = SortPlanner::state_of(target);
+    return original.regular && copy.regular && original.size == copy.size && original.modified == copy.modified
+        && same_bytes(from, to);
+}
+
+// Logs and journals the move as the run or the undo would have, and ends its intent, together.
+void record_made(const MoveIntent &intent)
+{
+    if (intent.kind == MoveIntent::Kind::Undo) {
+        MoveJournal move;
+        move.id = intent.journal_id;
+        move.source = intent.target;
+        move.target = intent.source;
+        move.created_folder = intent.created_folder;
+        UndoRun::record_move_back(move, intent.id, {});
+        UndoRun::remove_created_folders(move);
+        return;
+    }
+    const QString message =
+        QStringLiteral("Successfully moved %1 to %2").arg(shown(intent.source), shown(intent.target));
+    DiagnosticLog::info(message);
+    const SortPlanner::FileState moved = SortPlanner::state_of(intent.target);
+    Transaction transaction(Database::connection());
+    Log::create(QStringLiteral("File Sorting Activity"), message);
+    MoveJournal::record(intent.run_id, intent.source, intent.target, moved.size, moved.modified, intent.created_folder);
+    MoveIntent::finish(intent.id);
+    transaction.commit();
+}
+
+void repair(const MoveIntent &intent)
+{
+    // Temporary copies are made only beside the target, and their source is deleted only after
+    // the copy has the target's name: a copy is never the only one.
+    const QStringList leftovers = SafeMove::remove_leftovers(FilePath::parent_of(intent.target));
+    const bool source_there = lies_there(FilePath::to_fs(intent.source));
+    const bool target_there = lies_there(FilePath::to_fs(intent.target));
+    if (target_there && (!source_there || is_whole(intent.source, intent.target))) {
+        std::error_code failure;
+        if (source_there && !fs::remove(FilePath::to_fs(intent.source), failure)) {
+            DiagnosticLog::error(QStringLiteral("Cannot finish the interrupted move of %1 to %2: %3")
+                                     .arg(shown(intent.source), shown(intent.target),
+                                          QString::fromLocal8Bit(failure.message().c_str())));
+            return;  // the intent stays for the next start
+        }
+        for (const QString &leftover : leftovers)
+            DiagnosticLog::info(
+                QStringLiteral("Removed a temporary copy left by an interrupted move: %1").arg(shown(leftover)));
+        record_made(intent);
+        return;
+    }
+    QString line = source_there
+        ? QStringLiteral("The interrupted move of %1 to %2 is undone: the file stays at %1")
+        : QStringLiteral("The interrupted move of %1 to %2 found neither file; nothing to repair");
+    line = line.arg(shown(intent.source), shown(intent.target));
+    if (!leftovers.isEmpty()) {
+        QStringList shown_leftovers;
+        for (const QString &leftover : leftovers)
+            shown_leftovers << shown(leftover);
+        line += QStringLiteral("; removed its temporary copy %1").arg(shown_leftovers.join(QStringLiteral(", ")));
+    }
+    DiagnosticLog::info(line + QLatin1Char('.'));
+    MoveIntent::finish(intent.id);
+}
+
+}  // namespace
+
+int repair_interrupted_moves()
+{
+    const QVector<MoveIntent> intents = MoveIntent::unfinished();
+    for (const MoveIntent &intent : intents) {
+        try {
+            repair(intent);
+        } catch (const DatabaseError &error) {
+            DiagnosticLog::error(QStringLiteral("The repair of the interrupted move of %1 to %2 can't be written: %3")
+                                     .arg(shown(intent.source), shown(intent.target), error.text()));
+        }
+    }
+    return intents.size();
+}
+
+}  // namespace MoveRepair

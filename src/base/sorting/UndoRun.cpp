@@ -1,0 +1,128 @@
+#include "sorting/UndoRun.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/FilePath.h"
+#include "sorting/SafeMove.h"
+#include "sorting/SortPlanner.h"
+#include "store/Database.h"
+#include "store/Log.h"
+#include "store/MoveIntent.h"
+#include "store/Transaction.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using FilePath::shown;
+
+UndoRun::UndoRun(std::function<void()> logs_updated_signal)
+    : logs_updated_signal(std::move(logs_updated_signal))
+    , moves(MoveJournal::latest_run())
+{ }
+
+int UndoRun::pending() const
+{
+    return int(std::count_if(moves.cbegin(), moves.cend(), [](const MoveJournal &move) { return !move.undone; }));
+}
+
+UndoRun::Summary UndoRun::carry_out()
+{
+    Summary summary;
+    // Each file that stays is named in the diagnostic log too, with why.
+    const auto stay = [&summary](const QString &reason) {
+        DiagnosticLog::info(reason);
+        summary.stayed << reason;
+    };
+    // Newest first: the run is taken back in the reverse order of its moves.
+    for (auto move = moves.rbegin(); move != moves.rend() && !stop_requested; ++move) {
+        if (move->undone)
+            continue;
+        const SortPlanner::FileState target = SortPlanner::state_of(move->target);
+        const SortPlanner::FileState source = SortPlanner::state_of(move->source);
+        const auto as_moved = [&move](const SortPlanner::FileState &file) {
+            return file.regular && file.size == move->size && file.modified == move->modified;
+        };
+        if (!target.exists) {
+            // Moved back by an undo that was interrupted before it could record it.
+            if (as_moved(source)) {
+                record_move_back(*move, 0, logs_updated_signal);
+                remove_created_folders(*move);
+                ++summary.moved_back;
+            } else {
+                stay(QStringLiteral("%1 is no longer where the run put it.").arg(shown(move->target)));
+            }
+            continue;
+        }
+        if (!as_moved(target)) {
+            stay(QStringLiteral("%1 has changed since the run moved it; it stays.").arg(shown(move->target)));
+            continue;
+        }
+        if (source.exists) {
+            stay(
+                QStringLiteral("%1 stays: %2 is taken by another file.").arg(shown(move->target), shown(move->source)));
+            continue;
+        }
+        // Journaled before the move begins, as sorting's moves are.
+        const MoveIntent intent = MoveIntent::begin_undo(*move);
+        const SafeMove::Result moved = SafeMove::move_file(move->target, move->source);
+        if (moved.outcome != SafeMove::Outcome::Moved)
+            MoveIntent::finish(intent.id);
+        switch (moved.outcome) {
+        case SafeMove::Outcome::Moved:
+            record_move_back(*move, intent.id, logs_updated_signal);
+            remove_created_folders(*move);
+            ++summary.moved_back;
+            break;
+        case SafeMove::Outcome::Busy:
+            stay(QStringLiteral("%1 is being written by another program; it stays.").arg(shown(move->target)));
+            break;
+        case SafeMove::Outcome::Failed: {
+            const QString failure = QStringLiteral("Failed to move %1 back to %2. Error: %3")
+                                        .arg(shown(move->target), shown(move->source), moved.error);
+            DiagnosticLog::error(failure);
+            summary.stayed << failure;
+            break;
+        }
+        }
+    }
+    return summary;
+}
+
+// The entry and the mark are written together: a move back is never marked without its entry,
+// nor logged and still offered for undoing.
+void UndoRun::record_move_back(const MoveJournal &move, qint64 intent_id,
+                               const std::function<void()> &logs_updated_signal)
+{
+    const QString message =
+        QStringLiteral("Successfully moved %1 back to %2").arg(shown(move.target), shown(move.source));
+    DiagnosticLog::info(message);
+    Transaction transaction(Database::connection());
+    Log::create(QStringLiteral("File Sorting Activity"), message);
+    MoveJournal::mark_undone(move.id);
+    if (intent_id != 0)
+        MoveIntent::finish(intent_id);
+    transaction.commit();
+    if (logs_updated_signal)
+        logs_updated_signal();
+}
+
+// The folders between the file's old place and the outermost folder that the run made for it
+// go when they are empty; one that holds anything stays, with all above it.
+void UndoRun::remove_created_folders(const MoveJournal &move)
+{
+    if (move.created_folder.isEmpty())
+        return;
+    const fs::path outermost = FilePath::to_fs(move.created_folder);
+    std::error_code failure;
+    for (fs::path folder = FilePath::to_fs(move.target).parent_path();; folder = folder.parent_path()) {
+        const auto relative = folder.lexically_relative(outermost);
+        if (relative.empty() || *relative.begin() == "..")
+            return;
+        if (!fs::is_directory(fs::symlink_status(folder, failure)) || !fs::is_empty(folder, failure)
+            || !fs::remove(folder, failure))
+            return;
+        DiagnosticLog::info(QStringLiteral("Removed empty folder %1").arg(shown(FilePath::from_fs(folder))));
+        if (folder == outermost)
+            return;
+    }
+}

@@ -1,0 +1,45 @@
+#include "sorting/UnfinishedFiles.h"
+
+#include "core/FilePath.h"
+
+#include <filesystem>
+
+UnfinishedFiles::UnfinishedFiles(const QStringList &patterns)
+{
+    const QRegularExpression literal_suffix(QStringLiteral("^\\*[^*?\\[\\]]+$"));
+    QStringList alternatives;
+    for (const QString &pattern : patterns) {
+        // Checked one by one: a single invalid pattern would make the joined expression match nothing.
+        const QString alternative = QRegularExpression::wildcardToRegularExpression(pattern);
+        if (!QRegularExpression(alternative).isValid()) {
+            invalid.append(pattern);
+            continue;
+        }
+        alternatives << alternative;
+        if (literal_suffix.match(pattern).hasMatch())
+            partial_suffixes.append(pattern.mid(1));
+    }
+    if (alternatives.isEmpty())
+        return;
+    names = QRegularExpression(alternatives.join(QLatin1Char('|')), QRegularExpression::CaseInsensitiveOption);
+    names.optimize();
+}
+
+bool UnfinishedFiles::is_unfinished_name(const QString &file_name) const
+{
+    // The expression takes text only: a byte that is not UTF-8 is searched as U+FFFD, which "*"
+    // and "?" match like any other character.
+    return !names.pattern().isEmpty() && names.match(FilePath::shown(file_name)).hasMatch();
+}
+
+bool UnfinishedFiles::is_placeholder(const QString &path, qint64 size) const
+{
+    if (size != 0)
+        return false;
+    for (const QString &suffix : partial_suffixes) {
+        std::error_code failure;
+        if (std::filesystem::exists(std::filesystem::symlink_status(FilePath::to_fs(path + suffix), failure)))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,400 @@
+#include "sorting/SafeMove.h"
+
+#include "core/FilePath.h"
+#include "sorting/linux/OpenWriters.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <system_error>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace SafeMove {
+
+namespace {
+
+const QByteArray kTemporaryPrefix = QByteArrayLiteral(".pindle-move-");
+
+std::function<void()> copy_finished_hook;
+std::atomic<int> lease_refusal{0};
+
+QString describe(int error_number)
+{
+    return QString::fromStdString(std::generic_category().message(error_number));
+}
+
+Result failed(int error_number)
+{
+    const bool may_pass = error_number == ENOSPC || error_number == EDQUOT || error_number == EROFS
+        || error_number == EACCES || error_number == EPERM;
+    return {Outcome::Failed, describe(error_number), may_pass};
+}
+
+const Result kMoved{Outcome::Moved, QString()};
+const Result kBusy{Outcome::Busy, QString()};
+
+// The kernel tells the holder of a lease that a writer is waiting by a signal, SIGIO unless set
+// otherwise, whose default action ends the process. The mover looks at the lease itself, so the
+// signal only has to arrive harmlessly.
+void accept_lease_break_signals()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current = {};
+        if (::sigaction(SIGIO, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            return;
+        struct sigaction action = {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGIO, &action, nullptr);
+    });
+}
+
+// A read lease on a file, held for the time of one move. The kernel refuses it while any process
+// has the file open for writing, and breaks it when one opens the file for writing or truncates
+// it; that opener waits until the lease is given up. Where leases aren't to be had (a file of
+// another owner: EACCES; a file system without them, network and FUSE: EINVAL) the file is read
+// without one, and the processes that hold it open are asked instead.
+class ReadLease
+{
+public:
+    explicit ReadLease(const QByteArray &path)
+    {
+        accept_lease_break_signals();
+        // Non-blocking: a FIFO put in the file's place never stalls the mover. A symbolic link
+        // is not followed: it fails with ELOOP.
+        descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0) {
+            open_error = errno;
+            busy = open_error == EWOULDBLOCK;  // another holder's write lease
+            return;
+        }
+        const int refusal = lease_refusal.load();
+        if (refusal == 0 && ::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0)
+            held = true;
+        else
+            busy = (refusal ? refusal : errno) == EAGAIN;
+    }
+
+    // Closing the only descriptor gives the lease up.
+    ~ReadLease()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+
+    ReadLease(const ReadLease &) = delete;
+    ReadLease &operator=(const ReadLease &) = delete;
+
+    // A writer has asked for the file since the lease was taken.
+    bool broken() const { return held && ::fcntl(descriptor, F_GETLEASE) != F_RDLCK; }
+
+    // Whether another program may be writing the open file now. Without a lease, a process seen
+    // writing it and processes whose open files can't be read count alike: only a file known to
+    // be free of writers may lose its original.
+    bool may_be_written() const
+    {
+        if (held)
+            return broken();
+        struct stat status;
+        if (::fstat(descriptor, &status) != 0)
+            return true;
+        return OpenWriters::of(status.st_dev, status.st_ino) != OpenWriters::Answer::None;
+    }
+
+    int descriptor = -1;
+    int open_error = 0;
+    bool busy = false;
+
+private:
+    bool held = false;
+};
+
+// 0 when `source` now has the name `target`, else the errno; never replaces an existing target.
+int rename_without_replacing(const char *source, const char *target)
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
+    if (::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return 0;
+#else
+    if (::syscall(SYS_renameat2, AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return 0;
+#endif
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // The file system cannot refuse to replace on rename; a new hard link is refused where a
+    // name already exists, so link and then drop the old name.
+    if (::link(source, target) != 0)
+        return errno;
+    if (::unlink(source) != 0) {
+        const int failure = errno;
+        ::unlink(target);
+        return failure;
+    }
+    return 0;
+}
+
+int close_checked(int descriptor)
+{
+    return ::close(descriptor) == 0 ? 0 : errno;
+}
+
+QByteArray folder_of(const QByteArray &path)
+{
+    const int slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+// Removes the temporary copy unless it has been given its final name. Its name carries the
+// process id, so that a later run can tell the leftovers of a crash from a move in progress.
+struct TemporaryCopy
+{
+    QByteArray path;
+    int descriptor = -1;
+    bool placed = false;
+
+    int create(const QByteArray &target)
+    {
+        path = folder_of(target) + '/' + kTemporaryPrefix + QByteArray::number(::getpid()) + "-XXXXXX";
+        descriptor = ::mkostemp(path.data(), O_CLOEXEC);
+        if (descriptor >= 0)
+            return 0;
+        path.clear();
+        return errno;
+    }
+
+    ~TemporaryCopy()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        if (!path.isEmpty() && !placed)
+            ::unlink(path.constData());
+    }
+};
+
+// Copies until the end of the file; stops early with EINTR when the lease is broken.
+int copy_contents(int from, int to, const ReadLease &lease)
+{
+    char buffer[128 * 1024];
+    for (;;) {
+        if (lease.broken())
+            return EINTR;
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0)
+            return 0;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += put;
+        }
+    }
+}
+
+bool same_file_unchanged(const struct stat &before, const struct stat &after)
+{
+    return before.st_dev == after.st_dev && before.st_ino == after.st_ino && before.st_size == after.st_size
+        && before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
+}
+
+// Makes the names in `folder` durable, so the copy's name survives a crash before the source goes.
+int flush_folder(const QByteArray &folder)
+{
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno;
+    const int failure = ::fsync(descriptor) == 0 ? 0 : errno;
+    const int closed = close_checked(descriptor);
+    return failure ? failure : closed;
+}
+
+// Gives the finished copy its final name, then deletes the source; undoes the first if the
+// second fails or a writer turns up in between, so the file is never in both places nor in
+// neither, and no writer is left holding a deleted file. Without a lease the writers are asked
+// for last, right before the source goes.
+Result place_and_delete_source(TemporaryCopy &copy, const QByteArray &source, const QByteArray &target,
+                               const ReadLease &lease)
+{
+    if (const int failure = rename_without_replacing(copy.path.constData(), target.constData()))
+        return failed(failure);
+    copy.placed = true;
+    int failure = flush_folder(folder_of(target));
+    const bool writer_waiting = !failure && lease.may_be_written();
+    if (!failure && !writer_waiting && ::unlink(source.constData()) != 0)
+        failure = errno;
+    if (failure || writer_waiting) {
+        ::unlink(target.constData());
+        return writer_waiting ? kBusy : failed(failure);
+    }
+    return kMoved;
+}
+
+Result copy_across_volumes(const QByteArray &source, const QByteArray &target, const ReadLease &lease)
+{
+    // Without a lease, what a writer adds after the copy would go into the deleted original.
+    if (lease.may_be_written())
+        return kBusy;
+    struct stat before;
+    if (::fstat(lease.descriptor, &before) != 0)
+        return failed(errno);
+    TemporaryCopy copy;
+    int failure = copy.create(target);
+    if (!failure)
+        failure = copy_contents(lease.descriptor, copy.descriptor, lease);
+    if (failure == EINTR && lease.broken())
+        return kBusy;
+    if (!failure) {
+        // File systems without Unix permissions refuse this; the contents and times are what count.
+        (void)::fchmod(copy.descriptor, before.st_mode & 07777);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        if (::futimens(copy.descriptor, times) != 0 || ::fsync(copy.descriptor) != 0)
+            failure = errno;
+    }
+    if (!failure) {
+        failure = close_checked(copy.descriptor);
+        copy.descriptor = -1;
+    }
+    if (failure)
+        return failed(failure);
+
+    if (copy_finished_hook)
+        copy_finished_hook();
+
+    if (lease.broken())
+        return kBusy;
+    struct stat after;
+    if (::stat(source.constData(), &after) != 0)
+        return failed(errno);
+    // Saved again meanwhile (an editor's save by rename, a writer without a lease): the new
+    // version is moved once it is quiet.
+    if (!same_file_unchanged(before, after))
+        return kBusy;
+    return place_and_delete_source(copy, source, target, lease);
+}
+
+// A link is written anew at the target, never replacing anything there. A relative target would
+// be read from the new folder, so it is written as the absolute path it resolves to.
+Result move_link(const QByteArray &source, const QByteArray &target)
+{
+    QByteArray pointee(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(source.constData(), pointee.data(), size_t(pointee.size()));
+    if (length < 0)
+        return failed(errno);
+    pointee.truncate(int(length));
+    if (!pointee.startsWith('/')) {
+        char *resolved = ::realpath(source.constData(), nullptr);
+        if (!resolved)
+            return failed(errno);
+        pointee = resolved;
+        std::free(resolved);
+    }
+    if (::symlink(pointee.constData(), target.constData()) != 0)
+        return failed(errno);
+    if (::unlink(source.constData()) != 0) {
+        const int failure = errno;
+        ::unlink(target.constData());
+        return failed(failure);
+    }
+    return kMoved;
+}
+
+bool process_is_alive(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+Result move_file(const QString &source, const QString &target)
+{
+    const QByteArray from = FilePath::to_native(source);
+    const QByteArray to = FilePath::to_native(target);
+    // Held until the file has its new name: a writer that opens it meanwhile waits, and is seen.
+    const ReadLease lease(from);
+    if (lease.busy)
+        return kBusy;
+    if (lease.open_error == ELOOP)
+        return move_link(from, to);
+    // A file this user may not read can still be renamed within its volume, and a rename keeps
+    // what any writer goes on writing: only a copy across volumes needs the file free of writers.
+    const int failure = rename_without_replacing(from.constData(), to.constData());
+    if (failure == 0)
+        return kMoved;
+    if (failure != EXDEV)
+        return failed(failure);
+    if (lease.descriptor < 0)
+        return failed(lease.open_error);
+    return copy_across_volumes(from, to, lease);
+}
+
+bool being_written(const QString &path)
+{
+    const ReadLease lease(FilePath::to_native(path));
+    return lease.busy || (lease.descriptor >= 0 && lease.may_be_written());
+}
+
+QStringList remove_leftovers(const QString &folder)
+{
+    QStringList removed;
+    const QByteArray native = FilePath::to_native(folder);
+    DIR *listing = ::opendir(native.constData());
+    if (!listing)
+        return removed;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(kTemporaryPrefix))
+            continue;
+        // ".pindle-move-{pid}-XXXXXX": a copy of a process that still runs may be in progress.
+        const QByteArray owner = name.mid(kTemporaryPrefix.size()).split('-').value(0);
+        bool is_number = false;
+        const pid_t pid = pid_t(owner.toLong(&is_number));
+        if (is_number && pid > 0 && pid != ::getpid() && process_is_alive(pid))
+            continue;
+        const QByteArray path = native + '/' + name;
+        struct stat status;
+        if (::lstat(path.constData(), &status) == 0 && !S_ISDIR(status.st_mode) && ::unlink(path.constData()) == 0)
+            removed << FilePath::from_native(path);
+    }
+    ::closedir(listing);
+    return removed;
+}
+
+int name_limit(const QString &folder)
+{
+    const long limit = ::pathconf(FilePath::to_native(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? int(limit) : NAME_MAX;
+}
+
+void set_copy_finished_hook(std::function<void()> hook)
+{
+    copy_finished_hook = std::move(hook);
+}
+
+void set_lease_refusal_for_tests(int error_number)
+{
+    lease_refusal = error_number;
+}
+
+}  // namespace SafeMove

@@ -1,0 +1,127 @@
+// The File menu's exchange commands of MainForm: rules and the activity log to and from JSON.
+#include "mainwindow/MainForm.h"
+
+#include "logs/ExchangeWriter.h"
+#include "logs/ImportThread.h"
+#include "store/AtomicFile.h"
+#include "store/Log.h"
+#include "store/SortingRule.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/RunCommand.h"
+
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <functional>
+
+namespace {
+
+const QString start_folder = QStringLiteral(".");
+const QString json_filter = QStringLiteral("JSON Files (*.json)");
+
+bool save(QWidget *parent, const QString &title, const QString &path, const QByteArray &content)
+{
+    QString error;
+    if (AtomicFile::write(path, content, &error))
+        return true;
+    MessageBox::critical(parent, title, QStringLiteral("Cannot write %1: %2").arg(path, error));
+    return false;
+}
+
+void export_records(QWidget *parent, const QString &title, const std::function<QByteArray()> &records,
+                    const QString &success)
+{
+    const QString path = FileDialog::getSaveFileName(parent, title, start_folder, json_filter);
+    if (path.isEmpty())
+        return;
+    QByteArray content;
+    if (!run_command(parent, title, QStringLiteral("Cannot read the program database: %1"),
+                     [&] { content = records(); }))
+        return;
+    if (save(parent, title, path, content))
+        MessageBox::information(parent, title, success);
+}
+
+const QString import_progress_name = QStringLiteral("import_progress");
+
+// Steps of the progress bar; the file's bytes are counted in 64 bits, the bar's value in 32.
+constexpr int progress_steps = 1000;
+
+// Reads, checks and stores the file on a thread of its own, all records or none, while the window
+// goes on and a progress dialog shows the bytes read. Cancel stores nothing and shows nothing
+// more; a failure is shown in a critical box with the command's title; once the records are
+// stored, `stored` runs. One import at a time: the command asked again shows the running one.
+// Both the thread and the dialog are children of the window, so that a quit, which ends the
+// window, cancels the import and waits for its rollback.
+void import_records(MainForm *window, const QString &title, ImportThread::Kind kind,
+                    const std::function<void()> &stored)
+{
+    if (auto *running = window->findChild<QProgressDialog *>(import_progress_name)) {
+        running->show();
+        running->raise();
+        running->activateWindow();
+        return;
+    }
+    const QString path = FileDialog::getOpenFileName(window, title, start_folder, json_filter);
+    if (path.isEmpty())
+        return;
+    auto *thread = new ImportThread(kind, path, window);
+    auto *progress = new QProgressDialog(QStringLiteral("Importing %1").arg(QFileInfo(path).fileName()),
+                                         QStringLiteral("Cancel"), 0, progress_steps, window);
+    progress->setObjectName(import_progress_name);
+    progress->setWindowTitle(title);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    progress->setMinimumDuration(500);  // a small file is done before the dialog would show
+    progress->setValue(0);              // counts the half second from now
+    QObject::connect(progress, &QProgressDialog::canceled, thread, &ImportThread::cancel);
+    QObject::connect(thread, &ImportThread::progressed, progress, [progress](qint64 bytes_read, qint64 file_size) {
+        if (file_size > 0)
+            progress->setValue(int(qMin(bytes_read, file_size) * progress_steps / file_size));
+    });
+    QObject::connect(thread, &QThread::finished, window, [window, title, thread, progress, stored] {
+        // Copied first: a box's event loop may free the thread.
+        const ImportThread::Outcome outcome = thread->outcome;
+        const QString failure = thread->failure;
+        delete progress;
+        thread->deleteLater();
+        switch (outcome) {
+        case ImportThread::Outcome::Stored: stored(); break;
+        case ImportThread::Outcome::Failed: MessageBox::critical(window, title, failure); break;
+        case ImportThread::Outcome::Cancelled: break;
+        }
+    });
+    thread->start();
+}
+
+}  // namespace
+
+void MainForm::export_rules()
+{
+    export_records(
+        this, QStringLiteral("Export Rules"), [] { return ExchangeWriter::rules(SortingRule::all()); },
+        QStringLiteral("Rules exported successfully."));
+}
+
+void MainForm::export_logs()
+{
+    export_records(
+        this, QStringLiteral("Export Logs"), [] { return ExchangeWriter::logs(Log::all()); },
+        QStringLiteral("Logs exported successfully."));
+}
+
+void MainForm::import_rules()
+{
+    import_records(this, QStringLiteral("Import Rules"), ImportThread::Kind::Rules, [this] {
+        populate_rules();
+        MessageBox::information(this, QStringLiteral("Import Rules"), QStringLiteral("Rules imported successfully."));
+    });
+}
+
+void MainForm::import_logs()
+{
+    import_records(this, QStringLiteral("Import Logs"), ImportThread::Kind::Logs, [this] {
+        populate_logs();
+        MessageBox::information(this, QStringLiteral("Import Logs"), QStringLiteral("Logs imported successfully."));
+    });
+}

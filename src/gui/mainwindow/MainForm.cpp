@@ -1,0 +1,249 @@
+#include "mainwindow/MainForm.h"
+
+#include "core/Config.h"
+#include "core/Locations.h"
+#include "core/StartAtLogin.h"
+#include "sorting/SortingThread.h"
+#include "store/DefaultPath.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+// The folder the user chose last, so that a restart sorts what the user asked to sort; the
+// Desktop until a folder is chosen.
+QString saved_watch_folder()
+{
+    try {
+        const QString saved = load_default_path();
+        if (!saved.isEmpty())
+            return saved;
+    } catch (const DefaultPath::FolderError &) {
+        // The program folder was made at start; should it be gone, the Desktop serves.
+    }
+    return Locations::desktop_folder();
+}
+
+// The desktop's icon where its theme has one that fits, else our own, which Windows always shows.
+QIcon toolbar_icon(const QString &theme_name, const QString &own)
+{
+    const QIcon fallback(QStringLiteral(":/icons/%1.png").arg(own));
+    return theme_name.isEmpty() ? fallback : QIcon::fromTheme(theme_name, fallback);
+}
+
+// Start, and stop while checked: a style sheet theme draws a checked button like any other.
+QIcon sorting_icon()
+{
+    QIcon icon;
+    icon.addPixmap(toolbar_icon(QStringLiteral("media-playback-start"), QStringLiteral("sorting-toggle")).pixmap(48),
+                   QIcon::Normal, QIcon::Off);
+    icon.addPixmap(toolbar_icon(QStringLiteral("media-playback-stop"), QStringLiteral("sorting-stop")).pixmap(48),
+                   QIcon::Normal, QIcon::On);
+    return icon;
+}
+}  // namespace
+
+MainForm::MainForm(QWidget *parent)
+    : QMainWindow(parent)
+{
+    Q_INIT_RESOURCE(icons);  // linked from a static library, so registered by hand
+    bg_theme = new QWidget;
+    desktop_path = saved_watch_folder();
+    initUI();
+    sorting_thread = nullptr;
+    show_sorting_state();
+    populate_rules();
+    centerWindow();
+    connect(this, &MainForm::logs_updated_signal, this, &MainForm::request_logs_refresh, Qt::DirectConnection);
+    app_icon = QIcon(Locations::resource_path(QStringLiteral("app_icon.ico")));
+}
+
+MainForm::~MainForm()
+{
+    delete sorting_thread;  // stops a running worker and waits for it to end
+}
+
+void MainForm::initUI()
+{
+    setWindowIcon(QIcon(Locations::app_icon_file()));
+    setWindowTitle(Config::instance().program_name);
+    setGeometry(600, 600, 850, 600);
+
+    statusbar = new QStatusBar(this);
+    setStatusBar(statusbar);
+    statusLabel = new QLabel(QStringLiteral("Ready"));
+    statusbar->addWidget(statusLabel);
+
+    createActions();
+    setupMenuBar();
+    setupToolBar();
+    setupCentralWidgets();
+    setupTrayIcon();
+}
+
+// Each command is one action, added wherever it appears: the menu bar, the toolbar, the tray menu.
+void MainForm::createActions()
+{
+    const auto action = [this](const QString &text, void (MainForm::*command)()) {
+        auto *made = new QAction(text, this);
+        connect(made, &QAction::triggered, this, command);
+        return made;
+    };
+    actions.add_rule = action(QStringLiteral("Add Rule"), &MainForm::add_rule);
+    actions.remove_rule = action(QStringLiteral("Remove Rule"), &MainForm::remove_rule);
+    actions.edit_rule = action(QStringLiteral("Edit Rule"), &MainForm::edit_rule);
+    actions.toggle_rule = action(QStringLiteral("Toggle Rule"), &MainForm::toggle_rule);
+    actions.toggle_sorting = action(QStringLiteral("Toggle Sorting"), &MainForm::toggle_sorting);
+    // Checked while continuous sorting runs; toggle_sorting sets the mark to what is true.
+    actions.toggle_sorting->setCheckable(true);
+    actions.run_rules_now = action(QStringLiteral("Run Rules Now"), &MainForm::run_rules_now);
+    actions.preview_rules = action(QStringLiteral("Preview Rules"), &MainForm::preview_rules);
+    actions.undo_last_run = action(QStringLiteral("Undo Last Run"), &MainForm::undo_last_run);
+    actions.set_default_folder = action(QStringLiteral("&Set Default Folder"), &MainForm::set_default_folder);
+    actions.create_defaults = action(QStringLiteral("Create Defaults"), &MainForm::show_folder_setup_window);
+    actions.edit_file_types = action(QStringLiteral("Edit File Types"), &MainForm::manage_file_types);
+    actions.import_logs = action(QStringLiteral("&Import Logs"), &MainForm::import_logs);
+    actions.import_rules = action(QStringLiteral("&Import Rules"), &MainForm::import_rules);
+    actions.export_logs = action(QStringLiteral("&Export Logs"), &MainForm::export_logs);
+    actions.export_rules = action(QStringLiteral("&Export Rules"), &MainForm::export_rules);
+    actions.report = action(QStringLiteral("File Movement Report"), &MainForm::showReportWindow);
+    actions.about = action(QStringLiteral("&About"), &MainForm::about_show);
+    actions.donate = action(QStringLiteral("&Donate"), &MainForm::donate_show);
+    actions.tutorial = action(QStringLiteral("&Tutorial"), &MainForm::tutorial_show);
+
+    // The toolbar shows icons, its texts as tooltips, so that all of it fits the window's width;
+    // menus show the texts alone, where a checked entry keeps its check mark.
+    const QPair<QAction *, QIcon> icons[] = {
+        {actions.add_rule, toolbar_icon(QStringLiteral("list-add"), QStringLiteral("rule-add"))},
+        {actions.remove_rule, toolbar_icon(QStringLiteral("list-remove"), QStringLiteral("rule-remove"))},
+        {actions.edit_rule, toolbar_icon(QStringLiteral("document-properties"), QStringLiteral("rule-edit"))},
+        {actions.toggle_sorting, sorting_icon()},
+        {actions.run_rules_now, toolbar_icon(QStringLiteral("system-run"), QStringLiteral("rules-run"))},
+        {actions.toggle_rule, toolbar_icon(QString(), QStringLiteral("rule-toggle"))},
+        {actions.set_default_folder, toolbar_icon(QStringLiteral("folder-open"), QStringLiteral("folder-default"))},
+        {actions.create_defaults, toolbar_icon(QStringLiteral("folder-new"), QStringLiteral("folders-create"))},
+        {actions.edit_file_types, toolbar_icon(QStringLiteral("preferences-other"), QStringLiteral("file-types"))},
+    };
+    for (const auto &[made, icon] : icons) {
+        made->setIcon(icon);
+        made->setIconVisibleInMenu(false);
+    }
+
+    // Quitting ends the event loop directly: from Qt 6 on, QApplication::quit first closes every
+    // window and gives up when one refuses, and this one always refuses (it hides to the tray).
+    const auto quit = [] { QCoreApplication::exit(0); };
+    actions.exit = new QAction(QStringLiteral("&Exit"), this);
+    actions.exit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    actions.exit->setShortcutContext(Qt::WindowShortcut);
+    connect(actions.exit, &QAction::triggered, qApp, quit);
+    actions.close = new QAction(QStringLiteral("Close"), this);
+    connect(actions.close, &QAction::triggered, qApp, quit);
+    actions.start_at_login = new QAction(QStringLiteral("Start at Login"), this);
+    actions.start_at_login->setCheckable(true);
+    connect(actions.start_at_login, &QAction::triggered, this, &MainForm::start_at_login);
+    actions.open = new QAction(QStringLiteral("Open"), this);
+    connect(actions.open, &QAction::triggered, this, &QWidget::show);
+}
+
+void MainForm::setupMenuBar()
+{
+    QMenu *file_menu = menuBar()->addMenu(QStringLiteral("&File"));
+    file_menu->addActions({actions.exit, actions.import_logs, actions.import_rules, actions.export_logs,
+                           actions.export_rules, actions.report, actions.start_at_login});
+    // The entry shows what is really there, also when the desktop's own settings changed it.
+    connect(file_menu, &QMenu::aboutToShow, this,
+            [this] { actions.start_at_login->setChecked(StartAtLogin::enabled()); });
+    // Looking at and taking back what the rules do; the toolbar and the tray menu keep to the
+    // commands that start and stop sorting.
+    QMenu *sorting_menu = menuBar()->addMenu(QStringLiteral("&Sorting"));
+    sorting_menu->addActions({actions.preview_rules, actions.undo_last_run});
+    QMenu *help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
+    help_menu->addActions({actions.about, actions.donate, actions.tutorial});
+}
+
+void MainForm::setupToolBar()
+{
+    toolbar = addToolBar(QStringLiteral("General"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar->addActions({actions.add_rule, actions.remove_rule, actions.edit_rule, actions.toggle_sorting,
+                         actions.run_rules_now, actions.toggle_rule, actions.set_default_folder,
+                         actions.create_defaults, actions.edit_file_types});
+
+    setupThemeBox();
+    toolbar->addWidget(themes_combo);
+}
+
+void MainForm::setupCentralWidgets()
+{
+    auto *layout = new QVBoxLayout(bg_theme);
+    tab_widget = new QTabWidget;
+    rules_tab = new QTableWidget;
+    log_tab = new QTableView;
+    setupRulesTab();
+    setupLogsTab();
+    layout->addWidget(tab_widget);
+
+    area = new QScrollArea(this);
+    area->setWidgetResizable(true);
+    setCentralWidget(area);
+    area->setWidget(bg_theme);
+}
+
+void MainForm::setupTrayIcon()
+{
+    trayIcon = new QSystemTrayIcon(QIcon(Locations::app_icon_file()), this);
+    trayMenu = new QMenu(this);
+    trayMenu->addAction(actions.open);
+    trayMenu->addSeparator();
+    trayMenu->addActions({actions.toggle_sorting, actions.run_rules_now});
+    trayMenu->addSeparator();
+    trayMenu->addActions({actions.add_rule, actions.remove_rule, actions.edit_rule, actions.toggle_rule});
+    trayMenu->addSeparator();
+    trayMenu->addActions({actions.set_default_folder, actions.create_defaults});
+    trayMenu->addSeparator();
+    trayMenu->addActions({actions.import_logs, actions.import_rules, actions.export_logs, actions.export_rules});
+    trayMenu->addSeparator();
+    trayMenu->addActions({actions.about, actions.donate, actions.tutorial});
+    trayMenu->addSeparator();
+    trayMenu->addAction(actions.close);
+
+    connect(trayIcon, &QSystemTrayIcon::activated, this, &MainForm::onTrayIconActivated);
+    trayIcon->setContextMenu(trayMenu);
+    trayIcon->show();
+}
+
+void MainForm::centerWindow()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect window = geometry();
+    // Rounded down, also when the window is larger than the screen.
+    const auto half_of = [](int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); };
+    move(half_of(screen.width() - window.width()), half_of(screen.height() - window.height()));
+}
+
+void MainForm::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    hide();
+    trayIcon->showMessage(Config::instance().program_name,
+                          QStringLiteral("Pindle is running in System Tray.  Click icon to open program."), app_icon);
+}
+
+void MainForm::onTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Trigger)
+        show();
+}

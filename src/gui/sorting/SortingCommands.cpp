@@ -1,0 +1,90 @@
+// The run controls of MainForm: Toggle Sorting and Run Rules Now.
+#include "mainwindow/MainForm.h"
+
+#include "core/Config.h"
+#include "core/DiagnosticLog.h"
+#include "sorting/SortingThread.h"
+#include "ui/MessageBox.h"
+
+#include <QAction>
+#include <QLabel>
+
+namespace {
+bool is_running(const SortingThread *worker)
+{
+    return worker && worker->isRunning();
+}
+
+// From its start until the user asks it to stop or it ends on a failure.
+bool sorting_continuously(const SortingThread *worker)
+{
+    return is_running(worker) && !worker->run_once && !worker->stop_was_requested();
+}
+}  // namespace
+
+void MainForm::toggle_sorting()
+{
+    if (is_running(sorting_thread)) {
+        sorting_thread->stop();
+        statusLabel->setText(QStringLiteral("Sorting stopped"));
+        DiagnosticLog::debug(QStringLiteral("Sorting Stopped"));
+    } else {
+        start_worker(false);
+        statusLabel->setText(QStringLiteral("Sorting started"));
+        DiagnosticLog::debug(QStringLiteral("Sorting Started"));
+    }
+    show_sorting_state();
+}
+
+void MainForm::run_rules_now()
+{
+    if (is_running(sorting_thread)) {
+        MessageBox::warning(this, QStringLiteral("Sorting in Progress"),
+                            QStringLiteral("Sorting is currently active. Please wait for it to complete or stop it "
+                                           "before running rules manually."));
+        return;
+    }
+    start_worker(true);
+    statusLabel->setText(QStringLiteral("Running rules once"));
+    DiagnosticLog::debug(QStringLiteral("Rules running once"));
+    show_sorting_state();
+}
+
+// Called only when the held worker has ended, so a running worker is never dropped.
+void MainForm::start_worker(bool run_once)
+{
+    delete sorting_thread;
+    sorting_thread = new SortingThread(
+        desktop_path, [this] { emit logs_updated_signal(); }, run_once, sorter_plugins);
+    // The worker is the receiver: deleting it drops an end it reported that was not yet handled,
+    // so a replaced run never speaks for the one after it.
+    connect(sorting_thread, &QThread::finished, sorting_thread, [this] { sorting_ended(); });
+    sorting_thread->start();
+}
+
+// A run that ends says how it went, so the status never claims a run that is over: the failure
+// that ended it, or what the pass of a one-shot run did. A continuous run that the user stopped
+// keeps "Sorting stopped".
+void MainForm::sorting_ended()
+{
+    sorting_thread->wait();  // finished is reported just before the thread is over
+    if (!sorting_thread->failure.isEmpty()) {
+        statusLabel->setText(QStringLiteral("Sorting ended: %1").arg(sorting_thread->failure));
+    } else if (sorting_thread->run_once) {
+        const EventHandler::Pass &pass = sorting_thread->pass;
+        QString status = QStringLiteral("Rules ran once: %1 moved, %2 left in place").arg(pass.moved).arg(pass.left);
+        if (!pass.stopped.isEmpty())
+            status += QStringLiteral("; the pass stopped: %1").arg(pass.stopped);
+        statusLabel->setText(status);
+    }
+    show_sorting_state();
+}
+
+void MainForm::show_sorting_state()
+{
+    const bool on = sorting_continuously(sorting_thread);
+    actions.toggle_sorting->setChecked(on);
+    const QString &name = Config::instance().program_name;
+    trayIcon->setToolTip(on ? QStringLiteral("%1: sorting %2").arg(name, sorting_thread->desktop_path)
+                            : QStringLiteral("%1: not sorting").arg(name));
+}

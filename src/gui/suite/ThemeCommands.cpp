@@ -1,0 +1,47 @@
+// The theme box of the main window and the styling it applies.
+#include "mainwindow/MainForm.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/Error.h"
+#include "suite/ThemeCatalogue.h"
+#include "suite/ThemeStyle.h"
+
+#include <QComboBox>
+
+void MainForm::setupThemeBox()
+{
+    themes_combo = new QComboBox;
+    try {
+        themes_combo->addItems(ThemeCatalogue::fetch_theme_names());
+    } catch (const Error &failure) {
+        // The window works unthemed; the box stays empty.
+        DiagnosticLog::error(QStringLiteral("Suite database: reading the theme names failed: %1").arg(failure.text()));
+    }
+    // Connected once filled, so that filling it applies nothing: every start begins unthemed.
+    connect(themes_combo, &QComboBox::currentTextChanged, this, &MainForm::apply_theme);
+}
+
+void MainForm::apply_theme(const QString &theme_name)
+{
+    std::optional<QString> style_sheet;
+    try {
+        style_sheet = ThemeCatalogue::active_style_sheet(theme_name);
+    } catch (const Error &failure) {
+        DiagnosticLog::error(
+            QStringLiteral("Suite database: reading the theme %1 failed: %2").arg(theme_name, failure.text()));
+        return;
+    }
+    if (!style_sheet) {
+        DiagnosticLog::info(QStringLiteral("Theme not found."));
+        return;
+    }
+    int removed = 0;
+    const QString safe = ThemeStyle::without_urls(*style_sheet, &removed);
+    if (removed > 0)
+        DiagnosticLog::info(QStringLiteral("Theme %1: %2 url(...) reference(s) removed; a theme may not open files.")
+                                .arg(theme_name)
+                                .arg(removed));
+    // The theme's sheet replaces the one before, so nothing of an earlier theme stays.
+    setStyleSheet(ThemeStyle::with_contrast_rules(safe));
+    DiagnosticLog::info(QStringLiteral("%1 theme applied.").arg(theme_name));
+}

@@ -1,0 +1,156 @@
+#include "update/UpdateStep.h"
+
+#include "core/Config.h"
+#include "core/DiagnosticLog.h"
+#include "core/Folders.h"
+#include "core/Locations.h"
+#include "ui/MessageBox.h"
+#include "update/AsyncDownloadThread.h"
+#include "update/HandOff.h"
+#include "update/UpdateArchive.h"
+#include "update/UpdateSignature.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProgressDialog>
+
+UpdateStep::UpdateStep(const QString &download_url, const QString &exe_location, const QString &version_number,
+                       const QString &installed)
+    : download_url(download_url)
+    , exe_location(exe_location)
+    , version_number(version_number)
+    , installed(installed)
+{ }
+
+UpdateStep::~UpdateStep()
+{
+    delete download_thread;
+    delete dialog;
+}
+
+UpdateStep::End UpdateStep::run()
+{
+    const QDateTime start = QDateTime::currentDateTime();
+    const QString failure = location_fault();
+    if (!failure.isEmpty()) {
+        fail_update(failure);
+        return End::Failed;
+    }
+    QString reason;
+    if (!Folders::make_path(Locations::updates_dir(), &reason)) {
+        fail_download(reason);
+        return result;
+    }
+
+    dialog = new QProgressDialog(QStringLiteral("Downloading update..."), QStringLiteral("Cancel"), 0, 100);
+    dialog->setWindowTitle(QStringLiteral("Updating"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+
+    download_thread = new AsyncDownloadThread(download_url, HandOff::archive_path(start));
+    connect(download_thread, &AsyncDownloadThread::update_progress, this, &UpdateStep::show_progress);
+    connect(download_thread, &AsyncDownloadThread::download_complete, this, &UpdateStep::on_download_complete);
+    connect(download_thread, &AsyncDownloadThread::download_error, this, &UpdateStep::fail_download);
+    connect(dialog, &QProgressDialog::canceled, this, &UpdateStep::cancel);
+    download_thread->start();
+    loop.exec();
+    download_thread->wait();
+    return result;
+}
+
+void UpdateStep::show_progress(qint64 current, qint64 total)
+{
+    if (!dialog->isVisible())
+        return;
+    if (total <= 0) {
+        dialog->setRange(0, 0);  // no Content-Length: busy until the end
+        return;
+    }
+    dialog->setValue(int(double(current) / double(total) * 100));
+}
+
+void UpdateStep::fail_download(const QString &error)
+{
+    if (dialog)
+        dialog->hide();
+    MessageBox::critical(nullptr, QStringLiteral("Download Error"), QStringLiteral("An error occurred: ") + error);
+    end(End::Failed);
+}
+
+void UpdateStep::cancel()
+{
+    download_thread->cancel();
+    end(End::Cancelled);
+}
+
+void UpdateStep::on_download_complete(const QString &file_path)
+{
+    dialog->hide();
+    const QString failure = hand_off(file_path);
+    if (!failure.isEmpty()) {
+        fail_update(failure);
+        end(End::Failed);
+        return;
+    }
+    end(End::HandedOff);
+}
+
+void UpdateStep::fail_update(const QString &failure)
+{
+    MessageBox::critical(nullptr, QStringLiteral("Update Error"),
+                         QStringLiteral("An error occurred during the update process: ") + failure);
+}
+
+QString UpdateStep::location_fault() const
+{
+    const QString name = HandOff::executable_name(installed);
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity names_case = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity names_case = Qt::CaseSensitive;
+#endif
+    if (HandOff::executable_name(exe_location).compare(name, names_case) != 0)
+        return QStringLiteral("The executable location \"%1\" names another file than this program's executable %2.")
+            .arg(exe_location, installed);
+    return QString();
+}
+
+QString UpdateStep::hand_off(const QString &file_path)
+{
+    const QString folder = Locations::updates_dir();
+    QString failure;
+    if (!Folders::make_path(folder, &failure))
+        return failure;
+    failure = UpdateSignature::verify(file_path, AsyncDownloadThread::signature_path(file_path),
+                                      Config::instance().update_public_key(),
+                                      Config::instance().program_name + QLatin1Char(' ') + version_number);
+    if (!failure.isEmpty())
+        return failure;
+    failure = UpdateArchive::unpack(file_path, folder, HandOff::executable_name(installed));
+    if (!failure.isEmpty())
+        return failure;
+    // An archive made where files carry no permissions leaves the program unable to run here.
+    QFile executable(HandOff::new_executable_path(installed));
+    executable.setPermissions(executable.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    failure = HandOff::start_updater(installed);
+    if (failure.isEmpty())
+        DiagnosticLog::info(QStringLiteral("The updater was started for %1.").arg(installed));
+    return failure;
+}
+
+void UpdateStep::end(End how)
+{
+    // The first end counts: a cancel may cross an error or the completion already on its way.
+    if (!loop.isRunning())
+        return;
+    result = how;
+    if (dialog)
+        dialog->hide();
+    loop.quit();
+}
+
+bool download_and_extract_zip(const QString &download_url, const QString &exe_location, const QString &version_number,
+                              const QString &installed)
+{
+    return UpdateStep(download_url, exe_location, version_number, installed).run() == UpdateStep::End::HandedOff;
+}

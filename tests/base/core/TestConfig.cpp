@@ -1,0 +1,107 @@
+#include "TestEnvironment.h"
+
+#include "core/Config.h"
+#include "core/DiagnosticLog.h"
+#include "core/Locations.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QtTest>
+
+// The settings read from pindle.ini.
+class TestConfig : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment environment;
+
+private slots:
+    // The file is UTF-8, as editors write it; quoted values and lists read the same way.
+    void settingsFileIsUtf8()
+    {
+        const QString text = QStringLiteral("[hub]\nhost=h\u00fcb.example\n"
+                                            "[links]\nsupport_email=\"s\u00f8ren@example.com\"\n"
+                                            "[sorting]\nignore=\u00e9bauche*, \"~\u20ac*\"\n");
+        TestEnvironment::write_file(Locations::settings_file(), text.toUtf8());
+        QCOMPARE(Config::instance().hub_host(), QStringLiteral("h\u00fcb.example"));
+        QCOMPARE(Config::instance().support_email(), QStringLiteral("s\u00f8ren@example.com"));
+        QCOMPARE(Config::instance().ignore_patterns(),
+                 QStringList({QStringLiteral("\u00e9bauche*"), QStringLiteral("~\u20ac*")}));
+    }
+
+    // A time that is not a whole number in its range is told once, naming the setting, and the
+    // default holds: no time-out of 0 ms (the hub never asked) or of -1 (waiting for ever).
+    void wholeNumberSettings_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("time-out -1") << "hub/timeout_ms"
+                                     << "-1" << 10000 << true;
+        QTest::newRow("time-out 0") << "hub/timeout_ms"
+                                    << "0" << 10000 << true;
+        QTest::newRow("time-out abc") << "hub/timeout_ms"
+                                      << "abc" << 10000 << true;
+        QTest::newRow("time-out 2.5") << "hub/timeout_ms"
+                                      << "2.5" << 10000 << true;
+        QTest::newRow("time-out too large") << "hub/timeout_ms"
+                                            << "99999999999" << 10000 << true;
+        QTest::newRow("time-out over ten minutes") << "hub/timeout_ms"
+                                                   << "600001" << 10000 << true;
+        QTest::newRow("time-out 1") << "hub/timeout_ms"
+                                    << "1" << 1 << false;
+        QTest::newRow("time-out ten minutes") << "hub/timeout_ms"
+                                              << "600000" << 600000 << false;
+        QTest::newRow("settle -1") << "sorting/settle_ms"
+                                   << "-1" << 1000 << true;
+        QTest::newRow("settle abc") << "sorting/settle_ms"
+                                    << "abc" << 1000 << true;
+        QTest::newRow("settle 0") << "sorting/settle_ms"
+                                  << "0" << 0 << false;
+        QTest::newRow("settle 250") << "sorting/settle_ms"
+                                    << "250" << 250 << false;
+    }
+
+    void wholeNumberSettings()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        QFETCH(bool, told);
+        const QString section = key.section(QLatin1Char('/'), 0, 0);
+        const QString name = key.section(QLatin1Char('/'), 1);
+        TestEnvironment::write_file(Locations::settings_file(),
+                                    QStringLiteral("[%1]\n%2=%3\n").arg(section, name, text).toUtf8());
+        // QSettings keeps a file it has read while its size and time stay the same, and two rows
+        // may write files of one size within one millisecond.
+        static int rows_written = 0;
+        QFile written(Locations::settings_file());
+        QVERIFY(written.open(QIODevice::ReadWrite));
+        QVERIFY(written.setFileTime(QDateTime::currentDateTime().addSecs(++rows_written),
+                                    QFileDevice::FileModificationTime));
+        written.close();
+        QStringList errors;
+        DiagnosticLog::set_observer([&](DiagnosticLog::Level level, const QString &message) {
+            if (level == DiagnosticLog::Level::Error)
+                errors << message;
+        });
+        const auto read = [&] {
+            return key.startsWith(QLatin1String("hub")) ? Config::instance().timeout_ms()
+                                                        : Config::instance().settle_ms();
+        };
+        const int first = read();
+        const int second = read();
+        DiagnosticLog::set_observer({});
+        QCOMPARE(first, expected);
+        QCOMPARE(second, expected);
+        QCOMPARE(errors.size(), told ? 1 : 0);
+        if (told)
+            QVERIFY2(errors.first().startsWith(QStringLiteral("Setting [%1] %2 is \"%3\"").arg(section, name, text)),
+                     qPrintable(errors.first()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfig)
+
+#include "TestConfig.moc"

@@ -1,0 +1,485 @@
+#include "DatabaseHolder.h"
+#include "TestEnvironment.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/Locations.h"
+#include "sorting/EventHandler.h"
+#include "store/Database.h"
+#include "store/Log.h"
+#include "store/SortingRule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+
+// The event buffer as the watcher's notifications fill it and the drain empties it, with
+// notifications made by hand and real files behind them.
+class TestEventBuffer : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment environment;
+    QTemporaryDir base_dir;
+    QString watch;
+    QStringList lines;  // "LEVEL message"
+    int notifications = 0;
+
+    std::function<void()> notifier()
+    {
+        return [this] { ++notifications; };
+    }
+
+    QString in_watch(const char *relative) const { return in_watch(QString::fromUtf8(relative)); }
+    QString in_watch(const QString &relative) const { return relative.isEmpty() ? QString() : watch + QLatin1Char('/') + relative; }
+
+    FileSystemEvent event(const QString &type, const QString &src, const QString &dest = QString(), bool folder = false) const
+    {
+        FileSystemEvent made;
+        made.is_directory = folder;
+        made.event_type = type.toStdString();
+        made.src_path = in_watch(src).toStdString();
+        made.dest_path = in_watch(dest).toStdString();
+        return made;
+    }
+
+    // "type name" pairs with the watch folder left out of the names.
+    QStringList contents(const EventHandler &handler) const
+    {
+        QStringList found;
+        for (const BufferedEvent &buffered : handler.buffered())
+            found << buffered.event_type + QLatin1Char(' ') + QString(buffered.path).remove(watch + QLatin1Char('/'));
+        return found;
+    }
+
+    static void set_settle_ms(int milliseconds)
+    {
+        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("sorting/settle_ms"), milliseconds);
+    }
+
+    int error_lines() const
+    {
+        return int(std::count_if(lines.begin(), lines.end(), [](const QString &line) { return line.startsWith("ERROR"); }));
+    }
+
+    void observe_lines()
+    {
+        DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
+            const char *name = DiagnosticLog::level_name(level);
+            lines << QString::fromLatin1(name) + QLatin1Char(' ') + message;
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(base_dir.isValid());
+        set_settle_ms(0);
+        watch = base_dir.filePath(QStringLiteral("watch"));
+        observe_lines();
+    }
+
+    void cleanupTestCase() { DiagnosticLog::set_observer({}); }
+
+    void init()
+    {
+        TestEnvironment::clear_database();
+        QDir(watch).removeRecursively();
+        QDir(base_dir.filePath(QStringLiteral("sorted"))).removeRecursively();
+        QVERIFY(QDir().mkpath(watch));
+        lines.clear();
+        notifications = 0;
+    }
+
+    void buffer_data()
+    {
+        // Steps: "<type> <name>", "<type> <old>><new>" for moves (either side may be empty),
+        // "folder <type> <name>", "file <name>" (made on disk now), "drain".
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("left");  // the buffer afterwards, in order
+        QTest::addColumn<int>("notified");
+        QTest::addColumn<int>("errors");
+
+        QTest::newRow("last kind wins") << QStringList{"created a.txt", "modified a.txt", "modified a.txt"}
+                                        << QStringList{"modified a.txt"} << 3 << 0;
+        QTest::newRow("first place kept") << QStringList{"created a.txt", "created b.txt", "modified a.txt"}
+                                          << QStringList{"modified a.txt", "created b.txt"} << 3 << 0;
+        QTest::newRow("reported again after removal goes last")
+            << QStringList{"file a.txt", "created a.txt", "drain", "created b.txt", "modified a.txt"}
+            << QStringList{"created b.txt", "modified a.txt"} << 3 << 0;
+        QTest::newRow("file in a subfolder ignored") << QStringList{"created sub/x.txt", "modified sub/deeper/y.txt"}
+                                                     << QStringList() << 0 << 0;
+        QTest::newRow("folders ignored") << QStringList{"folder created sub", "folder moved sub>sub2", "folder deleted sub2"}
+                                         << QStringList() << 0 << 0;
+        QTest::newRow("deletion dropped at the drain")
+            << QStringList{"created a.txt", "deleted a.txt", "drain"} << QStringList() << 2 << 0;
+        QTest::newRow("vanished file dropped") << QStringList{"created gone.txt", "drain"} << QStringList() << 1 << 0;
+        QTest::newRow("reported again after it was dropped")
+            << QStringList{"created gone.txt", "drain", "deleted gone.txt"} << QStringList{"deleted gone.txt"} << 2 << 0;
+        QTest::newRow("sorted file leaves the buffer")
+            << QStringList{"file a.txt", "created a.txt", "drain"} << QStringList() << 1 << 0;
+        QTest::newRow("rename within: new path, old one deleted")
+            << QStringList{"modified a.old", "moved a.old>a.txt"} << QStringList{"deleted a.old", "moved a.txt"} << 3 << 0;
+        QTest::newRow("moved in from outside") << QStringList{"moved >a.txt"} << QStringList{"moved a.txt"} << 1 << 0;
+        QTest::newRow("moved out: a deletion") << QStringList{"created a.txt", "moved a.txt>"}
+                                               << QStringList{"deleted a.txt"} << 2 << 0;
+        QTest::newRow("moved out and drained without error")
+            << QStringList{"created a.txt", "moved a.txt>", "drain"} << QStringList() << 2 << 0;
+        QTest::newRow("moved into a subfolder: a deletion")
+            << QStringList{"moved a.txt>sub/a.txt"} << QStringList{"deleted a.txt"} << 1 << 0;
+        QTest::newRow("moved up from a subfolder") << QStringList{"moved sub/a.txt>a.txt"} << QStringList{"moved a.txt"}
+                                                   << 1 << 0;
+        QTest::newRow("renamed file sorted under its new name")
+            << QStringList{"created a.old", "file a.txt", "moved a.old>a.txt", "drain"} << QStringList() << 3 << 0;
+    }
+
+    void buffer()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, left);
+        QFETCH(int, notified);
+        QFETCH(int, errors);
+
+        EventHandler handler(watch, notifier());
+        for (const QString &step : steps) {
+            const QStringList words = step.split(QLatin1Char(' '));
+            if (words.at(0) == QLatin1String("drain")) {
+                handler.check_buffer();
+            } else if (words.at(0) == QLatin1String("file")) {
+                TestEnvironment::write_file(in_watch(words.at(1)));
+            } else {
+                const bool folder = words.at(0) == QLatin1String("folder");
+                const QString type = words.at(folder ? 1 : 0);
+                const QStringList paths = words.at(folder ? 2 : 1).split(QLatin1Char('>'));
+                handler.on_any_event(event(type, paths.at(0), paths.value(1), folder));
+            }
+        }
+        QCOMPARE(contents(handler), left);
+        QCOMPARE(notifications, notified);
+        QCOMPARE(error_lines(), errors);
+    }
+
+    void linesOfBufferAndDrain()
+    {
+        const QString a = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
+        EventHandler handler(watch, notifier());
+        handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("a.txt")));
+        handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("sub"), QString(), true));
+        handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("sub/x.txt")));
+        handler.on_any_event(event(QStringLiteral("deleted"), QStringLiteral("b.txt")));
+        handler.on_any_event(event(QStringLiteral("modified"), QStringLiteral("gone.txt")));
+        handler.check_buffer();
+
+        const QString b = watch + QStringLiteral("/b.txt");
+        const QString gone = watch + QStringLiteral("/gone.txt");
+        QCOMPARE(lines, QStringList({
+                            QStringLiteral("DEBUG Timer started with interval 1000 ms."),
+                            QStringLiteral("INFO EventHandler initialized with desktop path: ") + watch,
+                            QStringLiteral("DEBUG Buffered event: created for file: ") + a,
+                            QStringLiteral("DEBUG Ignored event for file in subdirectory: ") + watch + QStringLiteral("/sub/x.txt"),
+                            QStringLiteral("DEBUG Buffered event: deleted for file: ") + b,
+                            QStringLiteral("DEBUG Buffered event: modified for file: ") + gone,
+                            QStringLiteral("DEBUG Timer triggered. Checking buffer for events to process."),
+                            QStringLiteral("DEBUG Found buffered event: created for file: %1. Processing...").arg(a),
+                            QStringLiteral("DEBUG Processing event: created for file: ") + a,
+                            QStringLiteral("INFO Attempting to sort file: ") + a,
+                            QStringLiteral("DEBUG Found buffered event: deleted for file: %1. Processing...").arg(b),
+                            QStringLiteral("DEBUG Event type deleted for file: %1 is not handled.").arg(b),
+                            QStringLiteral("DEBUG File %1 is gone; it is not sorted.").arg(gone),
+                        }));
+        QCOMPARE(notifications, 3);  // one per buffered event; a file matching no rule raises none
+        QCOMPARE(Log::all().size(), 1);
+        QCOMPARE(Log::all().first().title, QStringLiteral("File Sorted"));
+    }
+
+    // The drain timer runs on the thread that made the handler, once that thread serves its events.
+    void drainTimerFires()
+    {
+        const QString a = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
+        EventHandler handler(watch, notifier());
+        handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("a.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(handler.buffered().isEmpty(), 5000);
+        QVERIFY(lines.contains(QStringLiteral("INFO Attempting to sort file: ") + a));
+    }
+
+    // A file is sorted once it has been quiet for the settle time: no notification, and no change
+    // of size or time that the drains can see.
+    void sortedOnceQuiet()
+    {
+        set_settle_ms(300);
+        EventHandler handler(watch, notifier());
+        set_settle_ms(0);
+        const QString a = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"), "one");
+        handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("a.txt")));
+        const QString attempt = QStringLiteral("INFO Attempting to sort file: ") + a;
+
+        handler.check_buffer();
+        QTest::qSleep(350);
+        QFile file(a);  // a change without a notification
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(" two");
+        file.close();
+        handler.check_buffer();
+        QVERIFY(!lines.contains(attempt));
+        QCOMPARE(contents(handler), QStringList{QStringLiteral("created a.txt")});
+
+        QTest::qSleep(350);
+        handler.check_buffer();
+        QCOMPARE(lines.count(attempt), 1);
+        QCOMPARE(contents(handler), QStringList());
+    }
+
+    // Entries that can't or mustn't be sorted are dropped with one line; a file being written
+    // stays, reported once however many drains pass, and is sorted once its writer is done.
+    void drainHoldsBackWhatIsNotReady()
+    {
+        QVERIFY(::mkfifo(QFile::encodeName(in_watch("pipe")).constData(), 0644) == 0);
+        QVERIFY(QFile::link(in_watch("nowhere"), in_watch("dangling.pdf")));
+        QVERIFY(QDir().mkpath(in_watch("sub")));
+        QVERIFY(QFile::link(in_watch("sub"), in_watch("folder.lnk")));
+        TestEnvironment::write_file(in_watch("x.pdf"), QByteArray());
+        TestEnvironment::write_file(in_watch("x.pdf.part"), "half");
+        QFile writer(in_watch("busy.txt"));
+        QVERIFY(writer.open(QIODevice::WriteOnly));
+        writer.write("still going");
+        writer.flush();
+
+        EventHandler handler(watch, notifier());
+        const QStringList names{"pipe", "dangling.pdf", "folder.lnk", "x.pdf", "x.pdf.part", "busy.txt"};
+        for (const QString &name : names)
+            handler.on_any_event(event(QStringLiteral("created"), name));
+        QVERIFY(lines.contains(QStringLiteral("DEBUG Ignored event for unfinished file: ") + in_watch("x.pdf.part")));
+        lines.clear();
+        for (int drain = 0; drain < 3; ++drain)
+            handler.check_buffer();
+
+        const QString not_regular = QStringLiteral("INFO %1 is not a regular file; it is not sorted.");
+        QStringList expected{
+            not_regular.arg(in_watch("pipe")), not_regular.arg(in_watch("dangling.pdf")),
+            not_regular.arg(in_watch("folder.lnk")),
+            QStringLiteral("INFO File %1 is an empty placeholder for a download in progress; it is not sorted.")
+                .arg(in_watch("x.pdf")),
+            QStringLiteral("INFO File %1 is still being written by another program; it is left where it is for now.")
+                .arg(in_watch("busy.txt"))};
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^(INFO|ERROR) "))), expected);
+        QCOMPARE(contents(handler), QStringList{QStringLiteral("created busy.txt")});
+
+        writer.close();
+        handler.check_buffer();
+        QVERIFY(lines.contains(QStringLiteral("INFO Attempting to sort file: ") + in_watch("busy.txt")));
+        QCOMPARE(contents(handler), QStringList());
+    }
+
+    // A document open in an editor is saved again and again while the user works on it: with the
+    // editor's marker beside it, it stays buffered, reported once, and is sorted once the marker
+    // is gone. The marker itself is never sorted.
+    void documentOpenInAnEditorWaits_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<bool>("marker_buffered");  // whether the marker is a name that is sorted
+
+        QTest::newRow("office suite") << "report.odt" << ".~lock.report.odt#" << false;
+        QTest::newRow("word processor") << "memo.docx" << "~$memo.docx" << false;
+        QTest::newRow("word processor, long name") << "quarterly.docx" << "~$arterly.docx" << false;
+        QTest::newRow("vim") << "notes.txt" << ".notes.txt.swp" << false;
+        QTest::newRow("vim, second swap") << "notes.txt" << ".notes.txt.swo" << false;
+        QTest::newRow("vim, third swap") << "notes.txt" << ".notes.txt.swx" << false;
+        QTest::newRow("emacs, a link to nowhere") << "notes.txt" << ".#notes.txt" << false;
+    }
+
+    void documentOpenInAnEditorWaits()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, marker);
+        QFETCH(bool, marker_buffered);
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), base_dir.filePath(QStringLiteral("sorted")));
+        TestEnvironment::write_file(in_watch(document), "draft");
+        if (marker.startsWith(QLatin1String(".#")))
+            QVERIFY(QFile::link(QStringLiteral("user@host.4242:1700000000"), in_watch(marker)));
+        else
+            TestEnvironment::write_file(in_watch(marker), "lock");
+
+        EventHandler handler(watch, notifier());
+        handler.on_any_event(event(QStringLiteral("created"), marker));
+        QCOMPARE(contents(handler).size(), int(marker_buffered));
+        handler.on_any_event(event(QStringLiteral("modified"), document));
+        for (int drain = 0; drain < 3; ++drain)
+            handler.check_buffer();
+
+        const QString open = QStringLiteral("INFO File %1 is open in an editor; it is left where it is for now.")
+                                 .arg(in_watch(document));
+        QCOMPARE(lines.count(open), 1);
+        QVERIFY(QFileInfo::exists(in_watch(document)));
+        QCOMPARE(contents(handler), QStringList{QStringLiteral("modified ") + document});
+
+        QVERIFY(QFile::remove(in_watch(marker)));
+        handler.on_any_event(event(QStringLiteral("deleted"), marker));
+        handler.check_buffer();
+        QVERIFY(!QFileInfo::exists(in_watch(document)));
+        QVERIFY(QFileInfo::exists(base_dir.filePath(QStringLiteral("sorted/")) + document));
+        QCOMPARE(contents(handler), QStringList());
+        QCOMPARE(error_lines(), 0);
+    }
+
+    // A move that failed in a way the user may mend is tried again after a wait, its failure
+    // written once; a change of the file tries it at once. One line tells when it then succeeds.
+    void destinationFailureIsTriedAgain()
+    {
+        // The destination can't be made while a file stands where its parent folder should be.
+        const QString blocker = TestEnvironment::write_file(base_dir.filePath(QStringLiteral("blocked")), "a file");
+        const QString destination = blocker + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), destination);
+        const QString a = TestEnvironment::write_file(in_watch("a.txt"), "mine");
+        const QString b = TestEnvironment::write_file(in_watch("b.txt"), "mine too");
+
+        EventHandler handler(watch, notifier());
+        handler.retry_delays_ms = {400, 400, 400};
+        handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("a.txt")));
+        handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("b.txt")));
+        handler.check_buffer();
+        const QString failure = QStringLiteral("Failed to create destination directory: %1. Error: ").arg(destination);
+        QCOMPARE(lines.filter(QStringLiteral("ERROR ") + failure).size(), 2);
+        QCOMPARE(contents(handler), QStringList({QStringLiteral("created a.txt"), QStringLiteral("created b.txt")}));
+
+        // Not due yet: nothing is tried. Due, and failing the same way: not written again.
+        const int attempts = lines.filter(QStringLiteral("INFO Attempting to sort file: ")).size();
+        handler.check_buffer();
+        QCOMPARE(lines.filter(QStringLiteral("INFO Attempting to sort file: ")).size(), attempts);
+        QTest::qSleep(450);
+        handler.check_buffer();
+        QCOMPARE(lines.filter(QStringLiteral("INFO Attempting to sort file: ")).size(), attempts + 2);
+        QCOMPARE(lines.filter(QStringLiteral("ERROR ") + failure).size(), 2);
+
+        // Mended: b changes and is tried at once; a waits for its time.
+        QVERIFY(QFile::remove(blocker));
+        QTest::qSleep(5);  // a notification later than the failure
+        handler.on_any_event(event(QStringLiteral("modified"), QStringLiteral("b.txt")));
+        handler.check_buffer();
+        QVERIFY(QFileInfo::exists(destination + QStringLiteral("/b.txt")));
+        QVERIFY(QFileInfo::exists(a));
+        QTest::qSleep(450);
+        handler.check_buffer();
+        QVERIFY(QFileInfo::exists(destination + QStringLiteral("/a.txt")));
+        QCOMPARE(contents(handler), QStringList());
+        QCOMPARE(lines.filter(QStringLiteral("INFO File %1 is sorted now; the failure that kept it in place has passed.")
+                                  .arg(a))
+                     .size(),
+                 1);
+        QCOMPARE(lines.filter(QStringLiteral("ERROR ")).size(), 2);
+        // One "File Sorted" entry for each file, not one per try.
+        QCOMPARE(Log::all().count(), 2 + 2 + 2 + 1);  // sorted, failed, moved, and the folder made once
+    }
+
+    // A destination volume that is full: the copy fails, nothing is left behind, and once there
+    // is room again the file moves at its next try.
+    void fullVolumeIsTriedAgain()
+    {
+        const QString volume = base_dir.filePath(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(volume));
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", volume}) != 0)
+            QSKIP("a small tmpfs can't be mounted here (not root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {volume}); });
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("bin"), volume);
+        const QByteArray content(256 * 1024, 'x');
+        TestEnvironment::write_file(in_watch("big.bin"), content);
+
+        EventHandler handler(watch, notifier());
+        handler.retry_delays_ms = {300, 300, 300};
+        handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("big.bin")));
+        handler.check_buffer();
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^ERROR Failed to move .*big.bin to .*big.bin. Error: "
+                                                                "No space left on device$")))
+                     .size(),
+                 1);
+        QCOMPARE(QDir(volume).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(contents(handler), QStringList{QStringLiteral("created big.bin")});
+
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,size=1m", volume}), 0);
+        QTest::qSleep(350);
+        handler.check_buffer();
+        QFile moved(volume + QStringLiteral("/big.bin"));
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), content);
+        QVERIFY(!QFileInfo::exists(in_watch("big.bin")));
+        QCOMPARE(lines.filter(QStringLiteral("ERROR ")).size(), 1);
+    }
+
+    // A stop ends the drain between two files: the file being moved is finished, the rest stays.
+    void stopEndsTheDrainBetweenTwoFiles()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), base_dir.filePath(QStringLiteral("sorted")));
+        EventHandler handler(watch, notifier());
+        for (int i = 0; i < 50; ++i) {
+            const QString name = QStringLiteral("f%1.txt").arg(i);
+            TestEnvironment::write_file(in_watch(name));
+            handler.on_any_event(event(QStringLiteral("created"), name));
+        }
+        bool stopped = false;
+        handler.run_continues = [&stopped] { return !stopped; };
+        DiagnosticLog::set_observer([&](DiagnosticLog::Level, const QString &message) {
+            if (message.startsWith(QLatin1String("Successfully moved")))
+                stopped = true;
+        });
+        handler.check_buffer();
+        observe_lines();
+
+        QCOMPARE(QDir(base_dir.filePath(QStringLiteral("sorted"))).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(watch).entryList(QDir::Files).size(), 49);
+    }
+
+    // A database that another program holds locked ends the drain at the first file that needs
+    // it: every later file would wait for the lock in vain. The files stay buffered.
+    void lockedDatabaseEndsTheDrain()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), base_dir.filePath(QStringLiteral("sorted")));
+        EventHandler handler(watch, notifier());
+        for (const char *name : {"a.txt", "b.txt"}) {
+            TestEnvironment::write_file(in_watch(name));
+            handler.on_any_event(event(QStringLiteral("created"), QString::fromLatin1(name)));
+        }
+        DatabaseHolder holder;
+        QVERIFY(holder.hold(Database::path()));
+
+        handler.check_buffer();
+        QVERIFY(holder.release());
+
+        QCOMPARE(lines.filter(QStringLiteral("INFO Attempting to sort file: ")).size(), 1);
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^ERROR Error processing event for file .*/a.txt: .*locked"))).size(), 1);
+        QCOMPARE(contents(handler), QStringList({QStringLiteral("created a.txt"), QStringLiteral("created b.txt")}));
+        handler.check_buffer();
+        QCOMPARE(contents(handler), QStringList());
+        QCOMPARE(QDir(watch).entryList(QDir::Files), QStringList());
+    }
+
+    void overflowBuffersEveryFile()
+    {
+        for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral(".hidden"), QStringLiteral("sub/x.txt")})
+            TestEnvironment::write_file(in_watch(name));
+        QVERIFY(QFile::link(in_watch(QStringLiteral("a.txt")), in_watch(QStringLiteral("link.txt"))));
+        EventHandler handler(watch, notifier());
+        handler.on_any_event(event(QStringLiteral("deleted"), QStringLiteral("old.txt")));
+        lines.clear();
+
+        handler.on_overflow();
+
+        QCOMPARE(lines.first(), QStringLiteral("ERROR Change notifications for %1 were lost; every file lying in it is "
+                                               "buffered again as modified.")
+                                    .arg(watch));
+        QStringList left = contents(handler);
+        QCOMPARE(left.takeFirst(), QStringLiteral("deleted old.txt"));
+        left.sort();
+        QCOMPARE(left, QStringList({QStringLiteral("modified .hidden"), QStringLiteral("modified a.txt"),
+                                    QStringLiteral("modified link.txt")}));
+        QCOMPARE(notifications, 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEventBuffer)
+#include "TestEventBuffer.moc"

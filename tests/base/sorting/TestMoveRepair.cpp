@@ -1,0 +1,281 @@
+#include "TestEnvironment.h"
+
+#include "core/FilePath.h"
+#include "sorting/EventHandler.h"
+#include "sorting/MoveRepair.h"
+#include "sorting/SafeMove.h"
+#include "sorting/SortPlanner.h"
+#include "sorting/UndoRun.h"
+#include "store/Log.h"
+#include "store/MoveIntent.h"
+#include "store/MoveJournal.h"
+#include "store/SortingRule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <chrono>
+#include <filesystem>
+#include <unistd.h>
+
+// Moves cut off before their outcome was written, repaired as at a start: real folders, one of
+// them on another file system (/dev/shm), and a real program database.
+class TestMoveRepair : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment environment;
+    QTemporaryDir base_dir;
+    QTemporaryDir shm_dir{QStringLiteral("/dev/shm/pindle-test-XXXXXX")};
+    QString watch;
+    QString source;  // watch/report.pdf
+
+    static const QByteArray content;
+
+    // The folder of the destination: beside the watch folder or on another file system.
+    QString destination(bool other_volume) const
+    {
+        return (other_volume ? shm_dir.path() : base_dir.path()) + QStringLiteral("/Docs");
+    }
+
+    // A temporary copy as a move of a process that has ended leaves it.
+    static QString leave_temporary_copy(const QString &folder, const QByteArray &bytes)
+    {
+        QProcess ended;
+        ended.start(QStringLiteral("true"), QStringList());
+        ended.waitForFinished();
+        return TestEnvironment::write_file(
+            QStringLiteral("%1/.pindle-move-%2-Ab12Cd").arg(folder).arg(ended.processId()), bytes);
+    }
+
+    // To the nanosecond, as a copy of this program keeps them.
+    static void copy_times(const QString &from, const QString &to)
+    {
+        std::filesystem::last_write_time(FilePath::to_fs(to), std::filesystem::last_write_time(FilePath::to_fs(from)));
+    }
+
+    QStringList files_in(const QString &folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(base_dir.isValid());
+        QVERIFY(shm_dir.isValid());
+    }
+
+    void init()
+    {
+        TestEnvironment::clear_database();
+        TestEnvironment::remove_tree(base_dir.path());
+        TestEnvironment::remove_tree(shm_dir.path());
+        QVERIFY(QDir().mkpath(shm_dir.path()));
+        watch = base_dir.path() + QStringLiteral("/watch");
+        QVERIFY(QDir().mkpath(watch));
+        source = TestEnvironment::write_file(watch + QStringLiteral("/report.pdf"), content);
+    }
+
+    // Each state in which a move of sorting can be cut off, on one volume and across two.
+    void sortMove_data()
+    {
+        QTest::addColumn<bool>("other_volume");
+        QTest::addColumn<QString>("at_source");  // "file" or "gone"
+        QTest::addColumn<QString>("at_target");  // "none", "copy", "partial", "other bytes", "link", "file"
+        QTest::addColumn<bool>("temporary_copy");
+        QTest::addColumn<bool>("completed");  // the move is finished, not undone
+
+        for (const bool other : {false, true}) {
+            const auto row = [other](const char *name) -> QTestData & {
+                return QTest::newRow((QByteArray(name) + (other ? " across volumes" : "")).constData()) << other;
+            };
+            row("temporary copy left") << "file"
+                                       << "none" << true << false;
+            row("not begun") << "file"
+                             << "none" << false << false;
+            row("target whole, source unchanged") << "file"
+                                                  << "copy" << false << true;
+            row("target partial") << "file"
+                                  << "partial" << false << false;
+            row("target of other bytes, same size and time") << "file"
+                                                             << "other bytes" << false << false;
+            row("source gone, target there") << "gone"
+                                             << "file" << false << true;
+            row("both gone") << "gone"
+                             << "none" << false << false;
+        }
+        QTest::newRow("linked but not unlinked") << false << "file"
+                                                 << "link" << false << true;
+    }
+
+    void sortMove()
+    {
+        QFETCH(bool, other_volume);
+        QFETCH(QString, at_source);
+        QFETCH(QString, at_target);
+        QFETCH(bool, temporary_copy);
+        QFETCH(bool, completed);
+
+        const QString folder = destination(other_volume);
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + QStringLiteral("/report.pdf");
+        if (temporary_copy)
+            leave_temporary_copy(folder, content.left(5));
+        if (at_target == QLatin1String("copy") || at_target == QLatin1String("file")) {
+            TestEnvironment::write_file(target, content);
+            copy_times(source, target);
+        } else if (at_target == QLatin1String("partial")) {
+            TestEnvironment::write_file(target, content.left(5));
+            copy_times(source, target);
+        } else if (at_target == QLatin1String("other bytes")) {
+            TestEnvironment::write_file(target, QByteArray(content).replace('a', 'b'));
+            copy_times(source, target);
+        } else if (at_target == QLatin1String("link")) {
+            QCOMPARE(::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()), 0);
+        }
+        const QByteArray target_before = TestEnvironment::read_file(target);
+        if (at_source == QLatin1String("gone"))
+            QVERIFY(QFile::remove(source));
+        const qint64 run_id = 42;
+        MoveIntent::begin_sort(run_id, source, target, QString());
+
+        QCOMPARE(MoveRepair::repair_interrupted_moves(), 1);
+
+        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QCOMPARE(files_in(folder).filter(QStringLiteral(".pindle-move-")), QStringList());
+        const QString moved = QStringLiteral("Successfully moved %1 to %2").arg(source, target);
+        if (completed) {
+            QVERIFY(!QFileInfo::exists(source));
+            QCOMPARE(TestEnvironment::read_file(target), content);
+            QCOMPARE(TestEnvironment::activity(), QStringList{moved});
+            const QVector<MoveJournal> journal = MoveJournal::latest_run();
+            QCOMPARE(journal.size(), 1);
+            QCOMPARE(journal.first().run_id, run_id);
+            QCOMPARE(journal.first().source, source);
+            QCOMPARE(journal.first().target, target);
+            QCOMPARE(journal.first().size, qint64(content.size()));
+            QCOMPARE(journal.first().modified, SortPlanner::state_of(target).modified);
+        } else {
+            if (at_source == QLatin1String("file"))
+                QCOMPARE(TestEnvironment::read_file(source), content);
+            QCOMPARE(TestEnvironment::read_file(target), target_before);  // what this program did not make stays as it was
+            QCOMPARE(TestEnvironment::activity(), QStringList());
+            QCOMPARE(MoveJournal::latest_run().size(), 0);
+        }
+
+        // Repaired once: the next start finds nothing to do.
+        QCOMPARE(MoveRepair::repair_interrupted_moves(), 0);
+        QCOMPARE(TestEnvironment::activity().size(), completed ? 1 : 0);
+    }
+
+    // Each state in which a move back of an undo can be cut off.
+    void undoMove_data()
+    {
+        QTest::addColumn<bool>("at_sorted");  // the file still lies where the run put it
+        QTest::addColumn<bool>("at_origin");  // a whole copy, or the file itself, lies at its old place
+        QTest::addColumn<bool>("moved_back");
+
+        QTest::newRow("moved back, not recorded") << false << true << true;
+        QTest::newRow("copied back whole, copy not yet removed") << true << true << true;
+        QTest::newRow("not begun") << true << false << false;
+    }
+
+    void undoMove()
+    {
+        QFETCH(bool, at_sorted);
+        QFETCH(bool, at_origin);
+        QFETCH(bool, moved_back);
+
+        const QString made = shm_dir.path() + QStringLiteral("/Sorted");
+        const QString sorted = made + QStringLiteral("/Docs/report.pdf");
+        TestEnvironment::write_file(sorted, content);
+        copy_times(source, sorted);
+        const SortPlanner::FileState state = SortPlanner::state_of(sorted);
+        const MoveJournal move = MoveJournal::record(7, source, sorted, state.size, state.modified, made);
+        if (!at_origin)
+            QVERIFY(QFile::remove(source));
+        if (!at_sorted)
+            QVERIFY(QFile::remove(sorted));
+        MoveIntent::begin_undo(move);
+
+        QCOMPARE(MoveRepair::repair_interrupted_moves(), 1);
+
+        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QCOMPARE(TestEnvironment::read_file(moved_back ? source : sorted), content);
+        QVERIFY(!QFileInfo::exists(moved_back ? sorted : source));
+        QCOMPARE(MoveJournal::latest_run().first().undone, moved_back);
+        QCOMPARE(TestEnvironment::activity(),
+                 moved_back ? QStringList{QStringLiteral("Successfully moved %1 back to %2").arg(sorted, source)}
+                            : QStringList());
+        QCOMPARE(QFileInfo::exists(made), !moved_back);  // the folders the run made go with the move back
+    }
+
+    // Sorting and undoing journal each move as an intent before it begins and end the intent with
+    // its outcome.
+    void movesJournaledBeforeTheyBegin()
+    {
+        const QString folder = destination(true);
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), folder);
+        QVector<MoveIntent> during;
+        SafeMove::set_copy_finished_hook([&during] { during = MoveIntent::unfinished(); });
+        EventHandler handler(watch, {});
+        handler.process_existing_files();
+        QCOMPARE(during.size(), 1);
+        QCOMPARE(during.first().kind, MoveIntent::Kind::Sort);
+        QCOMPARE(during.first().source, source);
+        QCOMPARE(during.first().target, folder + QStringLiteral("/report.pdf"));
+        QCOMPARE(during.first().run_id, handler.run_id);
+        QCOMPARE(during.first().created_folder, folder);
+        QVERIFY(MoveIntent::unfinished().isEmpty());
+
+        during.clear();
+        UndoRun undo({});
+        QCOMPARE(undo.carry_out().moved_back, 1);
+        SafeMove::set_copy_finished_hook({});
+        QCOMPARE(during.size(), 1);
+        QCOMPARE(during.first().kind, MoveIntent::Kind::Undo);
+        QCOMPARE(during.first().source, folder + QStringLiteral("/report.pdf"));
+        QCOMPARE(during.first().target, source);
+        QCOMPARE(during.first().journal_id, MoveJournal::latest_run().first().id);
+        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QCOMPARE(TestEnvironment::read_file(source), content);
+    }
+
+    // A move that fails, or never begins, ends its intent too.
+    void failedMoveEndsItsIntent_data()
+    {
+        QTest::addColumn<bool>("destination_blocked");
+        QTest::newRow("the file's time changes while it is copied") << false;
+        QTest::newRow("the destination can't be made") << true;
+    }
+
+    void failedMoveEndsItsIntent()
+    {
+        QFETCH(bool, destination_blocked);
+        QString folder = destination(true);
+        if (destination_blocked) {
+            TestEnvironment::write_file(folder);  // a file where a folder has to be made
+            folder += QStringLiteral("/inner");
+        }
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), folder);
+        SafeMove::set_copy_finished_hook([this] {
+            const std::filesystem::path path = FilePath::to_fs(source);
+            std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::seconds(5));
+        });
+        EventHandler handler(watch, {});
+        QCOMPARE(handler.process_existing_files().moved, 0);
+        SafeMove::set_copy_finished_hook({});
+        QVERIFY(QFileInfo::exists(source));
+        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QCOMPARE(MoveJournal::latest_run().size(), 0);
+    }
+};
+
+const QByteArray TestMoveRepair::content = QByteArrayLiteral("a report of some bytes, all of them a's and others");
+
+QTEST_GUILESS_MAIN(TestMoveRepair)
+#include "TestMoveRepair.moc"

@@ -1,0 +1,939 @@
+#include "DatabaseHolder.h"
+#include "TestEnvironment.h"
+#include "VerifyThrowsException.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/FilePath.h"
+#include "core/Locations.h"
+#include "logs/ExchangeReader.h"
+#include "sorting/EventHandler.h"
+#include "sorting/FileAccessError.h"
+#include "sorting/SafeMove.h"
+#include "sorting/SortPlanner.h"
+#include "store/Database.h"
+#include "store/Log.h"
+#include "store/SortingRule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QProcess>
+#include <QtTest>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct Rule
+{
+    QString keyword;
+    QString file_type;
+    QString destination;  // "{b}" stands for the test's base folder
+    int priority = 0;
+    bool enabled = true;
+};
+using Rules = QVector<Rule>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Rules)
+
+// Sorting single files and the sort pass against a real program database and real folders. The
+// diagnostic lines and the notifications are recorded in one sequence, so their order shows.
+class TestSortFile : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment environment;
+    QTemporaryDir base_dir;
+    QString base;
+    QString watch;
+    QStringList sequence;  // "INFO text", "ERROR text", "DEBUG text", "NOTIFY n" (n entries stored)
+    int notifications = 0;
+    std::function<void(const QString &)> on_line;  // a test's own reaction to a diagnostic line
+
+    QString expand(QString text) const { return text.replace(QStringLiteral("{b}"), base); }
+
+    std::function<void()> notifier()
+    {
+        return [this] {
+            ++notifications;
+            sequence << QStringLiteral("NOTIFY %1").arg(Log::all().size());
+        };
+    }
+
+    static QStringList entries(const QString &title)
+    {
+        QStringList found;
+        for (const Log &entry : Log::all()) {
+            if (entry.title == title)
+                found << entry.message;
+        }
+        return found;
+    }
+
+    static QStringList all_entries()
+    {
+        QStringList found;
+        for (const Log &entry : Log::all())
+            found << entry.title + QStringLiteral(" | ") + entry.message + QStringLiteral(" | ")
+                    + QString::number(entry.file_size);
+        return found;
+    }
+
+    static void make_rules(const Rules &rules, const std::function<QString(const QString &)> &destination)
+    {
+        for (const Rule &rule : rules)
+            SortingRule::create(rule.keyword, rule.file_type, destination(rule.destination), rule.priority,
+                                rule.enabled);
+    }
+
+    // Runs `work` on a thread of its own, so it has a connection of its own, as the GUI has.
+    static void on_other_connection(const std::function<void()> &work)
+    {
+        QScopedPointer<QThread> thread(QThread::create(work));
+        thread->start();
+        QVERIFY(thread->wait(10000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(base_dir.isValid());
+        base = base_dir.path();
+        DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
+            const char *name = DiagnosticLog::level_name(level);
+            sequence << QString::fromLatin1(name) + QLatin1Char(' ') + message;
+            if (on_line)
+                on_line(message);
+        });
+    }
+
+    void cleanupTestCase() { DiagnosticLog::set_observer({}); }
+
+    void init()
+    {
+        TestEnvironment::clear_database();
+        TestEnvironment::remove_tree(base);
+        watch = base + QStringLiteral("/watch");
+        QVERIFY(QDir().mkpath(watch));
+        sequence.clear();
+        notifications = 0;
+        on_line = {};
+        SafeMove::set_copy_finished_hook({});
+    }
+
+    void sortFile_data()
+    {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<Rules>("rules");
+        QTest::addColumn<QStringList>("existing");  // below the base folder; a trailing "/" makes a folder
+        QTest::addColumn<QStringList>("steps");     // the lines after "Attempting to sort file"
+        QTest::addColumn<QString>("ends_at");       // below the base folder
+
+        const QString docs = QStringLiteral("{b}/Docs");
+        const QStringList docs_exist{QStringLiteral("Docs/")};
+        const auto moved = [](const QString &name, const QString &to) {
+            return QStringList{QStringLiteral("INFO Successfully moved {b}/watch/%1 to {b}/%2").arg(name, to)};
+        };
+
+        QTest::newRow("upper-case extension") << "Report.PDF" << Rules{{"*", "pdf", docs}} << docs_exist
+                                              << moved("Report.PDF", "Docs/Report.PDF") << "Docs/Report.PDF";
+        QTest::newRow("capitalised file type never matches")
+            << "Report.PDF" << Rules{{"*", "PDF", docs}} << docs_exist << QStringList() << "watch/Report.PDF";
+        QTest::newRow("file type with a dot never matches")
+            << "Report.pdf" << Rules{{"*", ".pdf", docs}} << docs_exist << QStringList() << "watch/Report.pdf";
+        QTest::newRow("last extension only")
+            << "archive.tar.gz" << Rules{{"*", "tar.gz", "{b}/Tar"}, {"*", "gz", docs}} << docs_exist
+            << moved("archive.tar.gz", "Docs/archive.tar.gz") << "Docs/archive.tar.gz";
+        QTest::newRow("hidden name with extension")
+            << ".config.json" << Rules{{"*", "", "{b}/None"}, {"*", "json", docs}} << docs_exist
+            << moved(".config.json", "Docs/.config.json") << "Docs/.config.json";
+        QTest::newRow("no dot: empty type") << "notes" << Rules{{"*", "txt", "{b}/Txt"}, {"*", "", docs}} << docs_exist
+                                            << moved("notes", "Docs/notes") << "Docs/notes";
+        QTest::newRow("trailing dot: empty type")
+            << "memo." << Rules{{"*", "", docs}} << docs_exist << moved("memo.", "Docs/memo.") << "Docs/memo.";
+        QTest::newRow("leading dot only: empty type")
+            << ".profile" << Rules{{"*", "profile", "{b}/P"}, {"*", "", docs}} << docs_exist
+            << moved(".profile", "Docs/.profile") << "Docs/.profile";
+        QTest::newRow("empty type does not match an extension")
+            << "a.txt" << Rules{{"*", "", docs}} << docs_exist << QStringList() << "watch/a.txt";
+        QTest::newRow("all matches a name without extension")
+            << "notes" << Rules{{"*", "all", docs}} << docs_exist << moved("notes", "Docs/notes") << "Docs/notes";
+        QTest::newRow("shell wildcard is an invalid expression")
+            << "Report.pdf" << Rules{{"*.pdf", "pdf", "{b}/Bad", 0}, {"*", "pdf", docs, 1}} << docs_exist
+            << (QStringList{"ERROR Regex error with keyword *.pdf for file {b}/watch/Report.pdf: "
+                            "quantifier does not follow a repeatable item"}
+                << moved("Report.pdf", "Docs/Report.pdf"))
+            << "Docs/Report.pdf";
+        QTest::newRow("invalid expression reported before the type test")
+            << "Report.pdf" << Rules{{"(unclosed", "doc", docs}} << docs_exist
+            << QStringList{"ERROR Regex error with keyword (unclosed for file {b}/watch/Report.pdf: "
+                           "missing closing parenthesis"}
+            << "watch/Report.pdf";
+        QTest::newRow("keyword anywhere, any case")
+            << "2024_Invoice_March.xlsx" << Rules{{"invoice", "xlsx", docs}} << docs_exist
+            << moved("2024_Invoice_March.xlsx", "Docs/2024_Invoice_March.xlsx") << "Docs/2024_Invoice_March.xlsx";
+        QTest::newRow("anchored keyword at the start")
+            << "INVOICE_7.pdf" << Rules{{"^inv", "pdf", docs}} << docs_exist
+            << moved("INVOICE_7.pdf", "Docs/INVOICE_7.pdf") << "Docs/INVOICE_7.pdf";
+        QTest::newRow("anchored keyword elsewhere") << "my_invoice.pdf" << Rules{{"^inv", "pdf", docs}} << docs_exist
+                                                    << QStringList() << "watch/my_invoice.pdf";
+        QTest::newRow("case folding beyond ASCII")
+            << QStringLiteral("ÉTÉ_Ωmega.jpg") << Rules{{QStringLiteral("été_ω"), "jpg", docs}} << docs_exist
+            << moved(QStringLiteral("ÉTÉ_Ωmega.jpg"), QStringLiteral("Docs/ÉTÉ_Ωmega.jpg"))
+            << QStringLiteral("Docs/ÉTÉ_Ωmega.jpg");
+        const QString composed = QStringLiteral("caf\u00e9");
+        const QString decomposed = QStringLiteral("cafe\u0301");
+        QTest::newRow("composed keyword, decomposed name")
+            << decomposed + "_menu.txt" << Rules{{composed, "txt", docs}} << docs_exist
+            << moved(decomposed + "_menu.txt", "Docs/" + decomposed + "_menu.txt")
+            << "Docs/" + decomposed + "_menu.txt";
+        QTest::newRow("decomposed keyword, composed name")
+            << composed + "_menu.txt" << Rules{{"^" + decomposed + "_", "txt", docs}} << docs_exist
+            << moved(composed + "_menu.txt", "Docs/" + composed + "_menu.txt") << "Docs/" + composed + "_menu.txt";
+        QTest::newRow("keyword is not searched in the folder")
+            << "a.txt" << Rules{{"watch", "txt", docs}} << docs_exist << QStringList() << "watch/a.txt";
+        QTest::newRow("empty keyword matches every name")
+            << "a.txt" << Rules{{"", "txt", docs}} << docs_exist << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+        QTest::newRow("lowest priority number first")
+            << "a.txt" << Rules{{"*", "txt", "{b}/Five", 5}, {"*", "txt", docs, -1}, {"*", "txt", "{b}/Zero", 0}}
+            << docs_exist << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+        QTest::newRow("equal priority: first made first")
+            << "a.txt" << Rules{{"*", "txt", docs, 3}, {"*", "txt", "{b}/Later", 3}} << docs_exist
+            << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+        QTest::newRow("disabled rule never tried")
+            << "a.txt" << Rules{{"*", "txt", "{b}/Off", 0, false}, {"*", "txt", docs, 1}} << docs_exist
+            << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+        QTest::newRow("first match decides although its move fails")
+            << "a.txt" << Rules{{"*", "txt", "{b}/Blocked", 1}, {"*", "txt", docs, 2}}
+            << QStringList{"Docs/", "Blocked"}
+            << QStringList{"ERROR Failed to move {b}/watch/a.txt to {b}/Blocked/a.txt. Error: Not a directory"}
+            << "watch/a.txt";
+        QTest::newRow("taken names counted on")
+            << "a.txt" << Rules{{"*", "txt", docs}} << QStringList{"Docs/a.txt", "Docs/a_1.txt"}
+            << moved("a.txt", "Docs/a_2.txt") << "Docs/a_2.txt";
+        QTest::newRow("taken name without extension")
+            << "README" << Rules{{"*", "", docs}} << QStringList{"Docs/README"} << moved("README", "Docs/README_1")
+            << "Docs/README_1";
+        QTest::newRow("taken name with two extensions")
+            << "archive.tar.gz" << Rules{{"*", "gz", docs}} << QStringList{"Docs/archive.tar.gz"}
+            << moved("archive.tar.gz", "Docs/archive.tar_1.gz") << "Docs/archive.tar_1.gz";
+        QTest::newRow("taken hidden name") << ".profile" << Rules{{"*", "", docs}} << QStringList{"Docs/.profile"}
+                                           << moved(".profile", "Docs/.profile_1") << "Docs/.profile_1";
+        QTest::newRow("taken name with trailing dot") << "memo." << Rules{{"*", "", docs}} << QStringList{"Docs/memo."}
+                                                      << moved("memo.", "Docs/memo_1.") << "Docs/memo_1.";
+        QTest::newRow("taken by a folder") << "a.txt" << Rules{{"*", "txt", docs}} << QStringList{"Docs/a.txt/"}
+                                           << moved("a.txt", "Docs/a_1.txt") << "Docs/a_1.txt";
+        QTest::newRow("destination ending with a separator")
+            << "a.txt" << Rules{{"*", "txt", "{b}/Docs/"}} << docs_exist << moved("a.txt", "Docs/a.txt")
+            << "Docs/a.txt";
+        QTest::newRow("missing destination made with parents")
+            << "a.txt" << Rules{{"*", "txt", "{b}/New/Deeper"}} << QStringList()
+            << (QStringList{"INFO Created destination directory: {b}/New/Deeper"} << moved("a.txt", "New/Deeper/a.txt"))
+            << "New/Deeper/a.txt";
+        QTest::newRow("empty destination")
+            << "a.txt" << Rules{{"*", "txt", ""}} << QStringList()
+            << QStringList{"ERROR Failed to create destination directory: . Error: Invalid argument"} << "watch/a.txt";
+        QTest::newRow("destination below a file")
+            << "a.txt" << Rules{{"*", "txt", "{b}/Blocked/Sub", 1}, {"*", "txt", docs, 2}}
+            << QStringList{"Docs/", "Blocked"}
+            << QStringList{"ERROR Failed to create destination directory: {b}/Blocked/Sub. Error: Not a directory"}
+            << "watch/a.txt";
+        QTest::newRow("no rules") << "a.txt" << Rules() << QStringList() << QStringList() << "watch/a.txt";
+        const QString stays = QStringLiteral("INFO File {b}/watch/a.txt already lies in its destination folder %1; it "
+                                             "stays where it is.");
+        QTest::newRow("destination is the file's own folder")
+            << "a.txt" << Rules{{"*", "txt", "{b}/watch", 1}, {"*", "txt", docs, 2}} << docs_exist
+            << QStringList{stays.arg("{b}/watch")} << "watch/a.txt";
+        QTest::newRow("destination is the file's own folder by another path")
+            << "a.txt" << Rules{{"*", "txt", "{b}/watch/../watch/"}} << QStringList()
+            << QStringList{stays.arg("{b}/watch/../watch/")} << "watch/a.txt";
+        const QString relative = QStringLiteral("ERROR Failed to move {b}/watch/a.txt to %1. Error: The destination "
+                                                "folder is not an absolute path");
+        QTest::newRow("relative destination") << "a.txt" << Rules{{"*", "txt", "Documents/PDF"}} << QStringList()
+                                              << QStringList{relative.arg("Documents/PDF")} << "watch/a.txt";
+        QTest::newRow("destination in the home folder's shorthand")
+            << "a.txt" << Rules{{"*", "txt", "~/Documents"}} << QStringList()
+            << QStringList{relative.arg("~/Documents")} << "watch/a.txt";
+        const QString longest = QString(251, QLatin1Char('x')) + QStringLiteral(".txt");  // 255 bytes
+        QTest::newRow("free name of a longest name is shortened")
+            << longest << Rules{{"*", "txt", docs}} << QStringList{"Docs/" + longest}
+            << moved(longest, "Docs/" + QString(249, QLatin1Char('x')) + "_1.txt")
+            << "Docs/" + QString(249, QLatin1Char('x')) + "_1.txt";
+        const QString accented = QString(125, QChar(0xE9)) + QStringLiteral("x.txt");  // 255 bytes in UTF-8
+        QTest::newRow("shortened on a character boundary")
+            << accented << Rules{{"*", "txt", docs}} << QStringList{"Docs/" + accented}
+            << moved(accented, "Docs/" + QString(124, QChar(0xE9)) + "_1.txt")
+            << "Docs/" + QString(124, QChar(0xE9)) + "_1.txt";
+        const QString long_extension = QStringLiteral("a.") + QString(253, QLatin1Char('e'));  // 255 bytes
+        QTest::newRow("free name of a name that is almost all extension")
+            << long_extension << Rules{{"*", "all", docs}} << QStringList{"Docs/" + long_extension}
+            << moved(long_extension, "Docs/a_1." + QString(251, QLatin1Char('e')))
+            << "Docs/a_1." + QString(251, QLatin1Char('e'));
+        const QString no_dot = QString(255, QLatin1Char('n'));
+        QTest::newRow("free name of a longest name without a dot")
+            << no_dot << Rules{{"*", "", docs}} << QStringList{"Docs/" + no_dot}
+            << moved(no_dot, "Docs/" + QString(253, QLatin1Char('n')) + "_1")
+            << "Docs/" + QString(253, QLatin1Char('n')) + "_1";
+        const QString accented_extension =
+            QStringLiteral("a.") + QString(126, QChar(0xE9)) + QStringLiteral("e");  // 255 bytes
+        QTest::newRow("extension cut on a character boundary")
+            << accented_extension << Rules{{"*", "all", docs}} << QStringList{"Docs/" + accented_extension}
+            << moved(accented_extension, "Docs/a_1." + QString(125, QChar(0xE9)))
+            << "Docs/a_1." + QString(125, QChar(0xE9));
+        QTest::newRow("free names after a shortened one")
+            << long_extension << Rules{{"*", "all", docs}}
+            << QStringList{"Docs/" + long_extension, "Docs/a_1." + QString(251, QLatin1Char('e'))}
+            << moved(long_extension, "Docs/a_2." + QString(251, QLatin1Char('e')))
+            << "Docs/a_2." + QString(251, QLatin1Char('e'));
+        // A path longer than the system takes can't be looked up: that is a failure, not a free name.
+        QString deep = QStringLiteral("Deep");
+        for (int i = 0; i < 16; ++i)
+            deep += QLatin1Char('/') + QString(250, QLatin1Char('d'));
+        const QString beyond = QString(230, QLatin1Char('z')) + QStringLiteral(".txt");
+        QTest::newRow("path too long to look up")
+            << beyond << Rules{{"*", "txt", "{b}/" + deep}} << QStringList{deep + "/"}
+            << QStringList{QStringLiteral("ERROR Failed to move {b}/watch/%1 to {b}/%2/%1. Error: File name too long")
+                               .arg(beyond, deep)}
+            << "watch/" + beyond;
+    }
+
+    void sortFile()
+    {
+        QFETCH(QString, file_name);
+        QFETCH(Rules, rules);
+        QFETCH(QStringList, existing);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, ends_at);
+
+        for (const QString &path : existing) {
+            if (path.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir().mkpath(base + QLatin1Char('/') + path));
+            else
+                TestEnvironment::write_file(base + QLatin1Char('/') + path, "there before");
+        }
+        const QByteArray content = file_name.toUtf8() + " contents";
+        const QString src_path = TestEnvironment::write_file(watch + QLatin1Char('/') + file_name, content);
+        make_rules(rules, [this](const QString &destination) { return expand(destination); });
+
+        // The preview's decision, made first, touches nothing and names the path the sort then gives.
+        const SortDecision decision = SortPlanner(watch).decide(src_path);
+        QCOMPARE(sequence, QStringList());
+        QVERIFY(Log::all().isEmpty());
+        QVERIFY(QFileInfo::exists(src_path));
+
+        EventHandler handler(watch, notifier());
+        sequence.clear();
+        handler.sort_file(src_path);
+        const QString final_path = base + QLatin1Char('/') + ends_at;
+        if (final_path != src_path) {
+            QCOMPARE(decision.verdict, SortDecision::Verdict::Move);
+            QCOMPARE(decision.target, final_path);
+        } else {
+            // Left: no move was decided, or the one decided fails as the sort reports.
+            QVERIFY(decision.verdict != SortDecision::Verdict::Move
+                    || !steps.filter(QStringLiteral("Failed to")).isEmpty());
+        }
+        QCOMPARE(!decision.destination_problem.isEmpty(),
+                 !steps.filter(QStringLiteral("Failed to create destination")).isEmpty());
+        QCOMPARE(decision.target_problem,
+                 steps.filter(QStringLiteral("File name too long")).isEmpty() ? QString()
+                                                                              : QStringLiteral("File name too long"));
+        QStringList keyword_errors;
+        for (const QString &step : steps.filter(QStringLiteral("ERROR Regex error")))
+            keyword_errors << expand(step).section(QLatin1Char(' '), 1);
+        QCOMPARE(decision.keyword_errors, keyword_errors);
+
+        // Each step: its line, its entry stored, then the notification.
+        QStringList expected_sequence{QStringLiteral("INFO Attempting to sort file: ") + src_path};
+        QStringList expected_entries{
+            QStringLiteral("File Sorted | File %1 sorted. | %2").arg(src_path).arg(content.size())};
+        for (const QString &step : steps) {
+            expected_sequence << expand(step) << QStringLiteral("NOTIFY %1").arg(expected_entries.size() + 1);
+            expected_entries << QStringLiteral("File Sorting Activity | ") + expand(step).section(QLatin1Char(' '), 1)
+                    + QStringLiteral(" | 0");
+        }
+        QCOMPARE(sequence, expected_sequence);
+        QCOMPARE(all_entries(), expected_entries);
+        QCOMPARE(notifications, steps.size());
+
+        // Nothing was made relative to the working folder.
+        QVERIFY(!QFileInfo::exists(QStringLiteral("Documents")) && !QFileInfo::exists(QStringLiteral("~")));
+        QFile moved(final_path);
+        QVERIFY2(moved.open(QIODevice::ReadOnly), qPrintable(final_path));
+        QCOMPARE(moved.readAll(), content);
+        if (final_path != src_path)
+            QVERIFY(!QFileInfo::exists(src_path));
+        for (const QString &path : existing) {
+            if (!path.endsWith(QLatin1Char('/')) && path != ends_at) {
+                QFile before(base + QLatin1Char('/') + path);
+                QVERIFY(before.open(QIODevice::ReadOnly));
+                QCOMPARE(before.readAll(), QByteArray("there before"));
+            }
+        }
+    }
+
+    void vanishedFileReachesCaller()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), base + QStringLiteral("/Docs"));
+        EventHandler handler(watch, notifier());
+        sequence.clear();
+        const QString src_path = watch + QStringLiteral("/gone.txt");
+        QVERIFY_THROWS_EXCEPTION(FileAccessError, handler.sort_file(src_path));
+        try {
+            handler.sort_file(src_path);
+        } catch (const FileAccessError &failure) {
+            QCOMPARE(failure.text(),
+                     QStringLiteral("Cannot read the size of %1: No such file or directory").arg(src_path));
+        }
+        const QString attempt = QStringLiteral("INFO Attempting to sort file: ") + src_path;
+        QCOMPARE(sequence, QStringList({attempt, attempt}));
+        QCOMPARE(Log::all().size(), 0);
+        QCOMPARE(notifications, 0);
+    }
+
+    // Rules edited elsewhere while sorting runs take effect from the next file on.
+    void rulesReadForEveryFile()
+    {
+        const QString first = TestEnvironment::write_file(watch + QStringLiteral("/one.txt"));
+        const QString second = TestEnvironment::write_file(watch + QStringLiteral("/two.txt"));
+        const QString third = TestEnvironment::write_file(watch + QStringLiteral("/three.txt"));
+        const QString docs = base + QStringLiteral("/Docs");
+        EventHandler handler(watch, notifier());
+
+        handler.sort_file(first);
+        QVERIFY(QFileInfo::exists(first));
+
+        on_other_connection([&] { SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs); });
+        handler.sort_file(second);
+        QVERIFY(QFileInfo::exists(docs + QStringLiteral("/two.txt")));
+
+        on_other_connection([&] {
+            SortingRule rule = SortingRule::all().first();
+            rule.enabled = false;
+            rule.save();
+        });
+        handler.sort_file(third);
+        QVERIFY(QFileInfo::exists(third));
+    }
+
+    // A failed read of the rules is made again for the next file, although no other connection
+    // has committed since.
+    void rulesReadAgainAfterAFailedRead()
+    {
+        const QString docs = base + QStringLiteral("/Docs");
+        EventHandler handler(watch, notifier());
+        handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/one.txt")));
+
+        on_other_connection([&] { SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs); });
+        // Changes made through the sorting's own connection don't count as made elsewhere.
+        Database::connection().run(QStringLiteral("ALTER TABLE \"sortingrule\" RENAME TO \"away\""));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/two.txt"))));
+        Database::connection().run(QStringLiteral("ALTER TABLE \"away\" RENAME TO \"sortingrule\""));
+
+        handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/three.txt")));
+        QVERIFY(QFileInfo::exists(docs + QStringLiteral("/three.txt")));
+    }
+
+    // A name taken at the target after the free name was chosen is never replaced.
+    void targetTakenDuringMoveIsKept()
+    {
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
+        QVERIFY(memory.isValid());
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), memory.path());
+        const QString src_path = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"), "mine");
+        const QString target = memory.path() + QStringLiteral("/a.txt");
+        SafeMove::set_copy_finished_hook([&] { TestEnvironment::write_file(target, "theirs"); });
+
+        EventHandler handler(watch, notifier());
+        handler.sort_file(src_path);
+
+        const QString failure = QStringLiteral("Failed to move %1 to %2. Error: File exists").arg(src_path, target);
+        QVERIFY(sequence.contains(QStringLiteral("ERROR ") + failure));
+        QCOMPARE(entries(QStringLiteral("File Sorting Activity")), QStringList{failure});
+        QFile source(src_path);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(source.readAll(), QByteArray("mine"));
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("theirs"));
+        QCOMPARE(QDir(memory.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("a.txt")});
+    }
+
+    // A file changed while it is copied to another volume stays where it is, as one still being
+    // written: it is tried again, not reported as failed. (A writer that opens it meanwhile is
+    // seen by the lease; this one changes it without opening it.)
+    void sourceChangedDuringCopyStays()
+    {
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
+        QVERIFY(memory.isValid());
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), memory.path());
+        const QString src_path = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"), "start");
+        SafeMove::set_copy_finished_hook([&] {
+            QFile file(src_path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(1234567890), QFileDevice::FileModificationTime));
+        });
+
+        EventHandler handler(watch, notifier());
+        QVERIFY(handler.sort_file(src_path) == EventHandler::Outcome::Busy);
+
+        const QString target = memory.path() + QStringLiteral("/a.txt");
+        QCOMPARE(entries(QStringLiteral("File Sorting Activity")), QStringList());
+        QFile source(src_path);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(source.readAll(), QByteArray("start"));
+        QCOMPARE(QDir(memory.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+        SafeMove::set_copy_finished_hook({});
+        handler.sort_file(src_path);
+        QVERIFY(!QFileInfo::exists(src_path));
+        QFile moved(target);
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), QByteArray("start"));
+    }
+
+    // A name that is not UTF-8 is moved by its own bytes, and shown with a replacement character.
+    void nameThatIsNotUtf8()
+    {
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const QByteArray name("caf\xe9 \xff.txt");
+        const QByteArray native_watch = QFile::encodeName(watch);
+        QVERIFY(QDir().mkpath(docs));
+        for (const QByteArray &path : {native_watch + '/' + name, QFile::encodeName(docs) + '/' + name}) {
+            const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(descriptor >= 0);
+            QCOMPARE(::write(descriptor, "latin", 5), ssize_t(5));
+            ::close(descriptor);
+        }
+
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+
+        QVERIFY(::access((QFile::encodeName(docs) + "/caf\xe9 \xff_1.txt").constData(), F_OK) == 0);
+        QVERIFY(::access((native_watch + '/' + name).constData(), F_OK) != 0);
+        const QString shown = QStringLiteral("caf\uFFFD \uFFFD");
+        QCOMPARE(entries(QStringLiteral("File Sorting Activity")),
+                 QStringList{QStringLiteral("Successfully moved %1/%2.txt to %3/%2_1.txt").arg(watch, shown, docs)});
+        QCOMPARE(entries(QStringLiteral("File Sorted")),
+                 QStringList{QStringLiteral("File %1/%2.txt sorted.").arg(watch, shown)});
+    }
+
+    // Keywords are searched in a name's own bytes, without regard to case for every letter: a byte
+    // that is not UTF-8 fails to match only itself, and the rest of the name matches as text.
+    void keywordAgainstNameBytes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<bool>("matches");
+
+        QTest::newRow("ascii") << QByteArray("a.txt") << "a" << true;
+        QTest::newRow("ascii, other case") << QByteArray("REPORT.txt") << "report" << true;
+        QTest::newRow("ascii, no match") << QByteArray("b.txt") << "a" << false;
+        QTest::newRow("capital umlaut, small keyword")
+            << QByteArray("\xc3\x84rger.txt") << QStringLiteral("\u00e4rger") << true;
+        QTest::newRow("small umlaut, capital keyword")
+            << QByteArray("\xc3\xa4rger.txt") << QStringLiteral("\u00c4RGER") << true;
+        QTest::newRow("greek") << QByteArray("\xce\xa9MEGA.txt") << QStringLiteral("\u03c9mega") << true;
+        QTest::newRow("cyrillic") << QByteArray("\xd0\x9e\xd0\xa2\xd0\xa7\xd0\x81\xd0\xa2.txt")
+                                  << QStringLiteral("\u043e\u0442\u0447\u0451\u0442") << true;
+        QTest::newRow("cjk") << QByteArray("\xe5\xa0\xb1\xe5\x91\x8a.txt") << QStringLiteral("\u5831\u544a") << true;
+        QTest::newRow("word class takes letters") << QByteArray("\xc3\xa9t\xc3\xa9.txt") << "^\\w+\\.txt$" << true;
+        QTest::newRow("invalid byte in the middle") << QByteArray("in\xffvoice.txt") << "voice" << true;
+        QTest::newRow("invalid byte in the middle, across it") << QByteArray("in\xffvoice.txt") << "invoice" << false;
+        QTest::newRow("invalid byte matches no dot") << QByteArray("in\xffvoice.txt") << "in.voice" << false;
+        QTest::newRow("invalid byte at the end") << QByteArray("report.txt\xff") << "report" << true;
+        QTest::newRow("invalid byte at the end, anchored") << QByteArray("report\xff") << "report$" << false;
+        QTest::newRow("invalid byte next to the match") << QByteArray("\xffinvoice.txt") << "invoice" << true;
+        QTest::newRow("invalid byte next to the match, anchored")
+            << QByteArray("\xffinvoice.txt") << "^invoice" << false;
+        QTest::newRow("latin-1 letters are not UTF-8 ones")
+            << QByteArray("\xe9t\xe9.txt") << QStringLiteral("\u00e9t\u00e9") << false;
+        QTest::newRow("latin-1 name, ascii keyword") << QByteArray("\xe9t\xe9.txt") << "t" << true;
+        QTest::newRow("latin-1 name, case folded") << QByteArray("CAF\xc9 MENU.txt") << "caf" << true;
+    }
+
+    void keywordAgainstNameBytes()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, keyword);
+        QFETCH(bool, matches);
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(keyword, QStringLiteral("all"), docs);
+        const QByteArray native_path = QFile::encodeName(watch) + '/' + name;
+        const int descriptor = ::open(native_path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(descriptor >= 0);
+        ::close(descriptor);
+
+        EventHandler handler(watch, notifier());
+        handler.sort_file(FilePath::from_native(native_path));
+
+        QCOMPARE(::access((QFile::encodeName(docs) + '/' + name).constData(), F_OK) == 0, matches);
+        QCOMPARE(::access(native_path.constData(), F_OK) == 0, !matches);
+        QCOMPARE(sequence.filter(QRegularExpression(QStringLiteral("^ERROR "))), QStringList());
+    }
+
+    // A keyword whose backtracking never ends on a long name fails its rule on that name with the
+    // engine's text, and the next rule sorts the file; the pass goes through every file.
+    void keywordOverItsBudgetFailsItsRule()
+    {
+        const QString branch = QStringLiteral("(.*)(?=.*\\1.*\\1!!)|(.*)(?=.*\\2.*\\2.*!!)");
+        const QString keyword =
+            branch + QLatin1Char('|') + QStringLiteral("(.*)(?=.*\\3.*\\3!!)|(.*)(?=.*\\4.*\\4.*!!)");
+        const QString stuck = base + QStringLiteral("/Stuck");
+        const QString docs = base + QStringLiteral("/Docs");
+        QJsonArray rules;
+        rules << QJsonObject{{"keyword", keyword},
+                             {"file_type", "all"},
+                             {"destination", stuck},
+                             {"enabled", true},
+                             {"priority", 0}}
+              << QJsonObject{
+                     {"keyword", "*"}, {"file_type", "all"}, {"destination", docs}, {"enabled", true}, {"priority", 1}};
+        QFile rules_file(TestEnvironment::write_file(base + QStringLiteral("/rules.json"), QJsonDocument(rules).toJson()));
+        QVERIFY(rules_file.open(QIODevice::ReadOnly));
+        ExchangeReader::rules(rules_file, [](const SortingRule &rule) {
+            SortingRule::create(rule.keyword, rule.file_type, rule.destination, rule.priority, rule.enabled);
+        });
+        const QStringList long_names{QString(254, QLatin1Char('a')) + QLatin1Char('!'),
+                                     QString(254, QLatin1Char('A')) + QLatin1Char('!'),
+                                     QString(250, QLatin1Char('a')) + QStringLiteral("!.txt")};
+        const QStringList other_names{QStringLiteral("notes.txt"), QStringLiteral("report.pdf")};
+        for (const QString &name : long_names + other_names)
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name);
+
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+
+        QStringList sorted = QDir(docs).entryList(QDir::Files);
+        sorted.sort();
+        QStringList expected = long_names + other_names;
+        expected.sort();
+        QCOMPARE(sorted, expected);
+        QStringList errors = sequence.filter(QRegularExpression(QStringLiteral("^ERROR ")));
+        errors.sort();
+        QStringList expected_errors;
+        for (const QString &name : long_names)
+            expected_errors << QStringLiteral("ERROR Regex error with keyword %1 for file %2/%3: match limit exceeded")
+                                   .arg(keyword, watch, name);
+        expected_errors.sort();
+        QCOMPARE(errors, expected_errors);
+    }
+
+    // The move happened, so its entry is written once the database can be written again; a stop
+    // of the run ends the waiting with a line that says where the file now lies.
+    void moveIsRecordedOnceTheLogCanBeWritten_data()
+    {
+        QTest::addColumn<bool>("run_stops");
+        QTest::newRow("lock passes") << false;
+        QTest::newRow("run stops meanwhile") << true;
+    }
+
+    void moveIsRecordedOnceTheLogCanBeWritten()
+    {
+        QFETCH(bool, run_stops);
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const QString src_path = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
+        const QString moved_to = docs + QStringLiteral("/a.txt");
+
+        // Another connection holds the write lock from the moment the move is logged.
+        QSemaphore locked;
+        QSemaphore release;
+        QScopedPointer<QThread> locker(QThread::create([&] {
+            Database::connection().run(QStringLiteral("BEGIN EXCLUSIVE"));
+            locked.release();
+            release.tryAcquire(1, run_stops ? 60000 : 6000);
+            Database::connection().run(QStringLiteral("COMMIT"));
+        }));
+        on_line = [&](const QString &message) {
+            if (message.startsWith(QStringLiteral("Successfully moved")) && !locker->isRunning()) {
+                locker->start();
+                locked.acquire();
+            }
+        };
+        EventHandler handler(watch, notifier());
+        handler.run_continues = [run_stops] { return !run_stops; };
+        QVERIFY(handler.sort_file(src_path) == EventHandler::Outcome::Moved);
+        release.release();
+        QVERIFY(locker->wait(20000));
+
+        QVERIFY(QFileInfo::exists(moved_to));
+        const QString done = QStringLiteral("Successfully moved %1 to %2").arg(src_path, moved_to);
+        QCOMPARE(entries(QStringLiteral("File Sorting Activity")).contains(done), !run_stops);
+        const QStringList errors = sequence.filter(QRegularExpression(QStringLiteral("^ERROR ")));
+        QCOMPARE(errors.size(), 1);
+        const QString expected = run_stops
+            ? QStringLiteral("ERROR The move of %1 to %2 is not in the activity log: sorting stopped while it could "
+                             "not be written: ")
+            : QStringLiteral("ERROR The move of %1 to %2 can't be written to the activity log yet: ");
+        QVERIFY2(errors.first().startsWith(expected.arg(src_path, moved_to)), qPrintable(errors.first()));
+    }
+
+    // Unfinished downloads, lock files, editors' swap files, download placeholders, documents open
+    // in an editor and files being written stay where they are, with one line each; the finished
+    // file beside them is sorted.
+    void passLeavesUnfinishedFiles()
+    {
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
+        const QStringList unfinished{"movie.mkv.part", "Unconfirmed 123.crdownload", "~$report.docx",
+                                     ".~lock.report.odt#", "data.TMP", ".notes.txt.swp"};
+        TestEnvironment::write_file(watch + QStringLiteral("/notes.txt"));
+        for (const QString &name : unfinished)
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name);
+        TestEnvironment::write_file(watch + QStringLiteral("/x.pdf"), QByteArray());
+        TestEnvironment::write_file(watch + QStringLiteral("/x.pdf.part"), "half");
+        TestEnvironment::write_file(watch + QStringLiteral("/empty.txt"), QByteArray());
+        TestEnvironment::write_file(watch + QStringLiteral("/done.txt"));
+        QFile writer(watch + QStringLiteral("/busy.txt"));
+        QVERIFY(writer.open(QIODevice::WriteOnly));
+        writer.write("still going");
+        writer.flush();
+
+        EventHandler handler(watch, notifier());
+        sequence.clear();
+        handler.process_existing_files();
+
+        QStringList left = QDir(watch).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList expected_left = unfinished + QStringList{"x.pdf", "x.pdf.part", "busy.txt", "notes.txt"};
+        expected_left.sort();
+        QCOMPARE(left, expected_left);
+        QCOMPARE(QDir(docs).entryList(QDir::Files, QDir::Name), QStringList({"done.txt", "empty.txt"}));
+
+        QStringList lines =
+            sequence.filter(QRegularExpression(QStringLiteral("^INFO (?!Attempting|Successfully|Created)")));
+        lines.sort();
+        QStringList expected_lines;
+        for (const QString &name : unfinished + QStringList{"x.pdf.part"})
+            expected_lines << QStringLiteral(
+                                  "INFO File %1/%2 is not finished yet (a partial download or a lock file); it "
+                                  "is not sorted.")
+                                  .arg(watch, name);
+        expected_lines << QStringLiteral("INFO File %1/x.pdf is an empty placeholder for a download in progress; it is "
+                                         "not sorted.")
+                              .arg(watch)
+                       << QStringLiteral("INFO File %1/busy.txt is still being written by another program; it is left "
+                                         "where it is for now.")
+                              .arg(watch)
+                       << QStringLiteral("INFO File %1/notes.txt is open in an editor; it is left where it is for now.")
+                              .arg(watch);
+        expected_lines.sort();
+        QCOMPARE(lines, expected_lines);
+        // The file being written was examined; its move found the writer.
+        QCOMPARE(entries(QStringLiteral("File Sorted")).size(), 3);
+    }
+
+    // The names that count as unfinished are a setting.
+    void unfinishedNamesAreASetting_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QStringList>("sorted");
+        const QStringList files{"a.wip", "~$b.docx", "c.part", ".~lock.d.odt#", "e.PARTIAL"};
+        QTest::newRow("own names") << QByteArray("ignore=*.wip, \"~$*\"")
+                                   << QStringList{".~lock.d.odt#", "c.part", "e.PARTIAL"};
+        QTest::newRow("the defaults written out")
+            << QByteArray("ignore=*.part, *.crdownload, *.download, *.partial, *.tmp, \"~$*\", \".~lock.*#\"")
+            << QStringList{"a.wip"};
+        QTest::newRow("none") << QByteArray("ignore=") << files;
+        QTest::newRow("one invalid pattern among them")
+            << QByteArray("ignore=*.part, ~$*, [, .~lock.*#") << QStringList{"a.wip", "e.PARTIAL"};
+    }
+
+    void unfinishedNamesAreASetting()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(QStringList, sorted);
+        const QString settings_file = Locations::settings_file();
+        TestEnvironment::write_file(settings_file, "[sorting]\n" + setting + '\n');
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
+        for (const QString &name : QStringList{"a.wip", "~$b.docx", "c.part", ".~lock.d.odt#", "e.PARTIAL"})
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name);
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+        QFile::remove(settings_file);
+        QStringList arrived = QDir(docs).entryList(QDir::Files | QDir::Hidden);
+        arrived.sort();
+        sorted.sort();
+        QCOMPARE(arrived, sorted);
+    }
+
+    // A partial download whose name is not UTF-8 is still a partial download.
+    void unfinishedNameThatIsNotUtf8()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), base + QStringLiteral("/Docs"));
+        const QByteArray native_path = QFile::encodeName(watch) + "/caf\xe9.pdf.part";
+        const int descriptor = ::open(native_path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(descriptor >= 0);
+        QCOMPARE(::write(descriptor, "half", 4), ssize_t(4));
+        ::close(descriptor);
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+        QVERIFY(::access(native_path.constData(), F_OK) == 0);
+        QCOMPARE(entries(QStringLiteral("File Sorted")), QStringList());
+    }
+
+    // A crash during a copy to another volume left a temporary copy; the next move there removes it.
+    void leftoverOfAnInterruptedMoveIsRemoved()
+    {
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
+        QVERIFY(memory.isValid());
+        const QString leftover =
+            TestEnvironment::write_file(memory.path() + QStringLiteral("/.pindle-move-999999999-AbCdEf"), "half");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), memory.path());
+        TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
+        TestEnvironment::write_file(watch + QStringLiteral("/b.txt"));
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+        QCOMPARE(QDir(memory.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({"a.txt", "b.txt"}));
+        QCOMPARE(sequence.filter(QStringLiteral("temporary copy")),
+                 QStringList{QStringLiteral("INFO Removed a temporary copy left by an interrupted move: ") + leftover});
+    }
+
+    void sortPass()
+    {
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        SortingRule::create(QStringLiteral("sub"), QStringLiteral("all"), docs);
+        const QStringList files{QStringLiteral("a.txt"), QStringLiteral(".hidden.txt"), QStringLiteral("keep.pdf")};
+        for (const QString &name : files)
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name, "data");
+        const QString nested = TestEnvironment::write_file(watch + QStringLiteral("/subfolder/b.txt"));
+        const QString pointee = TestEnvironment::write_file(base + QStringLiteral("/outside/linked.txt"));
+        QVERIFY(QFile::link(pointee, watch + QStringLiteral("/link.txt")));
+        QVERIFY(
+            ::symlink("../outside/linked.txt", QFile::encodeName(watch + QStringLiteral("/relative.txt")).constData())
+            == 0);
+        QVERIFY(QFile::link(base + QStringLiteral("/nowhere"), watch + QStringLiteral("/broken.txt")));
+
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+
+        QStringList examined = entries(QStringLiteral("File Sorted"));
+        examined.sort();
+        QStringList expected;
+        for (const QString &name : files + QStringList{QStringLiteral("link.txt"), QStringLiteral("relative.txt")})
+            expected << QStringLiteral("File %1/%2 sorted.").arg(watch, name);
+        expected.sort();
+        QCOMPARE(examined, expected);
+        QCOMPARE(QDir(docs).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({QStringLiteral(".hidden.txt"), QStringLiteral("a.txt"), QStringLiteral("link.txt"),
+                              QStringLiteral("relative.txt")}));
+        QVERIFY(QFileInfo(docs + QStringLiteral("/link.txt")).isSymLink());
+        QFile relative(docs + QStringLiteral("/relative.txt"));  // still reaches its file
+        QVERIFY(relative.open(QIODevice::ReadOnly));
+        QCOMPARE(relative.readAll(), QByteArray("x"));
+        QVERIFY(QFileInfo::exists(watch + QStringLiteral("/keep.pdf")));
+        QVERIFY(QFileInfo::exists(nested));
+        QVERIFY(QFileInfo(watch + QStringLiteral("/subfolder")).isDir());
+        QVERIFY(QFileInfo(watch + QStringLiteral("/broken.txt")).isSymLink());
+        QCOMPARE(notifications, 5);  // one folder made, four files moved
+    }
+
+    // A file that vanishes once the pass has come to it is reported, and the pass goes on.
+    void sortPassGoesOnAfterFailure()
+    {
+        for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")})
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name);
+        QString vanished;
+        on_line = [&](const QString &message) {
+            const QString prefix = QStringLiteral("Attempting to sort file: ");
+            if (vanished.isEmpty() && message.startsWith(prefix)) {
+                vanished = message.mid(prefix.size());
+                QFile::remove(vanished);
+            }
+        };
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+
+        QVERIFY(!vanished.isEmpty());
+        QVERIFY(sequence.contains(
+            QStringLiteral(
+                "ERROR Error processing existing file %1: Cannot read the size of %1: No such file or directory")
+                .arg(vanished)));
+        QCOMPARE(entries(QStringLiteral("File Sorted")).size(), 2);
+        QVERIFY(!entries(QStringLiteral("File Sorted")).contains(QStringLiteral("File %1 sorted.").arg(vanished)));
+    }
+
+    // A program database that another program holds locked stops the pass at the first file
+    // that needs it, with one line naming the cause, instead of making every file wait in vain.
+    void sortPassStopsWhileTheDatabaseStaysLocked()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), base + QStringLiteral("/Docs"));
+        for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")})
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name);
+        EventHandler handler(watch, notifier());
+        DatabaseHolder holder;
+        QVERIFY(holder.hold(Database::path()));
+        sequence.clear();
+
+        const EventHandler::Pass pass = handler.process_existing_files();
+        QVERIFY(holder.release());
+
+        QCOMPARE(pass.moved, 0);
+        QCOMPARE(pass.left, 3);
+        QCOMPARE(pass.stopped, QStringLiteral("the program database stayed locked"));
+        const QStringList errors = sequence.filter(QRegularExpression(QStringLiteral("^ERROR ")));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(QRegularExpression(
+                     QStringLiteral("^ERROR The sort pass stopped at .*: the program database stayed locked: database is "
+                                    "locked"))),
+                 qPrintable(errors.first()));
+        QCOMPARE(sequence.filter(QStringLiteral("Attempting to sort file")).size(), 1);
+        QCOMPARE(QDir(watch).entryList(QDir::Files).size(), 3);
+    }
+
+    // Quitting ends a pass between two files: the file being moved is finished, nothing further
+    // starts.
+    void sortPassEndsBetweenTwoFilesWhenAsked()
+    {
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        for (int i = 0; i < 20; ++i)
+            TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
+        EventHandler handler(watch, notifier());
+        bool quitting = false;
+        handler.pass_continues = [&quitting] { return !quitting; };
+        on_line = [&](const QString &message) {
+            if (message.startsWith(QLatin1String("Successfully moved")))
+                quitting = true;
+        };
+
+        const EventHandler::Pass pass = handler.process_existing_files();
+        QCOMPARE(pass.moved, 1);
+        QCOMPARE(pass.left, 19);
+        QCOMPARE(QDir(docs).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(watch).entryList(QDir::Files).size(), 19);
+    }
+
+    void sortPassWithoutWatchFolder()
+    {
+        const QString missing = base + QStringLiteral("/missing");
+        EventHandler handler(missing, notifier());
+        sequence.clear();
+        handler.process_existing_files();
+
+        const QString failure =
+            QStringLiteral("Failed to list watch folder: %1. Error: No such file or directory").arg(missing);
+        QCOMPARE(sequence, QStringList({QStringLiteral("ERROR ") + failure, QStringLiteral("NOTIFY 1")}));
+        QCOMPARE(all_entries(),
+                 QStringList{QStringLiteral("File Sorting Activity | ") + failure + QStringLiteral(" | 0")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSortFile)
+#include "TestSortFile.moc"

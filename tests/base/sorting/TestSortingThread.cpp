@@ -1,0 +1,536 @@
+#include "TestEnvironment.h"
+
+#include "core/DiagnosticLog.h"
+#include "sorting/SafeMove.h"
+#include "sorting/SortingThread.h"
+#include "store/Log.h"
+#include "store/SortingRule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// The worker with the real watcher, real files and a real thread: continuous and one-shot runs,
+// and how each ends.
+class TestSortingThread : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment environment;
+    QTemporaryDir base_dir;
+    QString base;
+    QString watch;
+    QString docs;
+
+    // Lines come from the worker and the watcher's thread while the test thread reads them.
+    QMutex lines_lock;
+    QStringList lines;
+    std::function<void(const QString &)> on_line;  // runs on the writing thread
+    std::atomic<int> notifications{0};
+
+    QStringList lines_now()
+    {
+        QMutexLocker locker(&lines_lock);
+        return lines;
+    }
+
+    bool has_line(const QString &line) { return lines_now().contains(line); }
+
+    int count_starting(const QString &start)
+    {
+        const QStringList now = lines_now();
+        return int(std::count_if(now.begin(), now.end(), [&](const QString &line) { return line.startsWith(start); }));
+    }
+
+    std::function<void()> notifier()
+    {
+        return [this] { ++notifications; };
+    }
+
+    // A continuous run on the watch folder, watching once this returns; it ends with the test.
+    std::unique_ptr<SortingThread> start_continuous_run()
+    {
+        auto worker = std::make_unique<SortingThread>(watch, notifier());
+        worker->start();
+        if (!QTest::qWaitFor([&] { return worker->running.load(); }, 5000))
+            return nullptr;
+        return worker;
+    }
+
+    static QStringList files_in(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(base_dir.isValid());
+        base = base_dir.path();
+        watch = base + QStringLiteral("/watch");
+        docs = base + QStringLiteral("/Docs");
+        DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
+            const char *name = DiagnosticLog::level_name(level);
+            {
+                QMutexLocker locker(&lines_lock);
+                lines << QString::fromLatin1(name) + QLatin1Char(' ') + message;
+            }
+            if (on_line)
+                on_line(message);
+        });
+    }
+
+    void cleanupTestCase() { DiagnosticLog::set_observer({}); }
+
+    void init()
+    {
+        TestEnvironment::clear_database();
+        TestEnvironment::remove_tree(base);
+        QVERIFY(QDir().mkpath(watch));
+        QMutexLocker locker(&lines_lock);
+        lines.clear();
+        on_line = {};
+        notifications = 0;
+        SafeMove::set_lease_refusal_for_tests(0);
+    }
+
+    void continuousRun()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("pdf"), watch + QStringLiteral("/Inside"));
+        const QString present = TestEnvironment::write_file(watch + QStringLiteral("/present.txt"), "before");
+        SortingThread worker(watch, notifier());
+        worker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(worker.running, 5000);
+
+        // A new file, and one that was there before the run and is written to.
+        TestEnvironment::write_file(watch + QStringLiteral("/new.txt"), "new");
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs), QStringList{QStringLiteral("new.txt")}, 10000);
+        QVERIFY(QFileInfo::exists(present));
+        QFile written(present);
+        QVERIFY(written.open(QIODevice::Append));
+        written.write(" and after");
+        written.close();
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs),
+                                  QStringList({QStringLiteral("new.txt"), QStringLiteral("present.txt")}), 10000);
+
+        // Renamed into the folder, renamed within it, sorted into a folder inside it.
+        const QString outside = TestEnvironment::write_file(base + QStringLiteral("/outside/in.txt"), "in");
+        QVERIFY(QFile::rename(outside, watch + QStringLiteral("/in.txt")));
+        const QString draft = TestEnvironment::write_file(watch + QStringLiteral("/draft.wip"), "draft");
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("DEBUG Buffered event: modified for file: ") + draft)
+                                     || has_line(QStringLiteral("DEBUG Buffered event: created for file: ") + draft),
+                                 10000);
+        QVERIFY(QFile::rename(draft, watch + QStringLiteral("/report.pdf")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            files_in(docs),
+            QStringList({QStringLiteral("in.txt"), QStringLiteral("new.txt"), QStringLiteral("present.txt")}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(watch + QStringLiteral("/Inside")),
+                                  QStringList{QStringLiteral("report.pdf")}, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("DEBUG Ignored event for file in subdirectory: ") + watch
+                                          + QStringLiteral("/Inside/report.pdf")),
+                                 10000);
+
+        // Moved out of the folder before it could be sorted: dropped as a deletion.
+        const QString leaving = TestEnvironment::write_file(watch + QStringLiteral("/leaving.wip"), "x");
+        QVERIFY(QFile::rename(leaving, base + QStringLiteral("/outside/leaving.wip")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            has_line(QStringLiteral("DEBUG Event type deleted for file: %1 is not handled.").arg(leaving)), 10000);
+
+        // A new subfolder: its files are ignored; moved away, it is forgotten.
+        QVERIFY(QDir().mkpath(watch + QStringLiteral("/sub")));
+        const QString nested = TestEnvironment::write_file(watch + QStringLiteral("/sub/nested.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("DEBUG Ignored event for file in subdirectory: ") + nested),
+                                 10000);
+        QVERIFY(QDir().rename(watch + QStringLiteral("/sub"), base + QStringLiteral("/outside/sub")));
+        TestEnvironment::write_file(base + QStringLiteral("/outside/sub/soon.txt"));
+        TestEnvironment::write_file(watch + QStringLiteral("/last.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(files_in(docs).contains(QStringLiteral("last.txt")), 10000);
+        TestEnvironment::write_file(base + QStringLiteral("/outside/sub/later.txt"));
+        TestEnvironment::write_file(watch + QStringLiteral("/very_last.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(files_in(docs).contains(QStringLiteral("very_last.txt")), 10000);
+        for (const QString &name :
+             {QStringLiteral("nested.txt"), QStringLiteral("soon.txt"), QStringLiteral("later.txt")})
+            QVERIFY(QFileInfo::exists(base + QStringLiteral("/outside/sub/") + name));
+        QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
+        for (const QString &line : lines_now()) {
+            // A change made in the moving folder while the move is still being read may be
+            // reported under the old path, which lies in a subfolder; afterwards nothing is.
+            QVERIFY2(!line.contains(QStringLiteral("later.txt")), qPrintable(line));
+            QVERIFY2(!line.startsWith(QStringLiteral("DEBUG Buffered")) || !line.contains(QStringLiteral("/sub/")),
+                     qPrintable(line));
+        }
+
+        worker.stop();
+        QVERIFY(worker.wait(10000));
+        QVERIFY(!worker.running);
+
+        // Stopped: nothing is watched any more.
+        const int before = lines_now().size();
+        TestEnvironment::write_file(watch + QStringLiteral("/after.txt"));
+        QTest::qWait(1500);
+        QCOMPARE(lines_now().size(), before);
+        QVERIFY(QFileInfo::exists(watch + QStringLiteral("/after.txt")));
+        QVERIFY(notifications > 0);
+    }
+
+    // A program that keeps its file open and goes on writing (a recorder, a log) with a pause
+    // longer than the settle time: the file moves only once closed, whole, to another volume; also
+    // on a file system without leases, where the processes holding the file are asked instead.
+    void writerKeepingTheFileOpen_data()
+    {
+        QTest::addColumn<int>("lease_refusal");
+        QTest::newRow("leases") << 0;
+        QTest::newRow("no leases") << EINVAL;
+    }
+
+    void writerKeepingTheFileOpen()
+    {
+        QFETCH(int, lease_refusal);
+        SafeMove::set_lease_refusal_for_tests(lease_refusal);
+        // Without leases, a file moves to another volume only once every process is seen not to
+        // write it.
+        if (SafeMove::being_written(TestEnvironment::write_file(base + QStringLiteral("/nobody_writes.txt"))))
+            QSKIP("The open files of some process can't be read here");
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
+        QVERIFY(memory.isValid());
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("log"), memory.path());
+        const auto worker = start_continuous_run();
+        QVERIFY(worker);
+
+        const QString path = watch + QStringLiteral("/recorder.log");
+        QByteArray written;
+        QScopedPointer<QThread> writer(QThread::create([&] {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return;
+            for (int i = 0; i < 20; ++i) {
+                const QByteArray line = "line " + QByteArray::number(i) + '\n';
+                file.write(line);
+                file.flush();
+                written += line;
+                QThread::msleep(i == 9 ? 3000 : 100);
+            }
+        }));
+        writer->start();
+        QVERIFY(writer->wait(30000));
+        const QString arrived = memory.path() + QStringLiteral("/recorder.log");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(arrived), 10000);
+
+        QFile file(arrived);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), written);
+        QCOMPARE(written.count('\n'), 20);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(count_starting(QStringLiteral("INFO File %1 is still being written by another program").arg(path)), 1);
+        QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
+    }
+
+    // A file appended line by line, opened and closed for each line, arrives as one file.
+    void slowAppendsStayOneFile()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const auto worker = start_continuous_run();
+        QVERIFY(worker);
+
+        for (int i = 0; i < 7; ++i) {
+            QFile file(watch + QStringLiteral("/append.txt"));
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("line " + QByteArray::number(i) + '\n');
+            file.close();
+            QThread::msleep(300);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(files_in(docs).contains(QStringLiteral("append.txt")), 10000);
+        QTest::qWait(2500);  // any fragment would have been sorted by now
+        QCOMPARE(files_in(docs), QStringList{QStringLiteral("append.txt")});
+        QFile file(docs + QStringLiteral("/append.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), 7);
+        QCOMPARE(files_in(watch), QStringList());
+    }
+
+    // Downloads as browsers make them, with a rule that takes every file: an empty placeholder
+    // under the final name beside the growing ".part" file, renamed over it at the end; and a
+    // ".crdownload" file renamed twice. Each arrives once, whole, under its final name.
+    void browserDownloads()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
+        const auto worker = start_continuous_run();
+        QVERIFY(worker);
+
+        const QByteArray x_pdf = QFile::encodeName(watch + QStringLiteral("/x.pdf"));
+        TestEnvironment::write_file(watch + QStringLiteral("/x.pdf"), QByteArray());
+        QFile part(watch + QStringLiteral("/x.pdf.part"));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        QByteArray x_content;
+        const QString unconfirmed = watch + QStringLiteral("/Unconfirmed 42.crdownload");
+        QByteArray y_content;
+        for (int chunk = 0; chunk < 10; ++chunk) {
+            const QByteArray data(4096, char('a' + chunk));
+            part.write(data);
+            part.flush();
+            x_content += data;
+            QFile crdownload(unconfirmed);
+            QVERIFY(crdownload.open(QIODevice::Append));
+            crdownload.write(data);
+            y_content += data;
+            crdownload.close();
+            QThread::msleep(300);
+        }
+        part.close();
+        QVERIFY(::rename(QFile::encodeName(part.fileName()).constData(), x_pdf.constData()) == 0);
+        QVERIFY(QFile::rename(unconfirmed, watch + QStringLiteral("/y.pdf.crdownload")));
+        QVERIFY(QFile::rename(watch + QStringLiteral("/y.pdf.crdownload"), watch + QStringLiteral("/y.pdf")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs), QStringList({QStringLiteral("x.pdf"), QStringLiteral("y.pdf")}),
+                                  10000);
+        for (const auto &[name, content] :
+             {std::pair{QStringLiteral("x.pdf"), x_content}, {QStringLiteral("y.pdf"), y_content}}) {
+            QFile file(docs + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+        }
+        QTest::qWait(2000);
+        QCOMPARE(files_in(docs), QStringList({QStringLiteral("x.pdf"), QStringLiteral("y.pdf")}));
+        QCOMPARE(files_in(watch), QStringList());
+        QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
+    }
+
+    // A rule whose destination is the watch folder leaves the file as it is, once.
+    void destinationIsTheWatchFolder()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("pdf"), watch);
+        const auto worker = start_continuous_run();
+        QVERIFY(worker);
+
+        const QString report = TestEnvironment::write_file(watch + QStringLiteral("/report.pdf"), "report");
+        const QString stays =
+            QStringLiteral("INFO File %1 already lies in its destination folder %2; it stays where it is.")
+                .arg(report, watch);
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(stays), 10000);
+        QTest::qWait(3000);
+        QCOMPARE(files_in(watch), QStringList{QStringLiteral("report.pdf")});
+        QCOMPARE(lines_now().count(stays), 1);
+    }
+
+    // The watch folder is removed while watched and made again: the loss is reported, and the new
+    // folder is watched, what was put into it meanwhile included.
+    void watchFolderRemovedAndMadeAgain()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const auto worker = start_continuous_run();
+        QVERIFY(worker);
+
+        TestEnvironment::remove_tree(watch);
+        const QString lost =
+            QStringLiteral("Watch folder %1 is gone; sorting goes on as soon as it exists again.").arg(watch);
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("ERROR ") + lost), 10000);
+        QTest::qWait(1500);
+        QCOMPARE(count_starting(QStringLiteral("ERROR ")), 1);
+
+        QVERIFY(QDir().mkpath(watch));
+        TestEnvironment::write_file(watch + QStringLiteral("/early.txt"));
+        const QString back = QStringLiteral("Watch folder %1 exists again; watching it.").arg(watch);
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("INFO ") + back), 10000);
+        TestEnvironment::write_file(watch + QStringLiteral("/late.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs),
+                                  QStringList({QStringLiteral("early.txt"), QStringLiteral("late.txt")}), 10000);
+        QVERIFY(worker->isRunning());
+        worker->stop();
+        QVERIFY(worker->wait(10000));
+        QStringList activity;
+        for (const Log &entry : Log::all())
+            activity << entry.message;
+        QVERIFY(activity.contains(lost));
+        QVERIFY(activity.contains(back));
+    }
+
+    // Entries that can't be sorted are reported once; a name that is not UTF-8 is sorted.
+    void oddEntriesReportedOnce()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
+        const auto worker = start_continuous_run();
+        QVERIFY(worker);
+
+        QVERIFY(::mkfifo(QFile::encodeName(watch + QStringLiteral("/pipe")).constData(), 0644) == 0);
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray socket_path = QFile::encodeName(watch + QStringLiteral("/sock"));
+        qstrncpy(address.sun_path, socket_path.constData(), sizeof address.sun_path);
+        QVERIFY(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/elsewhere")));
+        QVERIFY(QFile::link(base + QStringLiteral("/elsewhere"), watch + QStringLiteral("/folder.lnk")));
+        QVERIFY(QFile::link(base + QStringLiteral("/nowhere"), watch + QStringLiteral("/dangling.pdf")));
+        const QByteArray latin = QFile::encodeName(watch) + "/caf\xe9.txt";
+        const int descriptor = ::open(latin.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(descriptor >= 0);
+        ::close(descriptor);
+
+        const QByteArray sorted = QFile::encodeName(docs) + "/caf\xe9.txt";
+        QTRY_VERIFY_WITH_TIMEOUT(::access(sorted.constData(), F_OK) == 0, 10000);
+        QTest::qWait(3000);  // three more drains
+        ::close(socket);
+
+        QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
+        for (const QString &name : QStringList{"pipe", "sock", "folder.lnk", "dangling.pdf"})
+            QCOMPARE(lines_now().count(
+                         QStringLiteral("INFO %1/%2 is not a regular file; it is not sorted.").arg(watch, name)),
+                     1);
+    }
+
+    void oneShotRunSortsWhatIsThere()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        for (int i = 0; i < 5; ++i)
+            TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
+        TestEnvironment::write_file(watch + QStringLiteral("/keep.pdf"));
+        SortingThread worker(watch, notifier(), true);
+        worker.start();
+        QVERIFY(worker.wait(20000));
+        QCOMPARE(files_in(docs).size(), 5);
+        QCOMPARE(files_in(watch), QStringList{QStringLiteral("keep.pdf")});
+        QCOMPARE(notifications.load(), 6);  // the folder made, five files moved
+        QVERIFY(!worker.running);
+        QCOMPARE(worker.pass.moved, 5);
+        QCOMPARE(worker.pass.left, 1);
+        QCOMPARE(worker.failure, QString());
+    }
+
+    // A stop during the pass does not cut it short.
+    void stopDuringOneShotPass()
+    {
+        for (int i = 0; i < 50; ++i)
+            TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
+        SortingThread worker(watch, notifier(), true);
+        on_line = [&](const QString &message) {
+            if (message.startsWith(QStringLiteral("Attempting to sort file: ")))
+                worker.stop();
+        };
+        worker.start();
+        QVERIFY(worker.wait(20000));
+        QCOMPARE(count_starting(QStringLiteral("INFO Attempting to sort file: ")), 50);
+        int examined = 0;
+        for (const Log &entry : Log::all())
+            examined += entry.title == QStringLiteral("File Sorted");
+        QCOMPARE(examined, 50);
+    }
+
+    // Ending the worker (the program quits) ends its pass between two files, and a stop ends a
+    // continuous run's drain there: the file being moved is finished, nothing further starts,
+    // and the rest stays where it lies.
+    void endBetweenTwoFiles_data()
+    {
+        QTest::addColumn<bool>("run_once");
+        QTest::newRow("one-shot pass, program quitting") << true;
+        QTest::newRow("continuous drain, stopped") << false;
+    }
+
+    void endBetweenTwoFiles()
+    {
+        QFETCH(bool, run_once);
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        QVERIFY(QDir().mkpath(docs));
+        const int files = 200;
+        auto worker = std::make_unique<SortingThread>(watch, notifier(), run_once);
+        on_line = [&](const QString &message) {
+            if (message.startsWith(QStringLiteral("Successfully moved")))
+                run_once ? worker->interrupt() : worker->stop();
+        };
+        if (run_once) {
+            for (int i = 0; i < files; ++i)
+                TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
+            worker->start();
+        } else {
+            worker->start();
+            QTRY_VERIFY_WITH_TIMEOUT(worker->running.load(), 5000);
+            for (int i = 0; i < files; ++i)
+                TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
+        }
+        QVERIFY(worker->wait(30000));
+        QCOMPARE(files_in(docs).size(), 1);
+        QCOMPARE(files_in(watch).size(), files - 1);
+        QCOMPARE(count_starting(QStringLiteral("INFO Successfully moved")), 1);
+    }
+
+    void stopBeforeTheRunBegins_data()
+    {
+        QTest::addColumn<bool>("run_once");
+        QTest::addColumn<bool>("before_start");
+        QTest::newRow("one-shot, stopped before start()") << true << true;
+        QTest::newRow("one-shot, stopped while the handler is made") << true << false;
+        QTest::newRow("continuous, stopped before start()") << false << true;
+        QTest::newRow("continuous, stopped while the handler is made") << false << false;
+    }
+
+    void stopBeforeTheRunBegins()
+    {
+        QFETCH(bool, run_once);
+        QFETCH(bool, before_start);
+        TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
+        SortingThread worker(watch, notifier(), run_once);
+        if (before_start)
+            worker.stop();
+        else
+            on_line = [&](const QString &message) {
+                if (message.startsWith(QStringLiteral("EventHandler initialized")))
+                    worker.stop();
+            };
+        worker.start();
+        QVERIFY(worker.wait(10000));
+        QVERIFY(!worker.running);
+        // A continuous run ends before it watches anything; a one-shot run still makes its pass
+        // (no rule matches here, so the file is only examined).
+        QStringList expected({QStringLiteral("DEBUG Timer started with interval 1000 ms."),
+                              QStringLiteral("INFO EventHandler initialized with desktop path: ") + watch});
+        if (run_once)
+            expected << QStringLiteral("INFO Attempting to sort file: ") + watch + QStringLiteral("/a.txt");
+        QCOMPARE(lines_now(), expected);
+        QCOMPARE(Log::all().size(), run_once ? 1 : 0);
+        QVERIFY(QFileInfo::exists(watch + QStringLiteral("/a.txt")));
+        QCOMPARE(worker.failure, QString());  // stopped, not failed
+        QCOMPARE(worker.pass.left, run_once ? 1 : 0);
+    }
+
+    void missingWatchFolder_data()
+    {
+        QTest::addColumn<bool>("run_once");
+        QTest::newRow("continuous") << false;
+        QTest::newRow("one-shot") << true;
+    }
+
+    void missingWatchFolder()
+    {
+        QFETCH(bool, run_once);
+        const QString missing = base + QStringLiteral("/missing");
+        SortingThread worker(missing, notifier(), run_once);
+        worker.start();
+        QVERIFY(worker.wait(10000));
+        QVERIFY(!worker.running);
+
+        const QString start = run_once ? QStringLiteral("Failed to list watch folder: %1. Error: ").arg(missing)
+                                       : QStringLiteral("Cannot watch folder %1: ").arg(missing);
+        const QStringList now = lines_now();
+        QCOMPARE(now.size(), 3);
+        QVERIFY2(now.last().startsWith(QStringLiteral("ERROR ") + start), qPrintable(now.last()));
+        QCOMPARE(QStringLiteral("ERROR ") + worker.failure, now.last());  // what the window shows
+        const QVector<Log> entries = Log::all();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().title, QStringLiteral("File Sorting Activity"));
+        QCOMPARE(QStringLiteral("ERROR ") + entries.first().message, now.last());
+        QCOMPARE(notifications.load(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSortingThread)
+#include "TestSortingThread.moc"

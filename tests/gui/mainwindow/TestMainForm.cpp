@@ -1,0 +1,310 @@
+#include "TestEnvironment.h"
+
+#include "core/Locations.h"
+#include "mainwindow/MainForm.h"
+#include "store/Connection.h"
+#include "suite/SuiteDatabase.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+// Action texts in order, a separator as "-".
+QStringList texts(const QList<QAction *> &actions)
+{
+    QStringList result;
+    for (const QAction *action : actions)
+        result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return result;
+}
+
+QAction *action_named(const QList<QAction *> &actions, const QString &text)
+{
+    for (QAction *action : actions)
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+QString home_desktop(const char *variable)
+{
+    return QString::fromLocal8Bit(qgetenv(variable)) + QStringLiteral("/Desktop");
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QSystemTrayIcon::ActivationReason)
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment environment;
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void startState()
+    {
+        TestEnvironment::write_file(Locations::default_path_file(), "/somewhere/else");
+        MainForm window;
+        QCOMPARE(window.windowTitle(), QStringLiteral("OVRIN:Pindle"));
+        QCOMPARE(window.geometry().size(), QSize(850, 600));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(window.pos(), QPoint(int(std::floor((screen.width() - 850) / 2.0)),
+                                      int(std::floor((screen.height() - 600) / 2.0))));
+        QCOMPARE(window.statusLabel->text(), QStringLiteral("Ready"));
+        QCOMPARE(window.tab_widget->currentIndex(), 0);
+        QCOMPARE(window.tab_widget->currentWidget(), window.rules_tab);
+        QCOMPARE(window.tab_widget->tabText(0), QStringLiteral("Rules"));
+        QCOMPARE(window.centralWidget(), window.area);
+        QCOMPARE(window.area->widget(), window.bg_theme);
+        QCOMPARE(window.desktop_path, QStringLiteral("/somewhere/else"));
+        QVERIFY(!window.isVisible());
+        QVERIFY(window.trayIcon->isVisible());
+        QCOMPARE(window.sorting_thread, nullptr);
+    }
+
+    // Sorting starts on the folder the user saved last; the Desktop until one is saved.
+    void watchFolderAtStart_data()
+    {
+        QTest::addColumn<bool>("file_exists");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QString>("watched");  // "{desktop}" for the Desktop folder
+        QTest::newRow("first start: Desktop, and saved") << false << QByteArray() << "{desktop}";
+        QTest::newRow("saved folder") << true << QByteArray("/chosen/folder\n") << "/chosen/folder";
+        QTest::newRow("empty file: Desktop") << true << QByteArray(" ") << "{desktop}";
+    }
+
+    void watchFolderAtStart()
+    {
+        QFETCH(bool, file_exists);
+        QFETCH(QByteArray, saved);
+        QFETCH(QString, watched);
+        QFile::remove(Locations::default_path_file());
+        if (file_exists)
+            TestEnvironment::write_file(Locations::default_path_file(), saved);
+        MainForm window;
+        const QString desktop = home_desktop("USERPROFILE");
+        QCOMPARE(window.desktop_path, watched.replace(QStringLiteral("{desktop}"), desktop));
+        QFile file(Locations::default_path_file());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), file_exists ? saved : desktop.toLocal8Bit());
+    }
+
+    void withoutUserProfileTheHomeFolder()
+    {
+        QFile::remove(Locations::default_path_file());
+        const QByteArray profile = qgetenv("USERPROFILE");
+        qputenv("HOME", QByteArray("/home/elsewhere"));
+        qunsetenv("USERPROFILE");
+        MainForm window;
+        qputenv("USERPROFILE", profile);
+        qputenv("HOME", profile);
+        QCOMPARE(window.desktop_path, QStringLiteral("/home/elsewhere/Desktop"));
+    }
+
+    void menusAndToolbar()
+    {
+        MainForm window;
+        const QList<QAction *> menus = window.menuBar()->actions();
+        QCOMPARE(texts(menus), QStringList({"&File", "&Sorting", "&Help"}));
+        QCOMPARE(texts(menus[0]->menu()->actions()),
+                 QStringList({"&Exit", "&Import Logs", "&Import Rules", "&Export Logs", "&Export Rules", "File Movement Report",
+                              "Start at Login"}));
+        QCOMPARE(menus[0]->menu()->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(texts(menus[1]->menu()->actions()), QStringList({"Preview Rules", "Undo Last Run"}));
+        QCOMPARE(texts(menus[2]->menu()->actions()), QStringList({"&About", "&Donate", "&Tutorial"}));
+
+        QCOMPARE(window.toolbar->windowTitle(), QStringLiteral("General"));
+        QStringList toolbar = texts(window.toolbar->actions());
+        toolbar.removeLast();  // the action that holds the theme box
+        QCOMPARE(toolbar, QStringList({"Add Rule", "Remove Rule", "Edit Rule", "Toggle Sorting", "Run Rules Now",
+                                       "Toggle Rule", "&Set Default Folder", "Create Defaults", "Edit File Types"}));
+        QCOMPARE(window.toolbar->widgetForAction(window.toolbar->actions().last()), window.themes_combo);
+    }
+
+    // Every toolbar item shows at the starting width, none behind the overflow button: the
+    // commands as icons with their texts as tooltips, then the theme box with the hub's themes.
+    // Also run on a real X display with a window manager (tests/e2e/e2e.cmake).
+    void toolbarFitsAtStartingSize()
+    {
+        SuiteDatabase::check_and_initialize_db();
+        SuiteDatabase::open()->run(QStringLiteral("INSERT OR REPLACE INTO themes VALUES (1, 7, 'Graphite', '', 1), "
+                                                  "(2, 7, 'Ocean', '', 1), (3, 7, 'Paper', '', 1)"));
+        MainForm window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(850, 600));
+        QCOMPARE(window.themes_combo->currentText(), QStringLiteral("Graphite"));
+        QToolBar *toolbar = window.toolbar;
+        const QList<QAction *> items = toolbar->actions();
+        QCOMPARE(items.size(), 10);
+        for (QAction *item : items) {
+            const QWidget *shown = toolbar->widgetForAction(item);
+            QVERIFY2(shown && shown->isVisible(), qPrintable(item->text()));
+            QVERIFY2(toolbar->rect().contains(shown->geometry()), qPrintable(item->text()));
+        }
+        for (QAction *command : items.mid(0, 9)) {
+            QVERIFY2(!command->icon().isNull(), qPrintable(command->text()));
+            QCOMPARE(command->toolTip(), QString(command->text()).remove(QLatin1Char('&')));
+            QCOMPARE(qobject_cast<QToolButton *>(toolbar->widgetForAction(command))->toolButtonStyle(),
+                     Qt::ToolButtonIconOnly);
+            QVERIFY(!command->isIconVisibleInMenu());  // menus keep texts and check marks alone
+        }
+        // Toggle Sorting, checked while sorting runs, shows another picture then, themed or not.
+        const QIcon sorting = items[3]->icon();
+        QVERIFY(sorting.pixmap(24, QIcon::Normal, QIcon::On).toImage()
+                != sorting.pixmap(24, QIcon::Normal, QIcon::Off).toImage());
+        const auto *overflow = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(overflow);
+        QVERIFY(!overflow->isVisible());
+        window.resize(200, 600);  // where the items can't all fit, the button appears
+        QTRY_VERIFY(overflow->isVisible());
+    }
+
+    void trayMenu()
+    {
+        MainForm window;
+        QMenu *menu = window.trayIcon->contextMenu();
+        QVERIFY(menu);
+        const QStringList entries = texts(menu->actions());
+        QCOMPARE(entries, QStringList({"Open", "-", "Toggle Sorting", "Run Rules Now", "-", "Add Rule", "Remove Rule",
+                                       "Edit Rule", "Toggle Rule", "-", "&Set Default Folder", "Create Defaults", "-",
+                                       "&Import Logs", "&Import Rules", "&Export Logs", "&Export Rules", "-", "&About",
+                                       "&Donate", "&Tutorial", "-", "Close"}));
+        QCOMPARE(entries.count(QStringLiteral("-")), 6);
+        QCOMPARE(entries.size() - 6, 17);
+    }
+
+    // A command that appears in several places is one action there.
+    void oneActionPerCommand()
+    {
+        MainForm window;
+        QList<QAction *> everywhere = window.toolbar->actions() + window.trayIcon->contextMenu()->actions();
+        for (QAction *menu : window.menuBar()->actions())
+            everywhere += menu->menu()->actions();
+        QHash<QString, QAction *> by_text;
+        int shared = 0;
+        for (QAction *action : everywhere) {
+            if (action->isSeparator() || action->text().isEmpty())
+                continue;
+            QAction *&first = by_text[action->text()];
+            shared += first != nullptr;
+            QVERIFY2(!first || first == action, qPrintable(action->text()));
+            first = action;
+        }
+        QCOMPARE(shared, 15);  // 8 in the toolbar and the tray menu, 7 in the menu bar and the tray menu
+    }
+
+    // Closing is refused every time: the event is ignored, the window hides and the tray icon
+    // stays (the balloon itself is checked end to end, where a real tray exists).
+    void closeHidesToTheTray()
+    {
+        MainForm window;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCloseEvent event;
+            QApplication::sendEvent(&window, &event);
+            QVERIFY(!event.isAccepted());
+            QVERIFY(window.isHidden());
+            QVERIFY(window.trayIcon->isVisible());
+        }
+        window.show();
+        QVERIFY(!window.close());
+        QVERIFY(window.isHidden());
+    }
+
+    void trayActivation_data()
+    {
+        QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("click") << QSystemTrayIcon::Trigger << true;
+        QTest::newRow("double click") << QSystemTrayIcon::DoubleClick << false;
+        QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick << false;
+        QTest::newRow("context") << QSystemTrayIcon::Context << false;
+    }
+
+    void trayActivation()
+    {
+        QFETCH(QSystemTrayIcon::ActivationReason, reason);
+        QFETCH(bool, shown);
+        MainForm window;
+        emit window.trayIcon->activated(reason);
+        QCOMPARE(window.isVisible(), shown);
+    }
+
+    void trayOpenShowsTheWindow()
+    {
+        MainForm window;
+        action_named(window.trayIcon->contextMenu()->actions(), QStringLiteral("Open"))->trigger();
+        QVERIFY(window.isVisible());
+    }
+
+    // Each quit command ends a running event loop with 0, and closes no window on the way: a
+    // closed window would hide to the tray with its balloon. A loop that nobody ends returns 42.
+    void quitEndsTheLoopWithZero_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("&Exit") << "exit" << false;
+        QTest::newRow("&Exit, window shown") << "exit" << true;
+        QTest::newRow("Ctrl+Q") << "ctrl+q" << true;
+        QTest::newRow("tray Close") << "close" << false;
+        QTest::newRow("tray Close, window shown") << "close" << true;
+    }
+
+    void quitEndsTheLoopWithZero()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, shown);
+        MainForm window;
+        if (shown) {
+            window.show();
+            QApplication::setActiveWindow(&window);
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+        }
+        QTimer::singleShot(0, &window, [&window, how] {
+            if (how == QStringLiteral("exit"))
+                action_named(window.menuBar()->actions().first()->menu()->actions(), QStringLiteral("&Exit"))->trigger();
+            else if (how == QStringLiteral("close"))
+                action_named(window.trayIcon->contextMenu()->actions(), QStringLiteral("Close"))->trigger();
+            else
+                QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+        watchdog.start(20000);
+        QCOMPARE(QApplication::exec(), 0);
+        watchdog.stop();
+        QCOMPARE(window.isVisible(), shown);
+    }
+
+    void nothingEndsTheLoopOtherwise()
+    {
+        MainForm window;
+        window.show();
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+        QTimer::singleShot(200, [] { QCoreApplication::exit(42); });
+        QCOMPARE(QApplication::exec(), 42);
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+
+#include "TestMainForm.moc"

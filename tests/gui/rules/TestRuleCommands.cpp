@@ -1,0 +1,558 @@
+#include "ModalDialog.h"
+#include "Boxes.h"
+#include "Commands.h"
+#include "TestEnvironment.h"
+
+#include "core/Locations.h"
+#include "mainwindow/MainForm.h"
+#include "rules/RuleDialog.h"
+#include "store/Database.h"
+#include "store/Log.h"
+#include "store/SortingRule.h"
+#include "store/Transaction.h"
+#include "ui/MessageBox.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+#include <memory>
+
+namespace {
+
+SortingRule make_rule(const QString &keyword, int priority, bool enabled = true)
+{
+    return SortingRule::create(keyword, QStringLiteral("pdf"), QStringLiteral("/dest/") + keyword, priority, enabled);
+}
+
+QStringList keywords_in_store()
+{
+    QStringList keywords;
+    for (const SortingRule &rule : SortingRule::all())
+        keywords << rule.keyword;
+    return keywords;
+}
+
+QStringList column(const QTableWidget *table, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        texts << table->item(row, column)->text();
+    return texts;
+}
+
+}  // namespace
+
+class TestRuleCommands : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment environment;
+
+    std::unique_ptr<MainForm> window;
+
+    QTableWidget *table() const { return window->rules_tab; }
+
+    // Selects the given cells (row, column) without moving the current cell.
+    void selectCells(const QList<QPoint> &cells)
+    {
+        for (const QPoint &cell : cells)
+            table()->selectionModel()->select(table()->model()->index(cell.x(), cell.y()), QItemSelectionModel::Select);
+    }
+
+    void selectRowAsCurrent(int row)
+    {
+        table()->setCurrentCell(row, 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        MessageBox::setTesting(true);
+    }
+
+    void init()
+    {
+        TestEnvironment::clear_database();
+        MessageBox::clearShown();
+        window = std::make_unique<MainForm>();
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        Database::connection().run(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
+    }
+
+    void rulesTabIsTheFirstTab()
+    {
+        QCOMPARE(table()->columnCount(), 5);
+        QStringList headers;
+        for (int c = 0; c < 5; ++c) {
+            headers << table()->horizontalHeaderItem(c)->text();
+            QCOMPARE(table()->horizontalHeader()->sectionResizeMode(c), QHeaderView::Stretch);
+        }
+        QCOMPARE(headers, QStringList({"Keyword", "File Type", "Destination", "Enabled", "Priority"}));
+        QCOMPARE(window->tab_widget->widget(0), table());
+        QCOMPARE(window->tab_widget->tabText(0), QStringLiteral("Rules"));
+        QCOMPARE(window->tab_widget->styleSheet(), QStringLiteral("QTabBar::tab { width: 100px; }"));
+    }
+
+    void everyRuleListedByPriority()
+    {
+        const SortingRule late = make_rule(QStringLiteral("late"), 3);
+        const SortingRule off = make_rule(QStringLiteral("off"), 1, false);
+        const SortingRule on = make_rule(QStringLiteral("on"), 1);
+        const SortingRule guide = make_rule(QStringLiteral("guide"), 0);
+        window->populate_rules();
+
+        QCOMPARE(column(table(), 0), QStringList({"guide", "off", "on", "late"}));
+        QCOMPARE(column(table(), 1), QStringList({"pdf", "pdf", "pdf", "pdf"}));
+        QCOMPARE(column(table(), 2), QStringList({"/dest/guide", "/dest/off", "/dest/on", "/dest/late"}));
+        QCOMPARE(column(table(), 3), QStringList({"Yes", "No", "Yes", "Yes"}));
+        QCOMPARE(column(table(), 4), QStringList({"0", "1", "1", "3"}));
+        const QList<qint64> ids = {guide.id, off.id, on.id, late.id};
+        for (int row = 0; row < ids.size(); ++row)
+            QCOMPARE(table()->item(row, 0)->data(Qt::UserRole).toLongLong(), ids[row]);
+    }
+
+    void emptyTableRefuses_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("remove") << "remove_rule" << "Error";
+        QTest::newRow("edit") << "edit_rule" << "Edit Rule";
+        QTest::newRow("toggle") << "toggle_rule" << "Toggle Rule";
+    }
+
+    void emptyTableRefuses()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        (window.get()->*command_named(command))();
+        expect_box(window.get(), MessageBox::Kind::Warning, title, QStringLiteral("No rule selected."));
+    }
+
+    void vanishedRuleRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("remove") << "remove_rule" << "Error" << "No valid rules were selected or rules do not exist.";
+        QTest::newRow("edit") << "edit_rule" << "Edit Rule" << "Selected rule does not exist.";
+        QTest::newRow("toggle") << "toggle_rule" << "Toggle Rule" << "Selected rule does not exist.";
+    }
+
+    void vanishedRuleRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        const SortingRule rule = make_rule(QStringLiteral("gone"), 1);
+        const SortingRule other = make_rule(QStringLiteral("other"), 2);
+        window->populate_rules();
+        selectRowAsCurrent(0);
+        rule.delete_instance();
+
+        (window.get()->*command_named(command))();
+        expect_box(window.get(), MessageBox::Kind::Warning, title, text);
+        QCOMPARE(column(table(), 0), QStringList({"gone", "other"}));  // not refilled
+        QVERIFY(SortingRule::get_by_id(other.id).enabled);
+    }
+
+    void rowWithoutIdRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("remove") << "remove_rule" << "Error" << "No valid rules were selected or rules do not exist.";
+        QTest::newRow("edit") << "edit_rule" << "Edit Rule" << "Invalid rule ID.";
+        QTest::newRow("toggle") << "toggle_rule" << "Toggle Rule" << "Invalid rule selected.";
+    }
+
+    void rowWithoutIdRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        make_rule(QStringLiteral("kept"), 1);
+        window->populate_rules();
+        table()->item(0, 0)->setData(Qt::UserRole, QVariant());
+        selectRowAsCurrent(0);
+
+        (window.get()->*command_named(command))();
+        expect_box(window.get(), MessageBox::Kind::Warning, title, text);
+        QCOMPARE(keywords_in_store(), QStringList({"kept"}));
+        QVERIFY(SortingRule::all().first().enabled);
+    }
+
+    void selectionWithoutCurrentRowRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("edit") << "edit_rule" << "Edit Rule" << "Please select a rule to edit.";
+        QTest::newRow("toggle") << "toggle_rule" << "Toggle Rule" << "Please select a rule to toggle.";
+    }
+
+    void selectionWithoutCurrentRowRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        make_rule(QStringLiteral("a"), 1);
+        window->populate_rules();
+        table()->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        selectCells({{0, 1}});
+        QCOMPARE(table()->currentRow(), -1);
+
+        (window.get()->*command_named(command))();
+        expect_box(window.get(), MessageBox::Kind::Warning, title, text);
+        QVERIFY(SortingRule::all().first().enabled);
+    }
+
+    void removeCountsRowsNotCells_data()
+    {
+        QTest::addColumn<QList<QPoint>>("cells");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("three columns of one row") << QList<QPoint>{{1, 0}, {1, 2}, {1, 4}} << QStringList{"a", "c"};
+        QTest::newRow("two rows") << QList<QPoint>{{0, 3}, {2, 1}} << QStringList{"b"};
+        QTest::newRow("whole rows, no current cell") << QList<QPoint>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 4}}
+                                                     << QStringList{};
+    }
+
+    void removeCountsRowsNotCells()
+    {
+        QFETCH(QList<QPoint>, cells);
+        QFETCH(QStringList, left);
+        make_rule(QStringLiteral("a"), 1);
+        make_rule(QStringLiteral("b"), 2);
+        make_rule(QStringLiteral("c"), 3);
+        window->populate_rules();
+        table()->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        selectCells(cells);
+
+        window->remove_rule();
+        QSet<int> rows;
+        for (const QPoint &cell : cells)
+            rows.insert(cell.x());
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Success"),
+                  QStringLiteral("%1 rule(s) removed successfully.").arg(rows.size()));
+        QCOMPARE(keywords_in_store(), left);
+        QCOMPARE(column(table(), 0), left);
+        QVERIFY(table()->selectionModel()->selectedIndexes().isEmpty());
+    }
+
+    // Removing a rule reads it, then deletes it, in one transaction, while the sorting writes the
+    // log from its own connection as fast as it can: the removal waits its turn, never failing
+    // with a locked database.
+    void removeWhileSortingWritesAtFullRate()
+    {
+        std::atomic<bool> writing{true};
+        std::atomic<int> written{0};
+        QScopedPointer<QThread> sorting(QThread::create([&] {
+            while (writing) {
+                Transaction transaction(Database::connection());
+                Log::create(QStringLiteral("File Sorting Activity"), QStringLiteral("moved"));
+                Log::create(QStringLiteral("File Sorted"), QStringLiteral("sorted"));
+                transaction.commit();
+                ++written;
+            }
+        }));
+        sorting->start();
+        QTRY_VERIFY(written > 0);
+        for (int round = 0; round < 40; ++round) {
+            MessageBox::clearShown();
+            make_rule(QStringLiteral("r%1").arg(round), 1);
+            window->populate_rules();
+            selectCells({{0, 0}});
+            window->remove_rule();
+            expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Success"),
+                       QStringLiteral("1 rule(s) removed successfully."));
+        }
+        writing = false;
+        QVERIFY(sorting->wait(10000));
+        QCOMPARE(keywords_in_store(), QStringList());
+    }
+
+    void toggleActsOnCurrentRowOnly()
+    {
+        const SortingRule a = make_rule(QStringLiteral("a"), 1);
+        const SortingRule b = make_rule(QStringLiteral("b"), 2);
+        window->populate_rules();
+        selectCells({{0, 0}});
+        table()->selectionModel()->setCurrentIndex(table()->model()->index(1, 2), QItemSelectionModel::Select);
+
+        window->toggle_rule();
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Toggle Rule"), QStringLiteral("Rule successfully disabled."));
+        QVERIFY(SortingRule::get_by_id(a.id).enabled);
+        QVERIFY(!SortingRule::get_by_id(b.id).enabled);
+        QCOMPARE(column(table(), 3), QStringList({"Yes", "No"}));
+    }
+
+    void editActsOnCurrentRowOnly()
+    {
+        make_rule(QStringLiteral("a"), 1);
+        make_rule(QStringLiteral("b"), 2);
+        window->populate_rules();
+        selectCells({{0, 0}});
+        table()->selectionModel()->setCurrentIndex(table()->model()->index(1, 2), QItemSelectionModel::Select);
+
+        QString shown;
+        onNextModal([&shown](QWidget *modal) {
+            shown = qobject_cast<RuleDialog *>(modal)->keywordInput->text();
+            modal->close();
+        });
+        window->edit_rule();
+        QCOMPARE(shown, QStringLiteral("b"));
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void toggleTwiceRestores()
+    {
+        const SortingRule rule = make_rule(QStringLiteral("a"), 1);
+        window->populate_rules();
+        selectRowAsCurrent(0);
+        window->toggle_rule();
+        QCOMPARE(MessageBox::last().text, QStringLiteral("Rule successfully disabled."));
+        QVERIFY(!SortingRule::get_by_id(rule.id).enabled);
+        QCOMPARE(column(table(), 3), QStringList({"No"}));
+        QVERIFY(table()->selectionModel()->selectedIndexes().isEmpty());
+
+        selectRowAsCurrent(0);
+        window->toggle_rule();
+        QCOMPARE(MessageBox::shown().size(), 2);
+        QCOMPARE(MessageBox::last().title, QStringLiteral("Toggle Rule"));
+        QCOMPARE(MessageBox::last().text, QStringLiteral("Rule successfully enabled."));
+        QVERIFY(SortingRule::get_by_id(rule.id).enabled);
+        QCOMPARE(column(table(), 3), QStringList({"Yes"}));
+    }
+
+    void addRuleSaved()
+    {
+        make_rule(QStringLiteral("first"), 5);
+        window->populate_rules();
+        QWidget *dialog_parent = nullptr;
+        bool dialog_modal = false;
+        onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<RuleDialog *>(modal);
+            dialog_parent = dialog->parentWidget();
+            dialog_modal = dialog->isModal();
+            QTest::keyClicks(dialog->keywordInput, QStringLiteral("invoice"));
+            dialog->fileTypeInput->setEditText(QStringLiteral("pdf"));
+            QTest::keyClicks(dialog->destinationInput, QStringLiteral("/home/u/Invoices"));
+            dialog->priorityInput->setCurrentIndex(1);
+            for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                if (button->text() == QStringLiteral("Save"))
+                    button->click();
+        });
+        window->add_rule();
+
+        QCOMPARE(dialog_parent, window.get());
+        QVERIFY(dialog_modal);
+        const SortingRule added = SortingRule::by_priority().first();
+        QCOMPARE(added.keyword, QStringLiteral("invoice"));
+        QCOMPARE(added.file_type, QStringLiteral("pdf"));
+        QCOMPARE(added.destination, QStringLiteral("/home/u/Invoices"));
+        QCOMPARE(added.priority, 2);
+        QVERIFY(added.enabled);
+        QCOMPARE(column(table(), 0), QStringList({"invoice", "first"}));
+        QCOMPARE(MessageBox::shown().size(), 1);
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Add Rule"), QStringLiteral("Rule added successfully."));
+    }
+
+    void dialogClosedWithoutSaving_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("add, close button") << false << false;
+        QTest::newRow("add, escape") << false << true;
+        QTest::newRow("edit, close button") << true << false;
+        QTest::newRow("edit, escape") << true << true;
+    }
+
+    void dialogClosedWithoutSaving()
+    {
+        QFETCH(bool, editing);
+        QFETCH(bool, escape);
+        const SortingRule rule = make_rule(QStringLiteral("a"), 1);
+        window->populate_rules();
+        selectRowAsCurrent(0);
+        onNextModal([escape](QWidget *modal) {
+            auto *dialog = qobject_cast<RuleDialog *>(modal);
+            dialog->keywordInput->setText(QStringLiteral("changed"));
+            if (escape)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                dialog->close();
+        });
+        if (editing)
+            window->edit_rule();
+        else
+            window->add_rule();
+        QVERIFY(MessageBox::shown().isEmpty());
+        QCOMPARE(keywords_in_store(), QStringList({"a"}));
+        QVERIFY(!table()->selectionModel()->selectedIndexes().isEmpty());  // not refilled
+    }
+
+    void editRuleSaved()
+    {
+        const SortingRule rule = make_rule(QStringLiteral("a"), 1, false);
+        window->populate_rules();
+        selectRowAsCurrent(0);
+        table()->item(0, 0)->setText(QStringLiteral("typed in the cell"));
+        QString shown;
+        onNextModal([&shown](QWidget *modal) {
+            auto *dialog = qobject_cast<RuleDialog *>(modal);
+            shown = dialog->keywordInput->text();
+            dialog->keywordInput->setText(QStringLiteral("edited"));
+            dialog->priorityInput->setCurrentIndex(6);
+            dialog->saveRule();
+        });
+        window->edit_rule();
+
+        QCOMPARE(shown, QStringLiteral("a"));
+        const SortingRule stored = SortingRule::get_by_id(rule.id);
+        QCOMPARE(stored.keyword, QStringLiteral("edited"));
+        QCOMPARE(stored.priority, 7);
+        QVERIFY(!stored.enabled);
+        QCOMPARE(column(table(), 0), QStringList({"edited"}));
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Edit Rule"), QStringLiteral("Rule updated successfully."));
+    }
+
+    void removeFromTrayWhileHidden()
+    {
+        make_rule(QStringLiteral("a"), 1);
+        make_rule(QStringLiteral("b"), 2);
+        window->populate_rules();
+        QVERIFY(!window->isVisible());
+        selectCells({{1, 1}});
+        QAction *remove = nullptr;
+        for (QAction *action : window->trayIcon->contextMenu()->actions())
+            if (action->text() == QStringLiteral("Remove Rule"))
+                remove = action;
+        QVERIFY(remove);
+        remove->trigger();
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Success"), QStringLiteral("1 rule(s) removed successfully."));
+        QCOMPARE(keywords_in_store(), QStringList({"a"}));
+    }
+
+    // A store operation that fails shows the error under the command's title and leaves the
+    // store and the table as they were.
+    void storeFailureChangesNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("remove, second of two rows fails") << "remove_rule" << "BEFORE DELETE ON sortingrule WHEN old.keyword = 'b'"
+                                                          << "Remove Rule";
+        QTest::newRow("toggle") << "toggle_rule" << "BEFORE UPDATE ON sortingrule" << "Toggle Rule";
+    }
+
+    void storeFailureChangesNothing()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, trigger);
+        QFETCH(QString, title);
+        make_rule(QStringLiteral("a"), 1);
+        make_rule(QStringLiteral("b"), 2);
+        window->populate_rules();
+        selectCells({{0, 0}, {1, 0}});
+        table()->selectionModel()->setCurrentIndex(table()->model()->index(1, 0), QItemSelectionModel::Select);
+        Database::connection().run(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused by test'); END").arg(trigger));
+
+        (window.get()->*command_named(command))();
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
+        QCOMPARE(MessageBox::last().title, title);
+        QVERIFY2(MessageBox::last().text.contains(QStringLiteral("refused by test")), qPrintable(MessageBox::last().text));
+        QCOMPARE(keywords_in_store(), QStringList({"a", "b"}));
+        for (const SortingRule &rule : SortingRule::all())
+            QVERIFY(rule.enabled);
+        QCOMPARE(table()->selectionModel()->selectedIndexes().size(), 2);  // not refilled
+    }
+
+    void failedSaveKeepsTheEditorOpen_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("add") << false << "BEFORE INSERT ON sortingrule" << "Add Rule";
+        QTest::newRow("edit") << true << "BEFORE UPDATE ON sortingrule" << "Edit Rule";
+    }
+
+    void failedSaveKeepsTheEditorOpen()
+    {
+        QFETCH(bool, editing);
+        QFETCH(QString, trigger);
+        QFETCH(QString, title);
+        make_rule(QStringLiteral("a"), 1);
+        window->populate_rules();
+        selectRowAsCurrent(0);
+        Database::connection().run(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused by test'); END").arg(trigger));
+
+        bool open_after_save = false;
+        MessageBox::Shown box;
+        onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<RuleDialog *>(modal);
+            dialog->keywordInput->setText(QStringLiteral("new"));
+            dialog->destinationInput->setText(QStringLiteral("/dest/new"));
+            dialog->saveRule();
+            open_after_save = dialog->isVisible();
+            box = MessageBox::last();
+            dialog->close();
+        });
+        if (editing)
+            window->edit_rule();
+        else
+            window->add_rule();
+
+        QVERIFY(open_after_save);
+        QCOMPARE(MessageBox::shown().size(), 1);  // no success message afterwards
+        QCOMPARE(int(box.kind), int(MessageBox::Kind::Critical));
+        QCOMPARE(box.title, title);
+        QVERIFY(box.text.contains(QStringLiteral("refused by test")));
+        QCOMPARE(keywords_in_store(), QStringList({"a"}));
+    }
+
+    // Another program holds the write lock past the 5-second wait.
+    void lockedDatabaseReported()
+    {
+        make_rule(QStringLiteral("a"), 1);
+        window->populate_rules();
+        selectRowAsCurrent(0);
+        {
+            QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+            locker.setDatabaseName(Database::path());
+            QVERIFY(locker.open());
+            QSqlQuery lock(locker);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+            window->toggle_rule();
+
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            locker.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
+        QCOMPARE(MessageBox::last().parent, window.get());
+        QCOMPARE(MessageBox::last().title, QStringLiteral("Toggle Rule"));
+        QVERIFY2(MessageBox::last().text.contains(QStringLiteral("locked")), qPrintable(MessageBox::last().text));
+        QVERIFY(SortingRule::all().first().enabled);
+        QCOMPARE(column(table(), 3), QStringList({"Yes"}));
+    }
+};
+
+QTEST_MAIN(TestRuleCommands)
+
+#include "TestRuleCommands.moc"

@@ -1,0 +1,262 @@
+// Toggle Sorting and Run Rules Now on the main window, with a real worker and real files.
+#include "TestEnvironment.h"
+
+#include "core/DiagnosticLog.h"
+#include "mainwindow/MainForm.h"
+#include "sorting/SortingThread.h"
+#include "store/SortingRule.h"
+#include "ui/MessageBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMutex>
+#include <QToolBar>
+#include <QtTest>
+
+class TestSortingCommands : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment environment;
+
+    QString watch;
+    QString sorted;
+    std::unique_ptr<MainForm> form;
+    QMutex lines_lock;
+    QStringList debug_lines;
+
+    bool is_running() const { return form->sorting_thread && form->sorting_thread->isRunning(); }
+
+    QAction *toggle_action() const
+    {
+        for (QAction *action : form->toolbar->actions())
+            if (action->text() == QStringLiteral("Toggle Sorting"))
+                return action;
+        return nullptr;
+    }
+
+    // The toolbar's and the tray menu's entry (one action) and the tray icon's tooltip.
+    void expect_sorting_shown(bool on, const QString &folder = QString())
+    {
+        QAction *toggle = toggle_action();
+        QVERIFY(toggle && toggle->isCheckable());
+        QVERIFY(form->trayIcon->contextMenu()->actions().contains(toggle));
+        QCOMPARE(toggle->isChecked(), on);
+        QCOMPARE(form->trayIcon->toolTip(),
+                 on ? QStringLiteral("OVRIN:Pindle: sorting ") + folder : QStringLiteral("OVRIN:Pindle: not sorting"));
+    }
+
+    QStringList lines()
+    {
+        QMutexLocker locker(&lines_lock);
+        return debug_lines;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        MessageBox::setTesting(true);
+        DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &line) {
+            if (level == DiagnosticLog::Level::Debug && line.startsWith(QStringLiteral("Sorting ")))
+                debug_lines << line;
+            if (level == DiagnosticLog::Level::Debug && line == QStringLiteral("Rules running once"))
+                debug_lines << line;
+        });
+    }
+
+    void init()
+    {
+        TestEnvironment::clear_database();
+        static int round = 0;
+        watch = QDir::temp().filePath(QStringLiteral("pindle-commands-%1-%2").arg(QCoreApplication::applicationPid()).arg(++round));
+        QDir(watch).removeRecursively();
+        QDir().mkpath(watch);
+        sorted = QDir(watch).filePath(QStringLiteral("sorted"));
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), sorted, 1);
+        form = std::make_unique<MainForm>();
+        form->desktop_path = watch;
+        MessageBox::clearShown();
+        QMutexLocker locker(&lines_lock);
+        debug_lines.clear();
+    }
+
+    void cleanup()
+    {
+        form.reset();  // stops and joins a running worker
+        QDir(watch).removeRecursively();
+    }
+
+    void toggleStartsAndStopsContinuousSorting()
+    {
+        form->toggle_sorting();
+        QVERIFY(is_running());
+        QVERIFY(!form->sorting_thread->run_once);
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting started"));
+        QTRY_VERIFY(form->sorting_thread->running);
+
+        TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("note.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("note.txt"))), 10000);
+
+        form->toggle_sorting();
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
+        QCOMPARE(lines(), QStringList({"Sorting Started", "Sorting Stopped"}));
+    }
+
+    // The status says what the pass did once it is over: a.txt moved, b.pdf matched no rule.
+    void runRulesNowSortsOnceAndReportsThePass()
+    {
+        TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("a.txt")));
+        TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("b.pdf")));
+        form->run_rules_now();
+        QVERIFY(form->sorting_thread->run_once);
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Running rules once"));
+        expect_sorting_shown(false);
+        QTRY_COMPARE_WITH_TIMEOUT(form->statusLabel->text(), QStringLiteral("Rules ran once: 1 moved, 1 left in place"),
+                                  10000);
+        QVERIFY(!is_running());
+        QVERIFY(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("a.txt"))));
+        QVERIFY(QFileInfo::exists(QDir(watch).filePath(QStringLiteral("b.pdf"))));
+        QCOMPARE(lines(), QStringList({"Rules running once"}));
+        expect_sorting_shown(false);
+    }
+
+    // A run that ends on a failure says why, and continuous sorting shows as off.
+    void failedRunSaysWhy_data()
+    {
+        QTest::addColumn<bool>("run_once");
+        QTest::addColumn<QString>("status");  // its start, {folder} for the missing folder
+        QTest::newRow("continuous") << false << "Sorting ended: Cannot watch folder {folder}: ";
+        QTest::newRow("one-shot") << true << "Sorting ended: Failed to list watch folder: {folder}. Error: ";
+    }
+
+    void failedRunSaysWhy()
+    {
+        QFETCH(bool, run_once);
+        QFETCH(QString, status);
+        form->desktop_path = QDir(watch).filePath(QStringLiteral("missing"));
+        status.replace(QStringLiteral("{folder}"), form->desktop_path);
+        if (run_once)
+            form->run_rules_now();
+        else
+            form->toggle_sorting();
+        QTRY_VERIFY_WITH_TIMEOUT(form->statusLabel->text().startsWith(status), 10000);
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting ended: ") + form->sorting_thread->failure);
+        QVERIFY(!is_running());
+        expect_sorting_shown(false);
+    }
+
+    // The entry is checked from the start of a continuous run until the user stops it, whichever
+    // state the worker is in when the entry is chosen (Qt's own flip of the mark is overruled).
+    void checkMarkFollowsTheWorker()
+    {
+        QAction *toggle = toggle_action();
+        expect_sorting_shown(false);
+        toggle->trigger();
+        QVERIFY(is_running());
+        expect_sorting_shown(true, watch);
+        form->desktop_path = QDir(watch).filePath(QStringLiteral("next"));
+        expect_sorting_shown(true, watch);  // the folder of the run, not the next one
+
+        toggle->trigger();  // stopping
+        QVERIFY(is_running());
+        expect_sorting_shown(false);
+        toggle->trigger();  // still stopping: asked again, nothing starts
+        expect_sorting_shown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
+        QCoreApplication::processEvents();
+        expect_sorting_shown(false);
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
+
+        form->desktop_path = watch;
+        form->run_rules_now();
+        expect_sorting_shown(false);
+        toggle->trigger();  // a one-shot run asked to stop
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
+        expect_sorting_shown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
+        QCoreApplication::processEvents();
+        expect_sorting_shown(false);
+
+        toggle->trigger();
+        expect_sorting_shown(true, watch);
+    }
+
+    void runRulesNowWarnsWhileAWorkerRuns()
+    {
+        form->toggle_sorting();
+        SortingThread *continuous = form->sorting_thread;
+        form->run_rules_now();
+        QCOMPARE(form->sorting_thread, continuous);
+        QVERIFY(!continuous->run_once);
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting started"));
+        const MessageBox::Shown box = MessageBox::last();
+        QCOMPARE(int(box.kind), int(MessageBox::Kind::Warning));
+        QCOMPARE(box.parent, form.get());
+        QCOMPARE(box.title, QStringLiteral("Sorting in Progress"));
+        QCOMPARE(box.text, QStringLiteral("Sorting is currently active. Please wait for it to complete or stop it "
+                                          "before running rules manually."));
+        // Also while the worker is only stopping.
+        form->toggle_sorting();
+        QVERIFY(is_running());
+        form->run_rules_now();
+        QCOMPARE(MessageBox::shown().size(), 2);
+        QCOMPARE(form->sorting_thread, continuous);
+    }
+
+    // Toggle during a one-shot run asks it to stop, yet its pass still runs in full.
+    void toggleDuringOneShotLetsThePassComplete()
+    {
+        TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("late.txt")));
+        form->run_rules_now();
+        SortingThread *one_shot = form->sorting_thread;
+        form->toggle_sorting();
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
+        QCOMPARE(form->sorting_thread, one_shot);
+        // Its pass is not cut short, and says so once it is over.
+        QTRY_COMPARE_WITH_TIMEOUT(form->statusLabel->text(), QStringLiteral("Rules ran once: 1 moved, 0 left in place"),
+                                  10000);
+        QVERIFY(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("late.txt"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
+
+        form->toggle_sorting();
+        QVERIFY(is_running());
+        QVERIFY(!form->sorting_thread->run_once);
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting started"));
+    }
+
+    void toggleWhileStoppingStartsNothing()
+    {
+        form->toggle_sorting();
+        SortingThread *first = form->sorting_thread;
+        form->toggle_sorting();
+        form->toggle_sorting();
+        QCOMPARE(form->sorting_thread, first);
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
+        QCOMPARE(lines(), QStringList({"Sorting Started", "Sorting Stopped", "Sorting Stopped"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
+        form->toggle_sorting();
+        QVERIFY(is_running());
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting started"));
+    }
+
+    // The worker takes the watch folder it was started with; a new folder counts from the next run.
+    void watchFolderIsCopiedIntoTheWorker()
+    {
+        form->toggle_sorting();
+        const QString first = form->sorting_thread->desktop_path;
+        form->desktop_path = QDir(watch).filePath(QStringLiteral("other"));
+        QCOMPARE(form->sorting_thread->desktop_path, first);
+        form->toggle_sorting();
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
+        form->toggle_sorting();
+        QCOMPARE(form->sorting_thread->desktop_path, form->desktop_path);
+    }
+};
+
+QTEST_MAIN(TestSortingCommands)
+
+#include "TestSortingCommands.moc"

@@ -1,0 +1,123 @@
+#include "TestEnvironment.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/Locations.h"
+#include "mainwindow/MainForm.h"
+#include "store/Connection.h"
+#include "suite/SuiteDatabase.h"
+#include "suite/ThemeStyle.h"
+
+#include <QComboBox>
+#include <QToolBar>
+#include <QtTest>
+
+// The theme box of the main window and the styling it applies, from themes stored in the suite
+// database.
+class TestThemes : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment environment;
+    QStringList lines;
+
+    static const QString dark() { return QStringLiteral("QWidget { background-color: #2B2B2B; color: #EEEEEE; }"); }
+    static const QString light() { return QStringLiteral("QWidget{background-color:#FAFAFA;}"); }
+
+private slots:
+    void initTestCase()
+    {
+        DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &message) {
+            lines << QString::fromLatin1(DiagnosticLog::level_name(level)) + QLatin1Char(' ') + message;
+        });
+    }
+
+    void cleanupTestCase() { DiagnosticLog::set_observer({}); }
+
+    void init()
+    {
+        TestEnvironment::remove_tree(Locations::db_dir());
+        SuiteDatabase::check_and_initialize_db();
+        SuiteDatabase::open()->run(QStringLiteral("INSERT INTO themes VALUES (701, 7, 'Dark', ?, 1), (702, 7, 'Light', ?, 1), "
+                                                  "(703, 7, 'Retired', 'x', 0), (301, 3, 'Theirs', 'x', 1)"),
+                                   {dark(), light()});
+        lines.clear();
+    }
+
+    // Filled once, in name order, and connected after filling: the start is unthemed.
+    void boxFilledWithoutApplying()
+    {
+        MainForm window;
+        QCOMPARE(window.themes_combo->count(), 2);
+        QCOMPARE(window.themes_combo->itemText(0), QStringLiteral("Dark"));
+        QCOMPARE(window.themes_combo->itemText(1), QStringLiteral("Light"));
+        QCOMPARE(window.themes_combo->currentText(), QStringLiteral("Dark"));
+        QCOMPARE(window.styleSheet(), QString());
+        QCOMPARE(window.toolbar->widgetForAction(window.toolbar->actions().last()), window.themes_combo);
+    }
+
+    // A, then B, then A again: each replaces the one before, with nothing of B left.
+    void pickingThemes()
+    {
+        MainForm window;
+        window.themes_combo->setCurrentIndex(1);
+        QCOMPARE(window.styleSheet(), ThemeStyle::with_contrast_rules(light()));
+        QVERIFY(window.styleSheet().contains(QStringLiteral("color: #000000;")));
+        window.themes_combo->setCurrentIndex(0);
+        QCOMPARE(window.styleSheet(), ThemeStyle::with_contrast_rules(dark()));
+        QVERIFY(!window.styleSheet().contains(QStringLiteral("#FAFAFA")));
+        QCOMPARE(lines.filter(QStringLiteral("theme applied")),
+                 QStringList({"INFO Light theme applied.", "INFO Dark theme applied."}));
+        window.themes_combo->setCurrentIndex(0);  // the current entry again: nothing happens
+        QCOMPARE(lines.filter(QStringLiteral("theme applied")).size(), 2);
+    }
+
+    // Deactivated after the box was filled: reported, and the window keeps its look.
+    void themeGoneMeanwhile()
+    {
+        MainForm window;
+        window.themes_combo->setCurrentIndex(1);
+        const QString applied = window.styleSheet();
+        SuiteDatabase::open()->run(QStringLiteral("UPDATE themes SET IsActive = 0 WHERE Name = 'Dark'"));
+        window.themes_combo->setCurrentIndex(0);
+        QCOMPARE(lines.last(), QStringLiteral("INFO Theme not found."));
+        QCOMPARE(window.styleSheet(), applied);
+    }
+
+    // A theme that points at a file: applied without the reference, told in one INFO line.
+    void themeWithUrlsOpensNothing()
+    {
+        SuiteDatabase::open()->run(QStringLiteral("UPDATE themes SET CSSContent = ? WHERE Name = 'Light'"),
+                                   {light()
+                                    + QStringLiteral(" QLabel { image: url(/etc/passwd); } QPushButton { "
+                                                     "border-image: url(\"fifo\") 0; }")});
+        MainForm window;
+        window.themes_combo->setCurrentIndex(1);
+        QCOMPARE(window.styleSheet(),
+                 ThemeStyle::with_contrast_rules(
+                     light() + QStringLiteral(" QLabel { image: ; } QPushButton { border-image:  0; }")));
+        QCOMPARE(lines.filter(QStringLiteral("url(")),
+                 QStringList{"INFO Theme Light: 2 url(...) reference(s) removed; a theme may not open files."});
+    }
+
+    void emptyCatalogue()
+    {
+        SuiteDatabase::open()->run(QStringLiteral("DELETE FROM themes"));
+        MainForm window;
+        QCOMPARE(window.themes_combo->count(), 0);
+    }
+
+    // A damaged suite database leaves the box empty and the window working.
+    void suiteDatabaseUnreadable()
+    {
+        TestEnvironment::remove_tree(Locations::db_dir());
+        TestEnvironment::write_file(Locations::suite_database_file(), QByteArray(4096, 'x'));
+        MainForm window;
+        QCOMPARE(window.themes_combo->count(), 0);
+        QCOMPARE(lines.filter(QStringLiteral("ERROR Suite database: reading the theme names failed: ")).size(), 1);
+        window.apply_theme(QStringLiteral("Dark"));
+        QCOMPARE(window.styleSheet(), QString());
+    }
+};
+
+QTEST_MAIN(TestThemes)
+#include "TestThemes.moc"
