@@ -21,6 +21,25 @@ int past_deadline(void *deadline)
     return static_cast<const QDeadlineTimer *>(deadline)->hasExpired() ? 1 : 0;
 }
 
+// Qt's driver here is built on the system's SQLite, the one this program links: its handle is
+// that library's connection. Null where another SQLite serves the driver.
+sqlite3 *native_handle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+DatabaseError::Cause cause(int code)
+{
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+        return DatabaseError::Cause::Locked;
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return DatabaseError::Cause::Duplicate;
+    return DatabaseError::Cause::Other;
+}
+
 }  // namespace
 
 Connection::Connection(const QString &file, const QStringList &pragmas)
@@ -41,6 +60,10 @@ QString Connection::open(const QString &file, const QStringList &pragmas)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         return reason(db.lastError());
+    // Failures then carry SQLite's extended result code, which says a duplicate from any other
+    // violated constraint.
+    if (sqlite3 *handle = native_handle(db))
+        sqlite3_extended_result_codes(handle, 1);
     // The first statement is the first to read the file: a damaged one fails here.
     QSqlQuery pragma(db);
     for (const QString &statement : pragmas) {
@@ -69,61 +92,56 @@ QSqlDatabase Connection::database() const
 
 void Connection::fail(const QSqlError &error)
 {
-    // SQLITE_BUSY and SQLITE_LOCKED, with or without their extended codes.
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    throw DatabaseError(error.text(), code == 5 || code == 6);
+    throw DatabaseError(error.text(), cause(error.nativeErrorCode().toInt()));
 }
 
-QSqlQuery Connection::statement(const QString &sql)
+Connection::Statement::~Statement()
 {
-    const auto cached = statements.constFind(sql);
+    if (query)
+        query->finish();
+}
+
+Connection::Statement Connection::statement(const QString &sql)
+{
+    auto cached = statements.find(sql);
     // A read that runs the same statement from inside its own row callback gets one of its own.
-    if (cached != statements.constEnd() && !cached->isActive())
-        return *cached;
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        fail(query.lastError());
-    if (cached == statements.constEnd())
-        statements.insert(sql, query);
-    return query;
+    if (cached != statements.end() && !cached->second->isActive())
+        return Statement(cached->second.get());
+    auto query = std::make_unique<QSqlQuery>(database());
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        fail(query->lastError());
+    if (cached != statements.end())
+        return Statement(std::move(query));
+    return Statement(statements.emplace(sql, std::move(query)).first->second.get());
 }
 
-QSqlQuery Connection::execute(const QString &sql, const Values &values)
+Connection::Statement Connection::execute(const QString &sql, const Values &values)
 {
-    QSqlQuery query = statement(sql);
+    Statement statement = this->statement(sql);
+    QSqlQuery &query = *statement.query;
     int index = 0;
     for (const QVariant &value : values)
         query.bindValue(index++, value);
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        query.finish();
-        fail(error);
-    }
-    return query;
+    if (!query.exec())
+        fail(query.lastError());
+    return statement;
 }
 
 void Connection::run(const QString &sql, const Values &values)
 {
-    execute(sql, values).finish();
+    execute(sql, values);
 }
 
 qint64 Connection::insert(const QString &sql, const Values &values)
 {
-    QSqlQuery query = execute(sql, values);
-    const qint64 id = query.lastInsertId().toLongLong();
-    query.finish();
-    return id;
+    return execute(sql, values).query->lastInsertId().toLongLong();
 }
 
 void Connection::read(const QString &sql, const Values &values, const std::function<void(const QSqlQuery &row)> &row)
 {
-    QSqlQuery query = execute(sql, values);
-    struct Finish
-    {
-        QSqlQuery &query;
-        ~Finish() { query.finish(); }
-    } finish{query};
+    const Statement statement = execute(sql, values);
+    QSqlQuery &query = *statement.query;
     while (query.next())
         row(query);
     // A step that failed (interrupted, say) ends the rows too, and is no end of them.
@@ -133,23 +151,24 @@ void Connection::read(const QString &sql, const Values &values, const std::funct
 
 QVariant Connection::value(const QString &sql, const Values &values)
 {
-    QSqlQuery query = execute(sql, values);
+    const Statement statement = execute(sql, values);
+    QSqlQuery &query = *statement.query;
     const QVariant first = query.next() ? query.value(0) : QVariant();
-    const QSqlError error = query.lastError();
-    query.finish();
-    if (error.isValid())
-        fail(error);
+    if (query.lastError().isValid())
+        fail(query.lastError());
     return first;
+}
+
+bool Connection::in_transaction() const
+{
+    sqlite3 *handle = native_handle(database());
+    return handle && sqlite3_get_autocommit(handle) == 0;
 }
 
 void Connection::interrupt_at(const QDeadlineTimer &at)
 {
     deadline = at;
-    // Qt's driver here is built on the system's SQLite, the one this program links: its handle
-    // takes a progress handler, asked every thousand steps of a statement.
-    const QVariant handle = database().driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return;
-    if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData()))
-        sqlite3_progress_handler(connection, 1000, past_deadline, &deadline);
+    // A progress handler, asked every thousand steps of a statement.
+    if (sqlite3 *handle = native_handle(database()))
+        sqlite3_progress_handler(handle, 1000, past_deadline, &deadline);
 }

@@ -3,12 +3,14 @@
 #include "store/DatabaseError.h"
 
 #include <QDeadlineTimer>
-#include <QHash>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
 
 class QSqlDatabase;
 class QSqlError;
@@ -49,20 +51,43 @@ public:
 private:
     friend class Transaction;
 
+    // A prepared statement in use, finished when this ends: the cached one, or one of its own
+    // where the cached one is still in use.
+    struct Statement
+    {
+        explicit Statement(QSqlQuery *cached)
+            : query(cached)
+        { }
+        explicit Statement(std::unique_ptr<QSqlQuery> own)
+            : own(std::move(own))
+            , query(this->own.get())
+        { }
+        Statement(Statement &&other) noexcept
+            : own(std::move(other.own))
+            , query(std::exchange(other.query, nullptr))
+        { }
+        Statement &operator=(Statement &&) = delete;
+        ~Statement();
+
+        std::unique_ptr<QSqlQuery> own;
+        QSqlQuery *query;
+    };
+
     // The reason when the file can't be opened or a pragma fails, otherwise an empty text.
     QString open(const QString &file, const QStringList &pragmas);
     QSqlDatabase database() const;
-    QSqlQuery statement(const QString &sql);
-    QSqlQuery execute(const QString &sql, const Values &values);
+    Statement statement(const QString &sql);
+    Statement execute(const QString &sql, const Values &values);
+    // Whether SQLite has a transaction open on this connection, whatever this program thinks.
+    bool in_transaction() const;
     void close();
     [[noreturn]] static void fail(const QSqlError &error);
 
     QString name;
-    // Prepared once and reused; handed out only as copies, which share the prepared statement.
-    QHash<QString, QSqlQuery> statements;
-    // Transactions in progress on this connection, and whether an inner one ended without a
-    // commit, which makes the outermost one roll back.
+    // Prepared once and reused.
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements;
+    // Transactions in progress on this connection: the outermost is SQLite's transaction, each
+    // inner one a savepoint within it.
     int transaction_depth = 0;
-    bool rollback_only = false;
     QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever);
 };

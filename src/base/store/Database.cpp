@@ -87,9 +87,4 @@ int data_version()
     return connection().value(QStringLiteral("PRAGMA data_version")).toInt();
 }
 
-bool is_unique_violation(const DatabaseError &error)
-{
-    return error.text().contains(QStringLiteral("UNIQUE constraint failed"));
-}
-
 }  // namespace Database

@@ -25,6 +25,4 @@ Connection &connection();
 // commits.
 int data_version();
 
-bool is_unique_violation(const DatabaseError &error);
-
 }  // namespace Database

@@ -7,18 +7,27 @@
 class DatabaseError : public Error
 {
 public:
+    // What SQLite's result code says, where a caller acts on it.
+    enum class Cause {
+        Other,
+        // Another connection held the file longer than the wait for a lock: trying again later
+        // may succeed, trying at once will not.
+        Locked,
+        // A row that a unique index or the primary key already holds.
+        Duplicate,
+    };
+
     using Error::Error;
-    DatabaseError(const QString &text, bool locked)
+    DatabaseError(const QString &text, Cause cause)
         : Error(text)
-        , is_locked(locked)
+        , cause(cause)
     { }
 
-    // Another connection held the file longer than the wait for a lock: trying again later may
-    // succeed, trying at once will not.
-    bool locked() const { return is_locked; }
+    bool locked() const { return cause == Cause::Locked; }
+    bool duplicate() const { return cause == Cause::Duplicate; }
 
 private:
-    bool is_locked = false;
+    Cause cause = Cause::Other;
 };
 
 // A single-record lookup found nothing; callers tell it apart from every other failure.

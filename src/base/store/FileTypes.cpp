@@ -48,7 +48,7 @@ std::pair<FileTypes, bool> FileTypes::get_or_create(const QString &file_type)
     try {
         return {create(file_type), true};
     } catch (const DatabaseError &error) {
-        if (!Database::is_unique_violation(error))
+        if (!error.duplicate())
             throw;
         found = select(where, {file_type});
         if (found.isEmpty())

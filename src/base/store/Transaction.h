@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QString>
+
 class Connection;
 
 // A transaction on one connection, rolled back unless committed. Transactions nest: one begun
-// inside another on the same connection joins it, and its commit leaves the decision to the
-// outermost. One that ends without a commit (a failure inside it) spoils the whole: the
-// outermost commit then rolls everything back and throws DatabaseError, so a caller that
-// catches an inner failure never stores half of the work.
+// inside another on the same connection is a savepoint of it. An inner one that ends without a
+// commit (a failure inside it) undoes its own part alone; the outermost commit stores the rest.
 class Transaction
 {
 public:
@@ -27,7 +27,9 @@ public:
 
 private:
     void rollback() noexcept;
+    QString savepoint() const;
 
     Connection &connection;
+    const int depth;  // 1 for the outermost
     bool open = true;
 };

@@ -57,7 +57,7 @@ void FileTypeDialog::addFileType()
         try {
             FileTypes::create(text);
         } catch (const DatabaseError &error) {
-            if (!Database::is_unique_violation(error))
+            if (!error.duplicate())
                 throw;
             MessageBox::warning(this, QStringLiteral("Error"),
                                 QStringLiteral("The file type \"%1\" already exists.").arg(text));

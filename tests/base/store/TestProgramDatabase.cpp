@@ -202,9 +202,10 @@ private slots:
         QCOMPARE(other.value(count).toInt(), 2);
     }
 
-    // A failure inside an inner transaction rolls back the whole, also when the caller catches
-    // it: the outer commit throws and stores nothing. The next transaction starts afresh.
-    void failureInsideRollsBackAll()
+    // A failure inside an inner transaction undoes the inner part alone, also its rows written
+    // before the failure; a caller that catches it goes on, and the outer commit stores the rest.
+    // A duplicate is told by SQLite's code, and any other failure is not a duplicate.
+    void failureInsideUndoesItsOwnPart()
     {
         FileTypes::create(QStringLiteral("pdf"));
         {
@@ -215,17 +216,26 @@ private slots:
                 FileTypes::create(QStringLiteral("jpg"));
                 FileTypes::create(QStringLiteral("pdf"));
                 inner.commit();
-            } catch (const DatabaseError &) {
+                QFAIL("the duplicate was stored");
+            } catch (const DatabaseError &error) {
+                QVERIFY(error.duplicate());
             }
-            QVERIFY_THROWS_EXCEPTION(DatabaseError, outer.commit());
+            Log::create(QStringLiteral("t"), QStringLiteral("after"));
+            outer.commit();
         }
-        QCOMPARE(Log::all().size(), 0);
+        QCOMPARE(Log::all().size(), 2);
         QCOMPARE(FileTypes::all().size(), 1);
 
+        try {
+            Database::connection().run(QStringLiteral("INSERT INTO \"log\" (\"id\") VALUES (NULL)"));
+            QFAIL("a row without its columns was stored");
+        } catch (const DatabaseError &error) {
+            QVERIFY(!error.duplicate());
+        }
         Transaction next(Database::connection());
         Log::create(QStringLiteral("t"), QStringLiteral("next"));
         next.commit();
-        QCOMPARE(Log::all().size(), 1);
+        QCOMPARE(Log::all().size(), 3);
     }
 
     // A read that stops before its last row still finishes its statement: no snapshot stays
