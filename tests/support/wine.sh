@@ -1,5 +1,6 @@
 # Cross-compiling a test with the Windows forms and running it under Wine, for the scripts that
-# test Windows code on Linux: source it, then wine_compile and wine_run.
+# test Windows code on Linux: source it, then wine_compile and wine_run (wine_prefix and
+# wine_map_drive first, where the test needs more drives).
 set -euo pipefail
 
 WINE_COMPILER=x86_64-w64-mingw32-g++-posix
@@ -19,8 +20,8 @@ wine_compile() {
   "$WINE_COMPILER" -std=c++17 -O1 -static -Wall -Wextra -I"$include_dir" "$@" -o "$output"
 }
 
-# wine_run PROGRAM ARGUMENT...: runs it in a fresh Wine prefix, removed afterwards; its status.
-wine_run() {
+# wine_prefix: a fresh Wine prefix in WINEPREFIX, removed when the script ends.
+wine_prefix() {
   export WINEPREFIX
   WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/pindle-wine.XXXXXX")
   export WINEDEBUG=-all
@@ -28,5 +29,20 @@ wine_run() {
   export WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
   trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+  # Made now, so that drives can be added to it before the program starts.
+  wine wineboot --init >/dev/null 2>&1
+  WINE_PREFIX_MADE=1
+}
+
+# wine_map_drive LETTER FOLDER: the folder is the drive LETTER: in the prefix that wine_prefix made.
+wine_map_drive() {
+  mkdir -p "$WINEPREFIX/dosdevices"
+  ln -sfn "$2" "$WINEPREFIX/dosdevices/${1,,}:"
+}
+
+# wine_run PROGRAM ARGUMENT...: runs it in the prefix that wine_prefix made, else in a fresh
+# one; its status.
+wine_run() {
+  [ -n "${WINE_PREFIX_MADE:-}" ] || wine_prefix
   wine "$@"
 }

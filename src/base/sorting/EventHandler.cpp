@@ -7,7 +7,7 @@
 #include "core/Locations.h"
 #include "plugins/SorterPlugins.h"
 #include "sorting/FileAccessError.h"
-#include "sorting/SafeMove.h"
+#include "SafeMove.h"
 #include "store/Database.h"
 #include "store/Log.h"
 #include "store/MoveIntent.h"
@@ -379,7 +379,7 @@ EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, cons
     }
     remove_leftovers_once(destination);
 
-    const SafeMove::Result moved = SafeMove::move_file(src_path, destination_path);
+    const SafeMove::Result moved = SafeMove::move_file(FilePath::to_fs(src_path), FilePath::to_fs(destination_path));
     switch (moved.outcome) {
     case SafeMove::Outcome::Moved:
         record_move(src_path, destination_path, created_folders.value(destination), intent_id);
@@ -393,7 +393,7 @@ EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, cons
     case SafeMove::Outcome::Failed:
         MoveIntent::finish(intent_id);
         report_failure(QStringLiteral("Failed to move %1 to %2. Error: %3")
-                           .arg(shown(src_path), shown(destination_path), moved.error),
+                           .arg(shown(src_path), shown(destination_path), QString::fromStdString(moved.error)),
                        reported);
         return moved.may_pass ? Outcome::Retry : Outcome::Done;
     }
@@ -418,9 +418,9 @@ void EventHandler::remove_leftovers_once(const QString &destination)
 {
     if (cleaned_destinations.contains(destination))
         return;
-    for (const QString &leftover : SafeMove::remove_leftovers(destination))
-        DiagnosticLog::info(
-            QStringLiteral("Removed a temporary copy left by an interrupted move: %1").arg(shown(leftover)));
+    for (const SafeMove::Path &leftover : SafeMove::remove_leftovers(FilePath::to_fs(destination)))
+        DiagnosticLog::info(QStringLiteral("Removed a temporary copy left by an interrupted move: %1")
+                                .arg(shown(FilePath::from_fs(leftover))));
     cleaned_destinations.insert(destination);
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
-#include "sorting/SafeMove.h"
+#include "SafeMove.h"
 #include "sorting/SortPlanner.h"
 #include "sorting/UndoRun.h"
 #include "store/Database.h"
@@ -96,7 +96,10 @@ void repair(const MoveIntent &intent)
 {
     // Temporary copies are made only beside the target, and their source is deleted only after
     // the copy has the target's name: a copy is never the only one.
-    const QStringList leftovers = SafeMove::remove_leftovers(FilePath::parent_of(intent.target));
+    QStringList leftovers;
+    for (const SafeMove::Path &leftover :
+         SafeMove::remove_leftovers(FilePath::to_fs(FilePath::parent_of(intent.target))))
+        leftovers << FilePath::from_fs(leftover);
     const bool source_there = lies_there(FilePath::to_fs(intent.source));
     const bool target_there = lies_there(FilePath::to_fs(intent.target));
     if (target_there && (!source_there || is_whole(intent.source, intent.target))) {

@@ -4,7 +4,7 @@
 #include "core/FilePath.h"
 #include "core/Locations.h"
 #include "sorting/EditorMarkers.h"
-#include "sorting/SafeMove.h"
+#include "SafeMove.h"
 #include "store/Database.h"
 
 #include <filesystem>
@@ -63,7 +63,7 @@ SortPlanner::HoldBack SortPlanner::hold_back(const QString &path, const FileStat
         return HoldBack::Placeholder;
     if (EditorMarkers::is_open_in_editor(path))
         return HoldBack::OpenInEditor;
-    if (ask_writers && SafeMove::being_written(path))
+    if (ask_writers && SafeMove::being_written(FilePath::to_fs(path)))
         return HoldBack::Busy;
     return HoldBack::None;
 }
@@ -160,7 +160,7 @@ SortDecision SortPlanner::decide(const QString &src_path)
 
 void SortPlanner::claim(const QString &target)
 {
-    claimed.insert(target);
+    claimed.insert(claim_key(target));
 }
 
 bool SortPlanner::is_watch_folder(const QString &destination)
@@ -175,19 +175,26 @@ bool SortPlanner::is_watch_folder(const QString &destination)
 }
 
 // A path at which nothing lies is free; one the file system can't look up (a name too long, no
-// access) is neither free nor taken.
-SortPlanner::Place SortPlanner::place_of(const QString &path, QString *error) const
+// access) or, on Windows, a name that the system can't keep as it is, is neither free nor taken.
+SafeMove::Place SortPlanner::place_of(const QString &path, QString *error) const
 {
-    if (claimed.contains(path))
-        return Place::Occupied;
-    std::error_code failure;
-    const fs::file_status status = fs::symlink_status(FilePath::to_fs(path), failure);
-    if (status.type() == fs::file_type::not_found)
-        return Place::Free;
-    if (fs::exists(status))
-        return Place::Occupied;
-    *error = QString::fromLocal8Bit(failure.message().c_str());
-    return Place::Unknown;
+    if (claimed.contains(claim_key(path)))
+        return SafeMove::Place::Taken;
+    std::string failure;
+    const SafeMove::Place place = SafeMove::place_of(FilePath::to_fs(path), &failure);
+    if (place == SafeMove::Place::Unknown)
+        *error = QString::fromStdString(failure);
+    return place;
+}
+
+// Windows compares names without regard to case, so a claimed name is taken in any case.
+QString SortPlanner::claim_key(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return path.toCaseFolded();
+#else
+    return path;
+#endif
 }
 
 // The target in `destination` if nothing lies there, else the first free "{base}_{i}{extension}".
@@ -198,12 +205,12 @@ SortPlanner::Place SortPlanner::place_of(const QString &path, QString *error) co
 QString SortPlanner::free_target(const QString &destination, const QString &file_name, QString *problem) const
 {
     const QString target = Locations::join(destination, file_name);
-    if (place_of(target, problem) != Place::Occupied)
+    if (place_of(target, problem) != SafeMove::Place::Taken)
         return target;
     const int dot = FilePath::extension_dot(file_name);
     const QString base = dot < 0 ? file_name : file_name.left(dot);
     const QString extension = dot < 0 ? QString() : file_name.mid(dot);
-    const int limit = SafeMove::name_limit(destination);
+    const int limit = SafeMove::name_limit(FilePath::to_fs(destination));
     for (qint64 i = 1;; ++i) {
         const QString counter = QLatin1Char('_') + QString::number(i);
         QString name = base + counter + extension;
@@ -216,7 +223,7 @@ QString SortPlanner::free_target(const QString &destination, const QString &file
                     FilePath::shortened(base, limit - FilePath::name_length(counter)) + counter + extension, limit);
         }
         const QString candidate = Locations::join(destination, name);
-        if (place_of(candidate, problem) != Place::Occupied)
+        if (place_of(candidate, problem) != SafeMove::Place::Taken)
             return candidate;
     }
 }

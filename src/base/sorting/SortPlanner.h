@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sorting/Keyword.h"
+#include "SafeMove.h"
 #include "sorting/SortDecision.h"
 #include "sorting/UnfinishedFiles.h"
 #include "store/SortingRule.h"
@@ -53,8 +54,8 @@ public:
 private:
     const QVector<SortingRule> &enabled_rules();
     const Keyword &compiled(const QString &keyword);
-    enum class Place { Free, Occupied, Unknown };
-    Place place_of(const QString &path, QString *error) const;
+    SafeMove::Place place_of(const QString &path, QString *error) const;
+    static QString claim_key(const QString &path);
     QString free_target(const QString &destination, const QString &file_name, QString *problem) const;
 
     const UnfinishedFiles unfinished;

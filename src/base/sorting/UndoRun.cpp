@@ -2,7 +2,7 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
-#include "sorting/SafeMove.h"
+#include "SafeMove.h"
 #include "sorting/SortPlanner.h"
 #include "store/Database.h"
 #include "store/Log.h"
@@ -64,7 +64,8 @@ UndoRun::Summary UndoRun::carry_out()
         }
         // Journaled before the move begins, as sorting's moves are.
         const MoveIntent intent = MoveIntent::begin_undo(*move);
-        const SafeMove::Result moved = SafeMove::move_file(move->target, move->source);
+        const SafeMove::Result moved =
+            SafeMove::move_file(FilePath::to_fs(move->target), FilePath::to_fs(move->source));
         if (moved.outcome != SafeMove::Outcome::Moved)
             MoveIntent::finish(intent.id);
         switch (moved.outcome) {
@@ -77,8 +78,9 @@ UndoRun::Summary UndoRun::carry_out()
             stay(QStringLiteral("%1 is being written by another program; it stays.").arg(shown(move->target)));
             break;
         case SafeMove::Outcome::Failed: {
-            const QString failure = QStringLiteral("Failed to move %1 back to %2. Error: %3")
-                                        .arg(shown(move->target), shown(move->source), moved.error);
+            const QString failure =
+                QStringLiteral("Failed to move %1 back to %2. Error: %3")
+                    .arg(shown(move->target), shown(move->source), QString::fromStdString(moved.error));
             DiagnosticLog::error(failure);
             summary.stayed << failure;
             break;

@@ -3,7 +3,7 @@
 #include "core/FilePath.h"
 #include "sorting/EventHandler.h"
 #include "sorting/MoveRepair.h"
-#include "sorting/SafeMove.h"
+#include "SafeMove.h"
 #include "sorting/SortPlanner.h"
 #include "sorting/UndoRun.h"
 #include "store/Log.h"

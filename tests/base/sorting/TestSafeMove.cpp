@@ -1,5 +1,6 @@
-#include "sorting/SafeMove.h"
-#include "sorting/linux/OpenWriters.h"
+#include "app/FilePath.h"
+#include "SafeMove.h"
+#include "linux/OpenWriters.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,17 @@ private:
     int go = -1;
 };
 
+// The mover takes the system's paths; the tests keep theirs as text.
+SafeMove::Result move_file(const QString &source, const QString &target)
+{
+    return SafeMove::move_file(FilePath::to_fs(source), FilePath::to_fs(target));
+}
+
+bool being_written(const QString &path)
+{
+    return SafeMove::being_written(FilePath::to_fs(path));
+}
+
 struct Attempt
 {
     bool made = false;  // the moving process ran to its end
@@ -113,15 +125,15 @@ struct Attempt
 Attempt move_as(uid_t uid, const QString &source, const QString &target)
 {
     if (uid == 0) {
-        const bool written = SafeMove::being_written(source);
-        return {true, SafeMove::move_file(source, target).outcome, written};
+        const bool written = being_written(source);
+        return {true, move_file(source, target).outcome, written};
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (!become(uid))
             ::_exit(100);
-        const bool written = SafeMove::being_written(source);
-        ::_exit(int(SafeMove::move_file(source, target).outcome) * 2 + (written ? 1 : 0));
+        const bool written = being_written(source);
+        ::_exit(int(move_file(source, target).outcome) * 2 + (written ? 1 : 0));
     }
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) >= 100)
@@ -244,8 +256,8 @@ private slots:
         QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0) == 0);
         const QString target = target_folder(across_volumes) + QStringLiteral("/moved.bin");
 
-        const SafeMove::Result result = SafeMove::move_file(source, target);
-        QVERIFY2(result.outcome == SafeMove::Outcome::Moved, qPrintable(result.error));
+        const SafeMove::Result result = move_file(source, target);
+        QVERIFY2(result.outcome == SafeMove::Outcome::Moved, result.error.c_str());
         QVERIFY(!QFile::exists(source));
         QCOMPARE(read(target), content);
         const struct stat moved = status(target);
@@ -270,9 +282,9 @@ private slots:
         write(source, "mine");
         write(target, "theirs");
 
-        const SafeMove::Result result = SafeMove::move_file(source, target);
+        const SafeMove::Result result = move_file(source, target);
         QVERIFY(result.outcome == SafeMove::Outcome::Failed);
-        QCOMPARE(result.error, QStringLiteral("File exists"));
+        QCOMPARE(QString::fromStdString(result.error), QStringLiteral("File exists"));
         QCOMPARE(read(source), QByteArray("mine"));
         QCOMPARE(read(target), QByteArray("theirs"));
         QCOMPARE(entries(target_folder(across_volumes)), QStringList{QStringLiteral("a.txt")});
@@ -298,9 +310,9 @@ private slots:
         const QString target = target_folder(across_volumes)
             + (source_exists ? QStringLiteral("/missing/a.txt") : QStringLiteral("/a.txt"));
 
-        const SafeMove::Result result = SafeMove::move_file(source, target);
+        const SafeMove::Result result = move_file(source, target);
         QVERIFY(result.outcome == SafeMove::Outcome::Failed);
-        QCOMPARE(result.error, QStringLiteral("No such file or directory"));
+        QCOMPARE(QString::fromStdString(result.error), QStringLiteral("No such file or directory"));
         QCOMPARE(QFile::exists(source), source_exists);
         QCOMPARE(entries(target_folder(across_volumes)), QStringList());
     }
@@ -313,9 +325,9 @@ private slots:
         write(source, "mine");
         SafeMove::set_copy_finished_hook([&] { write(target, "theirs"); });
 
-        const SafeMove::Result result = SafeMove::move_file(source, target);
+        const SafeMove::Result result = move_file(source, target);
         QVERIFY(result.outcome == SafeMove::Outcome::Failed);
-        QCOMPARE(result.error, QStringLiteral("File exists"));
+        QCOMPARE(QString::fromStdString(result.error), QStringLiteral("File exists"));
         QCOMPARE(read(source), QByteArray("mine"));
         QCOMPARE(read(target), QByteArray("theirs"));
         QCOMPARE(entries(memory_target), QStringList{QStringLiteral("a.txt")});
@@ -334,7 +346,7 @@ private slots:
             ::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0);
         });
 
-        const SafeMove::Result result = SafeMove::move_file(source, target);
+        const SafeMove::Result result = move_file(source, target);
         QVERIFY(result.outcome == SafeMove::Outcome::Busy);
         QCOMPARE(read(source), QByteArray("first part"));
         QCOMPARE(entries(memory_target), QStringList());
@@ -353,15 +365,15 @@ private slots:
         writer.write("first");
         writer.flush();
 
-        QVERIFY(SafeMove::being_written(source));
-        QVERIFY(SafeMove::move_file(source, target).outcome == SafeMove::Outcome::Busy);
+        QVERIFY(being_written(source));
+        QVERIFY(move_file(source, target).outcome == SafeMove::Outcome::Busy);
         writer.write(" second");
         writer.close();
         QCOMPARE(read(source), QByteArray("first second"));
         QCOMPARE(entries(target_folder(across_volumes)), QStringList());
 
-        QVERIFY(!SafeMove::being_written(source));
-        QVERIFY(SafeMove::move_file(source, target).outcome == SafeMove::Outcome::Moved);
+        QVERIFY(!being_written(source));
+        QVERIFY(move_file(source, target).outcome == SafeMove::Outcome::Moved);
         QCOMPARE(read(target), QByteArray("first second"));
     }
 
@@ -382,7 +394,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(lease_breaking(source), 20000);
         });
 
-        QVERIFY(SafeMove::move_file(source, target).outcome == SafeMove::Outcome::Busy);
+        QVERIFY(move_file(source, target).outcome == SafeMove::Outcome::Busy);
         QVERIFY(writer->wait(20000));
         QCOMPARE(read(source), QByteArray("line 1\nline 2\n"));
         QCOMPARE(entries(memory_target), QStringList());
@@ -547,7 +559,7 @@ private slots:
         QFile writer(source);
         SafeMove::set_copy_finished_hook([&] { QVERIFY(writer.open(QIODevice::Append)); });
 
-        QCOMPARE(SafeMove::move_file(source, target).outcome, SafeMove::Outcome::Busy);
+        QCOMPARE(move_file(source, target).outcome, SafeMove::Outcome::Busy);
         QVERIFY(writer.isOpen());
         writer.write("line 2\n");
         writer.close();
@@ -566,7 +578,7 @@ private slots:
         QVERIFY(::symlink("../real.pdf", QFile::encodeName(source).constData()) == 0);
         const QString target = target_folder(across_volumes) + QStringLiteral("/link.pdf");
 
-        QVERIFY(SafeMove::move_file(source, target).outcome == SafeMove::Outcome::Moved);
+        QVERIFY(move_file(source, target).outcome == SafeMove::Outcome::Moved);
         QVERIFY(!QFileInfo(source).isSymLink());
         QVERIFY(QFileInfo(target).isSymLink());
         QCOMPARE(QFileInfo(target).symLinkTarget(),
@@ -589,7 +601,9 @@ private slots:
             write(memory_target + QLatin1Char('/') + name, "x");
         QVERIFY(QDir().mkpath(memory_target + QStringLiteral("/.pindle-move-1-folder")));
 
-        QStringList removed = SafeMove::remove_leftovers(memory_target);
+        QStringList removed;
+        for (const SafeMove::Path &leftover : SafeMove::remove_leftovers(FilePath::to_fs(memory_target)))
+            removed << FilePath::from_fs(leftover);
         removed.sort();
         QCOMPARE(
             removed,
@@ -615,8 +629,8 @@ private slots:
         QVERIFY(QFile::link(pointee, source));
         const QString target = target_folder(across_volumes) + QStringLiteral("/link.txt");
 
-        const SafeMove::Result result = SafeMove::move_file(source, target);
-        QVERIFY2(result.outcome == SafeMove::Outcome::Moved, qPrintable(result.error));
+        const SafeMove::Result result = move_file(source, target);
+        QVERIFY2(result.outcome == SafeMove::Outcome::Moved, result.error.c_str());
         QVERIFY(!QFileInfo(source).isSymLink());
         QCOMPARE(QFileInfo(target).symLinkTarget(), pointee);
         QCOMPARE(read(pointee), QByteArray("pointed at"));

@@ -8,7 +8,7 @@
 #include "logs/ExchangeReader.h"
 #include "sorting/EventHandler.h"
 #include "sorting/FileAccessError.h"
-#include "sorting/SafeMove.h"
+#include "SafeMove.h"
 #include "sorting/SortPlanner.h"
 #include "store/Database.h"
 #include "store/Log.h"

@@ -1,7 +1,8 @@
 #include "TestEnvironment.h"
 
 #include "core/DiagnosticLog.h"
-#include "sorting/SafeMove.h"
+#include "core/FilePath.h"
+#include "SafeMove.h"
 #include "sorting/SortingThread.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
@@ -200,7 +201,8 @@ private slots:
         SafeMove::set_lease_refusal_for_tests(lease_refusal);
         // Without leases, a file moves to another volume only once every process is seen not to
         // write it.
-        if (SafeMove::being_written(TestEnvironment::write_file(base + QStringLiteral("/nobody_writes.txt"))))
+        if (SafeMove::being_written(
+                FilePath::to_fs(TestEnvironment::write_file(base + QStringLiteral("/nobody_writes.txt")))))
             QSKIP("The open files of some process can't be read here");
         QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
         QVERIFY(memory.isValid());

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 // Moves one file without ever replacing what lies at the target and without ever moving a file
 // that another program is still writing. Within one volume the file is renamed; across volumes
@@ -10,10 +11,15 @@
 // given the target name and only then is the source deleted. On failure the source stays where
 // it was and no partial copy is left behind. A symbolic link is moved as a link that still
 // reaches the same file.
+//
+// Plain C++ and the system's own calls, so that the same code is checked on every platform it
+// is built for; paths are the platform's own (bytes on Linux, UTF-16 on Windows).
 namespace SafeMove {
 
+using Path = std::filesystem::path;
+
 enum class Outcome {
-    Moved,   // the file now lies at the target
+    Moved,  // the file now lies at the target
     // Another program has it open for writing, or changed it during the move: it stays. Where
     // the system gives no lease on the file, also a move across volumes while it can't be told
     // that no program writes it.
@@ -24,32 +30,40 @@ enum class Outcome {
 struct Result
 {
     Outcome outcome;
-    QString error;  // the system's description, for example "File exists"
+    std::string error;  // UTF-8, the system's description, for example "File exists"
     // A failure that the user may mend without touching the file (no space, a read-only volume,
     // no permission): the same move may succeed later.
     bool may_pass = false;
 };
 
-Result move_file(const QString &source, const QString &target);
+Result move_file(const Path &source, const Path &target);
+
+// What lies at a path, as a free name for a moved file. Windows: a name that differs only in case
+// from one in the folder is taken, and a name that Windows can't keep as it is (a device name
+// such as "CON" or "aux.txt", a dot or a space at its end) is neither free nor taken.
+enum class Place { Free, Taken, Unknown };
+// `error`: why the place is Unknown.
+Place place_of(const Path &path, std::string *error);
 
 // True when another program has the file open for writing. Linux, where no lease can be had (a
 // file of another owner, a file system without leases): also true when the open files of some
 // process can't be read (another user's, unless running as root); false for a file this user
 // may not read and for a symbolic link, which is moved as a link.
-bool being_written(const QString &path);
+bool being_written(const Path &path);
 
 // Removes the temporary copies that interrupted moves of an earlier run left in `folder` (a
 // crash during a copy across volumes); returns their paths.
-QStringList remove_leftovers(const QString &folder);
+std::vector<Path> remove_leftovers(const Path &folder);
 
-// The longest name that the file system of `folder` takes, in the units of FilePath::name_length.
-int name_limit(const QString &folder);
+// The longest name that the file system of `folder` takes: bytes on Linux, UTF-16 code units on
+// Windows.
+int name_limit(const Path &folder);
 
 // Called during a move across volumes when the copy is complete, before it is checked against
 // the source and given its final name: tests change the source or the target at that moment.
 void set_copy_finished_hook(std::function<void()> hook);
 
-#ifndef Q_OS_WIN
+#ifndef _WIN32
 // Makes every lease on a file be refused with `error_number` (0: leases as the system gives
 // them), so that tests take the path of a file system without leases on any file system.
 void set_lease_refusal_for_tests(int error_number);

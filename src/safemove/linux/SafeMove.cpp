@@ -1,7 +1,6 @@
-#include "sorting/SafeMove.h"
+#include "SafeMove.h"
 
-#include "core/FilePath.h"
-#include "sorting/linux/OpenWriters.h"
+#include "OpenWriters.h"
 
 #include <atomic>
 #include <cerrno>
@@ -24,14 +23,14 @@ namespace SafeMove {
 
 namespace {
 
-const QByteArray kTemporaryPrefix = QByteArrayLiteral(".pindle-move-");
+const std::string kTemporaryPrefix = ".pindle-move-";
 
 std::function<void()> copy_finished_hook;
 std::atomic<int> lease_refusal{0};
 
-QString describe(int error_number)
+std::string describe(int error_number)
 {
-    return QString::fromStdString(std::generic_category().message(error_number));
+    return std::generic_category().message(error_number);
 }
 
 Result failed(int error_number)
@@ -41,8 +40,8 @@ Result failed(int error_number)
     return {Outcome::Failed, describe(error_number), may_pass};
 }
 
-const Result kMoved{Outcome::Moved, QString()};
-const Result kBusy{Outcome::Busy, QString()};
+const Result kMoved{Outcome::Moved, std::string()};
+const Result kBusy{Outcome::Busy, std::string()};
 
 // The kernel tells the holder of a lease that a writer is waiting by a signal, SIGIO unless set
 // otherwise, whose default action ends the process. The mover looks at the lease itself, so the
@@ -70,12 +69,12 @@ void accept_lease_break_signals()
 class ReadLease
 {
 public:
-    explicit ReadLease(const QByteArray &path)
+    explicit ReadLease(const std::string &path)
     {
         accept_lease_break_signals();
         // Non-blocking: a FIFO put in the file's place never stalls the mover. A symbolic link
         // is not followed: it fails with ELOOP.
-        descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (descriptor < 0) {
             open_error = errno;
             busy = open_error == EWOULDBLOCK;  // another holder's write lease
@@ -151,25 +150,25 @@ int close_checked(int descriptor)
     return ::close(descriptor) == 0 ? 0 : errno;
 }
 
-QByteArray folder_of(const QByteArray &path)
+std::string folder_of(const std::string &path)
 {
-    const int slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Removes the temporary copy unless it has been given its final name. Its name carries the
 // process id, so that a later run can tell the leftovers of a crash from a move in progress.
 struct TemporaryCopy
 {
-    QByteArray path;
+    std::string path;
     int descriptor = -1;
     bool placed = false;
 
-    int create(const QByteArray &target)
+    int create(const std::string &target)
     {
-        path = folder_of(target) + '/' + kTemporaryPrefix + QByteArray::number(::getpid()) + "-XXXXXX";
+        path = folder_of(target) + '/' + kTemporaryPrefix + std::to_string(::getpid()) + "-XXXXXX";
         descriptor = ::mkostemp(path.data(), O_CLOEXEC);
         if (descriptor >= 0)
             return 0;
@@ -181,8 +180,8 @@ struct TemporaryCopy
     {
         if (descriptor >= 0)
             ::close(descriptor);
-        if (!path.isEmpty() && !placed)
-            ::unlink(path.constData());
+        if (!path.empty() && !placed)
+            ::unlink(path.c_str());
     }
 };
 
@@ -220,9 +219,9 @@ bool same_file_unchanged(const struct stat &before, const struct stat &after)
 }
 
 // Makes the names in `folder` durable, so the copy's name survives a crash before the source goes.
-int flush_folder(const QByteArray &folder)
+int flush_folder(const std::string &folder)
 {
-    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return errno;
     const int failure = ::fsync(descriptor) == 0 ? 0 : errno;
@@ -234,24 +233,24 @@ int flush_folder(const QByteArray &folder)
 // second fails or a writer turns up in between, so the file is never in both places nor in
 // neither, and no writer is left holding a deleted file. Without a lease the writers are asked
 // for last, right before the source goes.
-Result place_and_delete_source(TemporaryCopy &copy, const QByteArray &source, const QByteArray &target,
+Result place_and_delete_source(TemporaryCopy &copy, const std::string &source, const std::string &target,
                                const ReadLease &lease)
 {
-    if (const int failure = rename_without_replacing(copy.path.constData(), target.constData()))
+    if (const int failure = rename_without_replacing(copy.path.c_str(), target.c_str()))
         return failed(failure);
     copy.placed = true;
     int failure = flush_folder(folder_of(target));
     const bool writer_waiting = !failure && lease.may_be_written();
-    if (!failure && !writer_waiting && ::unlink(source.constData()) != 0)
+    if (!failure && !writer_waiting && ::unlink(source.c_str()) != 0)
         failure = errno;
     if (failure || writer_waiting) {
-        ::unlink(target.constData());
+        ::unlink(target.c_str());
         return writer_waiting ? kBusy : failed(failure);
     }
     return kMoved;
 }
 
-Result copy_across_volumes(const QByteArray &source, const QByteArray &target, const ReadLease &lease)
+Result copy_across_volumes(const std::string &source, const std::string &target, const ReadLease &lease)
 {
     // Without a lease, what a writer adds after the copy would go into the deleted original.
     if (lease.may_be_written())
@@ -285,7 +284,7 @@ Result copy_across_volumes(const QByteArray &source, const QByteArray &target, c
     if (lease.broken())
         return kBusy;
     struct stat after;
-    if (::stat(source.constData(), &after) != 0)
+    if (::stat(source.c_str(), &after) != 0)
         return failed(errno);
     // Saved again meanwhile (an editor's save by rename, a writer without a lease): the new
     // version is moved once it is quiet.
@@ -296,28 +295,37 @@ Result copy_across_volumes(const QByteArray &source, const QByteArray &target, c
 
 // A link is written anew at the target, never replacing anything there. A relative target would
 // be read from the new folder, so it is written as the absolute path it resolves to.
-Result move_link(const QByteArray &source, const QByteArray &target)
+Result move_link(const std::string &source, const std::string &target)
 {
-    QByteArray pointee(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(source.constData(), pointee.data(), size_t(pointee.size()));
+    std::string pointee(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(source.c_str(), pointee.data(), pointee.size());
     if (length < 0)
         return failed(errno);
-    pointee.truncate(int(length));
-    if (!pointee.startsWith('/')) {
-        char *resolved = ::realpath(source.constData(), nullptr);
+    pointee.resize(size_t(length));
+    if (pointee.empty() || pointee.front() != '/') {
+        char *resolved = ::realpath(source.c_str(), nullptr);
         if (!resolved)
             return failed(errno);
         pointee = resolved;
         std::free(resolved);
     }
-    if (::symlink(pointee.constData(), target.constData()) != 0)
+    if (::symlink(pointee.c_str(), target.c_str()) != 0)
         return failed(errno);
-    if (::unlink(source.constData()) != 0) {
+    if (::unlink(source.c_str()) != 0) {
         const int failure = errno;
-        ::unlink(target.constData());
+        ::unlink(target.c_str());
         return failed(failure);
     }
     return kMoved;
+}
+
+// The process id that a temporary name carries before its next '-', or 0.
+pid_t process_id(const std::string &rest)
+{
+    const std::string digits = rest.substr(0, rest.find('-'));
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return pid_t(std::stol(digits));
 }
 
 bool process_is_alive(pid_t pid)
@@ -327,10 +335,10 @@ bool process_is_alive(pid_t pid)
 
 }  // namespace
 
-Result move_file(const QString &source, const QString &target)
+Result move_file(const Path &source, const Path &target)
 {
-    const QByteArray from = FilePath::to_native(source);
-    const QByteArray to = FilePath::to_native(target);
+    const std::string &from = source.native();
+    const std::string &to = target.native();
     // Held until the file has its new name: a writer that opens it meanwhile waits, and is seen.
     const ReadLease lease(from);
     if (lease.busy)
@@ -339,7 +347,7 @@ Result move_file(const QString &source, const QString &target)
         return move_link(from, to);
     // A file this user may not read can still be renamed within its volume, and a rename keeps
     // what any writer goes on writing: only a copy across volumes needs the file free of writers.
-    const int failure = rename_without_replacing(from.constData(), to.constData());
+    const int failure = rename_without_replacing(from.c_str(), to.c_str());
     if (failure == 0)
         return kMoved;
     if (failure != EXDEV)
@@ -349,41 +357,51 @@ Result move_file(const QString &source, const QString &target)
     return copy_across_volumes(from, to, lease);
 }
 
-bool being_written(const QString &path)
+Place place_of(const Path &path, std::string *error)
 {
-    const ReadLease lease(FilePath::to_native(path));
+    struct stat status;
+    if (::lstat(path.c_str(), &status) == 0)
+        return Place::Taken;
+    // Nothing can lie below a file either: the move itself reports what is in the way.
+    if (errno == ENOENT || errno == ENOTDIR)
+        return Place::Free;
+    *error = describe(errno);
+    return Place::Unknown;
+}
+
+bool being_written(const Path &path)
+{
+    const ReadLease lease(path.native());
     return lease.busy || (lease.descriptor >= 0 && lease.may_be_written());
 }
 
-QStringList remove_leftovers(const QString &folder)
+std::vector<Path> remove_leftovers(const Path &folder)
 {
-    QStringList removed;
-    const QByteArray native = FilePath::to_native(folder);
-    DIR *listing = ::opendir(native.constData());
+    std::vector<Path> removed;
+    const std::string &native = folder.native();
+    DIR *listing = ::opendir(native.c_str());
     if (!listing)
         return removed;
     while (const dirent *entry = ::readdir(listing)) {
-        const QByteArray name(entry->d_name);
-        if (!name.startsWith(kTemporaryPrefix))
+        const std::string name(entry->d_name);
+        if (name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) != 0)
             continue;
         // ".pindle-move-{pid}-XXXXXX": a copy of a process that still runs may be in progress.
-        const QByteArray owner = name.mid(kTemporaryPrefix.size()).split('-').value(0);
-        bool is_number = false;
-        const pid_t pid = pid_t(owner.toLong(&is_number));
-        if (is_number && pid > 0 && pid != ::getpid() && process_is_alive(pid))
+        const pid_t pid = process_id(name.substr(kTemporaryPrefix.size()));
+        if (pid > 0 && pid != ::getpid() && process_is_alive(pid))
             continue;
-        const QByteArray path = native + '/' + name;
+        const std::string path = native + '/' + name;
         struct stat status;
-        if (::lstat(path.constData(), &status) == 0 && !S_ISDIR(status.st_mode) && ::unlink(path.constData()) == 0)
-            removed << FilePath::from_native(path);
+        if (::lstat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode) && ::unlink(path.c_str()) == 0)
+            removed.push_back(path);
     }
     ::closedir(listing);
     return removed;
 }
 
-int name_limit(const QString &folder)
+int name_limit(const Path &folder)
 {
-    const long limit = ::pathconf(FilePath::to_native(folder).constData(), _PC_NAME_MAX);
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     return limit > 0 ? int(limit) : NAME_MAX;
 }
 

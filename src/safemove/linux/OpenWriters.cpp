@@ -1,4 +1,4 @@
-#include "sorting/linux/OpenWriters.h"
+#include "OpenWriters.h"
 
 #include <cerrno>
 #include <cstdio>
