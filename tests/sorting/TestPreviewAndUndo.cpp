@@ -304,7 +304,7 @@ private slots:
             QCOMPARE(TestEnvironment::read_file((in_watch ? watch : docs) + name), QByteArray::number(i));
             back += in_watch;
         }
-        QVERIFY2(back < count, "the undo ended before the quit; more files are needed");
+        QVERIFY2(back < count, "every file went back: the quit did not stop the undo, or came after its end");
         QCOMPARE(moved_back(), back);
 
         // The next start undoes the rest.
