@@ -6,7 +6,7 @@ BUILD="${PINDLE_BUILD_DIR:-$ROOT/build}"
 # The same program built with Qt 6, beside the Qt 5 tree.
 BUILD_QT6="$BUILD-qt6"
 
-# What building and running the program needs.
+# What building and running the program needs (qtbase5-dev and qt6-base-dev bring Qt Concurrent).
 RUN_PACKAGES=(
   cmake g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite

@@ -1,6 +1,7 @@
 #include "sorting/UndoRun.h"
 
 #include "core/DiagnosticLog.h"
+#include "core/Error.h"
 #include "core/FilePath.h"
 #include "SafeMove.h"
 #include "sorting/SortPlanner.h"
@@ -28,6 +29,16 @@ int UndoRun::pending() const
 UndoRun::Summary UndoRun::carry_out()
 {
     Summary summary;
+    try {
+        move_back(summary);
+    } catch (const Error &error) {
+        summary.failure = error.text();
+    }
+    return summary;
+}
+
+void UndoRun::move_back(Summary &summary)
+{
     // Each file that stays is named in the diagnostic log too, with why.
     const auto stay = [&summary](const QString &reason) {
         DiagnosticLog::info(reason);
@@ -87,7 +98,6 @@ UndoRun::Summary UndoRun::carry_out()
         }
         }
     }
-    return summary;
 }
 
 // The entry and the mark are written together: a move back is never marked without its entry,

@@ -20,6 +20,7 @@ public:
     {
         int moved_back = 0;
         QStringList stayed;  // for each file that stays, why
+        QString failure;     // why the undo stopped before its end, or empty
     };
 
     // Reads the latest run from the journal. Throws DatabaseError.
@@ -28,7 +29,7 @@ public:
     int run_size() const { return moves.size(); }
     int pending() const;
 
-    // Throws DatabaseError when the program database can't be written.
+    // Stops at the first failure to write the program database, which `failure` then names.
     Summary carry_out();
     // Asks carry_out to end after the file being moved; returns at once, from any thread.
     void stop() { stop_requested = true; }
@@ -40,6 +41,9 @@ public:
     static void remove_created_folders(const MoveJournal &move);
 
 private:
+    // Moves the files back, counting in `summary`. Throws DatabaseError.
+    void move_back(Summary &summary);
+
     const std::function<void()> logs_updated_signal;
     QVector<MoveJournal> moves;
     std::atomic<bool> stop_requested{false};

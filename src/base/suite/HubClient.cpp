@@ -2,17 +2,18 @@
 
 #include "core/Config.h"
 #include "core/DiagnosticLog.h"
+#include "suite/NetworkWait.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QTimer>
+#include <QThread>
 #include <QUrl>
+#include <memory>
 
 namespace HubClient {
 
@@ -49,6 +50,42 @@ QUrl address(const QUrl &endpoint, const QString &action, const QString &paramet
                      + QString::fromLatin1(QUrl::toPercentEncoding(value)),
                  QUrl::StrictMode);
     return url;
+}
+
+// What the hub sent for one request, read on the calling thread (a worker).
+struct Answer
+{
+    bool timed_out = false;
+    bool too_large = false;
+    QVariant status;  // invalid when no answer came
+    QByteArray body;
+    QString error;  // the network's description of a failed call
+};
+
+Answer get(const QNetworkRequest &request, int time_out_ms)
+{
+    Answer answer;
+    QNetworkAccessManager network;
+    const std::unique_ptr<QNetworkReply> reply(network.get(request));
+    const auto read = [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!answer.too_large
+            && (answer.body.size() + reply->bytesAvailable() > kMaxAnswerBytes
+                || (length.isValid() && length.toLongLong() > kMaxAnswerBytes))) {
+            answer.too_large = true;
+            reply->abort();
+            return;
+        }
+        answer.body += reply->readAll();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), read);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), read);
+    answer.timed_out = !NetworkWait::finish(reply.get(), time_out_ms, NetworkWait::TimeOut::Whole);
+    if (!answer.too_large && !answer.timed_out)
+        read();
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    answer.error = reply->errorString();
+    return answer;
 }
 
 }  // namespace
@@ -92,52 +129,26 @@ Reply call(const QString &action, const QString &parameter, const QString &value
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setSslConfiguration(tls());
 
-    QNetworkAccessManager network;
-    QNetworkReply *answer = network.get(request);
-    QEventLoop waiting;
-    QTimer time_out;
-    time_out.setSingleShot(true);
-    bool timed_out = false;
-    bool too_large = false;
-    QByteArray body;
-    QObject::connect(&time_out, &QTimer::timeout, &waiting, [&] {
-        timed_out = true;
-        answer->abort();
-    });
-    const auto read = [&] {
-        const QVariant length = answer->header(QNetworkRequest::ContentLengthHeader);
-        if (!too_large
-            && (body.size() + answer->bytesAvailable() > kMaxAnswerBytes
-                || (length.isValid() && length.toLongLong() > kMaxAnswerBytes))) {
-            too_large = true;
-            answer->abort();
-            return;
-        }
-        body += answer->readAll();
-    };
-    QObject::connect(answer, &QNetworkReply::metaDataChanged, &waiting, read);
-    QObject::connect(answer, &QNetworkReply::readyRead, &waiting, read);
-    QObject::connect(answer, &QNetworkReply::finished, &waiting, &QEventLoop::quit);
+    // The call runs on a thread of its own while this one waits without an event loop: the
+    // start-up needs the answer before it goes on, and the time-out bounds the wait.
+    Answer answer;
     QElapsedTimer clock;
     clock.start();
-    time_out.start(int(left_ms));
-    waiting.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!too_large && !timed_out)
-        read();
+    const std::unique_ptr<QThread> worker(QThread::create([&] { answer = get(request, int(left_ms)); }));
+    worker->start();
+    worker->wait();
     spent_ms += clock.elapsed();
 
-    const QVariant status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (too_large) {
+    if (answer.too_large) {
         reply.error = QStringLiteral("The hub's answer is larger than %1 MiB").arg(kMaxAnswerBytes / (1024 * 1024));
-    } else if (!timed_out && status.isValid()) {
+    } else if (!answer.timed_out && answer.status.isValid()) {
         reply.answered = true;
-        reply.status = status.toInt();
-        reply.body = body;
+        reply.status = answer.status.toInt();
+        reply.body = answer.body;
     } else {
-        reply.error = timed_out ? timed_out_text() : answer->errorString();
+        reply.error = answer.timed_out ? timed_out_text() : answer.error;
         unreachable = reply.error;
     }
-    delete answer;
     return reply;
 }
 

@@ -2,13 +2,12 @@
 
 #include "core/Config.h"
 #include "suite/HubClient.h"
+#include "suite/NetworkWait.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -90,21 +89,7 @@ void AsyncDownloadThread::finish(QNetworkReply *reply)
 
 bool AsyncDownloadThread::wait_for(QNetworkReply *reply)
 {
-    const int time_out_ms = Config::instance().timeout_ms();
-    QEventLoop waiting;
-    QTimer silence;
-    silence.setSingleShot(true);
-    bool stalled = false;
-    QObject::connect(&silence, &QTimer::timeout, &waiting, [&] {
-        stalled = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &silence, [&] { silence.start(time_out_ms); });
-    QObject::connect(reply, &QNetworkReply::finished, &waiting, &QEventLoop::quit);
-    silence.start(time_out_ms);
-    if (!reply->isFinished())
-        waiting.exec();
-    return !stalled;
+    return NetworkWait::finish(reply, Config::instance().timeout_ms(), NetworkWait::TimeOut::Silence);
 }
 
 QString AsyncDownloadThread::stalled_text()

@@ -73,6 +73,7 @@ MainForm::MainForm(QWidget *parent)
 
 MainForm::~MainForm()
 {
+    stop_undo();
     delete sorting_thread;  // stops a running worker and waits for it to end
 }
 

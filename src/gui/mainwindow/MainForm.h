@@ -1,12 +1,16 @@
 #pragma once
 
+#include "sorting/UndoRun.h"
+
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 
 class FolderSetupWindow;
 class LogTableModel;
@@ -129,6 +133,14 @@ private:
         QAction *about, *donate, *tutorial;
         QAction *exit, *close, *open, *start_at_login;
     } actions{};
+
+    // Undo (src/sorting): the undo that runs on the thread pool, if any. Meanwhile the commands
+    // that move files are disabled; the window stops the undo and waits for it when it goes.
+    void undo_ended(int asked);
+    void stop_undo();
+    void enable_moving_commands(bool enabled);
+    std::unique_ptr<UndoRun> undo;
+    QFutureWatcher<UndoRun::Summary> *undo_watcher = nullptr;
 
     // Log tab: the notifications of a burst share one refresh, and refreshes come at most
     // every refresh_interval_ms, so that a sorting pass spends its time sorting. The request is

@@ -6,10 +6,9 @@
 #include "ui/MessageBox.h"
 #include "ui/RunCommand.h"
 
-#include <QEventLoop>
+#include <QAction>
 #include <QProgressDialog>
-#include <QThread>
-#include <atomic>
+#include <QtConcurrent>
 #include <memory>
 
 namespace {
@@ -52,15 +51,15 @@ void MainForm::undo_last_run()
                             QStringLiteral("Sorting is currently active. Please stop it before undoing the last run."));
         return;
     }
-    std::unique_ptr<UndoRun> undo;
+    std::unique_ptr<UndoRun> latest;
     if (!run_command(this, title, QStringLiteral("Cannot read the journal of moves: %1"),
-                     [&] { undo = std::make_unique<UndoRun>([this] { emit logs_updated_signal(); }); }))
+                     [&] { latest = std::make_unique<UndoRun>([this] { emit logs_updated_signal(); }); }))
         return;
-    if (undo->run_size() == 0) {
+    if (latest->run_size() == 0) {
         MessageBox::information(this, title, QStringLiteral("No sorting run has moved a file yet."));
         return;
     }
-    const int asked = undo->pending();
+    const int asked = latest->pending();
     if (asked == 0) {
         MessageBox::information(this, title, QStringLiteral("The last run has already been undone."));
         return;
@@ -71,43 +70,55 @@ void MainForm::undo_last_run()
         != QMessageBox::Yes)
         return;
 
-    // The files move on a thread of their own (a copy across volumes takes a while); the window
-    // takes no other command meanwhile.
-    UndoRun::Summary summary;
-    QString failure;
-    std::atomic<bool> carried_out{false};
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            summary = undo->carry_out();
-        } catch (const Error &error) {
-            failure = error.text();
-        }
-        carried_out = true;
-    }));
-    QProgressDialog progress(QStringLiteral("Moving %1 back ...").arg(files(asked)), QString(), 0, 0, this);
-    progress.setWindowTitle(title);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(0);
-    QEventLoop loop;
-    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    progress.show();
-    loop.exec();
-    progress.hide();
-    if (!carried_out) {
-        // The program is quitting: the file being moved back is finished, and nothing further.
-        undo->stop();
-        worker->wait();
-        return;
-    }
+    // The files move on the thread pool (a copy across volumes takes a while) while the window's
+    // event loop goes on; the end is taken up once the undo has finished.
+    undo = std::move(latest);
+    enable_moving_commands(false);
+    auto *progress = new QProgressDialog(QStringLiteral("Moving %1 back ...").arg(files(asked)), QString(), 0, 0, this);
+    progress->setWindowTitle(title);
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setMinimumDuration(0);
+    undo_watcher = new QFutureWatcher<UndoRun::Summary>(this);
+    connect(undo_watcher, &QFutureWatcherBase::finished, this, [this, progress, asked] {
+        delete progress;
+        undo_ended(asked);
+    });
+    undo_watcher->setFuture(QtConcurrent::run([run = undo.get()] { return run->carry_out(); }));
+    progress->show();
+}
 
-    if (!failure.isEmpty()) {
-        MessageBox::critical(this, title,
-                             QStringLiteral("The undo stopped after %1: %2").arg(files(summary.moved_back), failure));
+void MainForm::undo_ended(int asked)
+{
+    const UndoRun::Summary summary = undo_watcher->result();
+    undo_watcher->deleteLater();
+    undo_watcher = nullptr;
+    undo.reset();
+    enable_moving_commands(true);
+    if (!summary.failure.isEmpty()) {
+        MessageBox::critical(
+            this, title,
+            QStringLiteral("The undo stopped after %1: %2").arg(files(summary.moved_back), summary.failure));
         return;
     }
     if (summary.stayed.isEmpty())
         MessageBox::information(this, title, summary_text(summary, asked));
     else
         MessageBox::warning(this, title, summary_text(summary, asked));
+}
+
+// The window is going (the program quits): the file being moved back is finished, and nothing
+// further; the files not reached yet stay where the run put them and can be undone at the next start.
+void MainForm::stop_undo()
+{
+    if (!undo_watcher)
+        return;
+    undo->stop();
+    undo_watcher->waitForFinished();
+}
+
+// Sorting would take the files being moved back straight away again, and one undo runs at a time.
+void MainForm::enable_moving_commands(bool enabled)
+{
+    for (QAction *command : {actions.undo_last_run, actions.toggle_sorting, actions.run_rules_now})
+        command->setEnabled(enabled);
 }

@@ -183,7 +183,7 @@ bool prompt_user_with_info(const ProgramInfo &existing_info, const ProgramInfo &
     }
     // The record of a version handed to the updater is stored by that version once it runs
     // (UpdateOutcome): an update that fails leaves the installed version's record, and is offered
-    // again. The program ends without going on here.
+    // again. The program ends without going on here, also when it was asked to end meanwhile.
     if (config.production_mode && UpdateOffer::offer_update(new_info))
         throw HandedOff();
     // Otherwise no consent: the offer was declined or failed, or neither mode is on.

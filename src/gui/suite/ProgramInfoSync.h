@@ -21,13 +21,14 @@ struct Fetched
 
 Fetched fetch_data_from_api(const QString &program_name);
 
-// Ends the sync once a new version has been handed to the updater (production mode): the
-// program must end, and sync_at_start_up() says so.
+// Ends the sync once a new version has been handed to the updater, or a quit was asked for
+// during its download (production mode): the program must end, and sync_at_start_up() says so.
 struct HandedOff
 { };
 
 // The start-up step: fetch the record, show the outcome in debug mode, and sync a record that
-// came. Returns false when the program must end because the updater is installing a new version.
+// came. Returns false when the program must end: the updater is installing a new version, or a
+// quit came during its download.
 // Throws DatabaseError when the suite database fails.
 bool sync_at_start_up();
 
@@ -44,7 +45,7 @@ void update_program_info(const QVariant &program_id, const QVariant &program_nam
                          const QVariant &github_url);
 
 // Whether a changed record may be stored. In production mode the update offer; an update handed
-// to the updater throws HandedOff.
+// to the updater, or quit during its download, throws HandedOff.
 bool prompt_user_with_info(const ProgramInfo &existing_info, const ProgramInfo &new_info);
 
 }  // namespace ProgramInfoSync

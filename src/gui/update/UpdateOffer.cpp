@@ -65,10 +65,10 @@ bool offer_update(const ProgramInfo &new_info, const QString &installed)
                              QStringLiteral("An error occurred during the update process: ") + failure);
         return false;
     }
-    if (download_and_extract_zip(download_url, exe_location, version, installed))
-        return true;
-    UpdateOutcome::forget_record();
-    return false;
+    const UpdateStep::End end = download_and_extract_zip(download_url, exe_location, version, installed);
+    if (end != UpdateStep::End::HandedOff)
+        UpdateOutcome::forget_record();
+    return end == UpdateStep::End::HandedOff || end == UpdateStep::End::Quit;
 }
 
 }  // namespace UpdateOffer

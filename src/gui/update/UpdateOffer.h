@@ -10,8 +10,8 @@ namespace UpdateOffer {
 // Offers only what can be installed: a version later than the running one, with a key to check
 // its signature and an install folder this user can write (one INFO line says why not). Asks the
 // user and, on Yes, runs the update step with the record's download_location, exe_location and
-// version_number for the `installed` executable. Returns true once the update is handed to the
-// updater: the program must end.
+// version_number for the `installed` executable. Returns true when the program must end: once the
+// update is handed to the updater, or when a quit was asked for during the download.
 bool offer_update(const ProgramInfo &new_info, const QString &installed = HandOff::running_executable());
 
 }  // namespace UpdateOffer

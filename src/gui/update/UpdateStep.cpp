@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QProgressDialog>
+#include <QThread>
 
 UpdateStep::UpdateStep(const QString &download_url, const QString &exe_location, const QString &version_number,
                        const QString &installed)
@@ -53,7 +54,15 @@ UpdateStep::End UpdateStep::run()
     connect(download_thread, &AsyncDownloadThread::download_error, this, &UpdateStep::fail_download);
     connect(dialog, &QProgressDialog::canceled, this, &UpdateStep::cancel);
     download_thread->start();
+    Q_ASSERT(QThread::currentThread()->loopLevel() == 0);  // never inside another loop
     loop.exec();
+    over = true;
+    if (!ended) {
+        // A quit ended the loop: the part downloaded so far goes, and nothing is installed.
+        download_thread->cancel();
+        dialog->hide();
+        result = End::Quit;
+    }
     download_thread->wait();
     return result;
 }
@@ -71,6 +80,8 @@ void UpdateStep::show_progress(qint64 current, qint64 total)
 
 void UpdateStep::fail_download(const QString &error)
 {
+    if (over)
+        return;
     if (dialog)
         dialog->hide();
     MessageBox::critical(nullptr, QStringLiteral("Download Error"), QStringLiteral("An error occurred: ") + error);
@@ -85,6 +96,8 @@ void UpdateStep::cancel()
 
 void UpdateStep::on_download_complete(const QString &file_path)
 {
+    if (over)
+        return;
     dialog->hide();
     const QString failure = hand_off(file_path);
     if (!failure.isEmpty()) {
@@ -141,16 +154,17 @@ QString UpdateStep::hand_off(const QString &file_path)
 void UpdateStep::end(End how)
 {
     // The first end counts: a cancel may cross an error or the completion already on its way.
-    if (!loop.isRunning())
+    if (ended || !loop.isRunning())
         return;
+    ended = true;
     result = how;
     if (dialog)
         dialog->hide();
     loop.quit();
 }
 
-bool download_and_extract_zip(const QString &download_url, const QString &exe_location, const QString &version_number,
-                              const QString &installed)
+UpdateStep::End download_and_extract_zip(const QString &download_url, const QString &exe_location,
+                                         const QString &version_number, const QString &installed)
 {
-    return UpdateStep(download_url, exe_location, version_number, installed).run() == UpdateStep::End::HandedOff;
+    return UpdateStep(download_url, exe_location, version_number, installed).run();
 }

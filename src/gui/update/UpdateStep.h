@@ -10,15 +10,19 @@ class AsyncDownloadThread;
 class QProgressDialog;
 
 // The update step: downloads the archive into the update folder while a progress dialog shows
-// how far it has come, verifies its signature, unpacks it and hands it to the updater. Runs its
-// own event loop until it has ended in one of three ways. The executable it replaces is
-// `installed`, this program's own; the record's exe_location only has to name a file of that name.
+// how far it has come, verifies its signature, unpacks it and hands it to the updater. It runs
+// during the start-up, before the main event loop and the window exist: the GUI thread runs an
+// event loop of the step's own, the only one running, until the step has ended. A quit asked for
+// meanwhile (a logout, Ctrl+C) ends that loop too: the download is then stopped and waited for,
+// and the program ends. The executable it replaces is `installed`, this program's own; the
+// record's exe_location only has to name a file of that name.
 class UpdateStep : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class End { HandedOff, Failed, Cancelled };
+    // Quit: the program was asked to end while the step ran.
+    enum class End { HandedOff, Failed, Cancelled, Quit };
 
     UpdateStep(const QString &download_url, const QString &exe_location, const QString &version_number,
                const QString &installed = HandOff::running_executable());
@@ -50,10 +54,11 @@ private:
     QProgressDialog *dialog = nullptr;
     AsyncDownloadThread *download_thread = nullptr;
     QEventLoop loop;
+    bool ended = false;  // the step's own end, as opposed to a quit that ended the loop
+    bool over = false;   // the loop has ended: what the download reported late is dropped
     End result = End::Failed;
 };
 
-// The update step for the offer: returns true once the update is handed to the updater, and
-// the program must end; false when it failed or was cancelled.
-bool download_and_extract_zip(const QString &download_url, const QString &exe_location, const QString &version_number,
-                              const QString &installed);
+// The update step for the offer: how it ended. After HandedOff and Quit the program must end.
+UpdateStep::End download_and_extract_zip(const QString &download_url, const QString &exe_location,
+                                         const QString &version_number, const QString &installed);

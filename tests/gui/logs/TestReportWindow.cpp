@@ -414,10 +414,13 @@ private slots:
         QVector<int> shown;
         connect(window.reportModel, &QAbstractItemModel::modelReset, this,
                 [&] { shown.append(row_count(window.reportTable)); });
+        qRegisterMetaType<QVector<qint64>>();
+        QSignalSpy reported(window.findChild<ReportFilter *>(), &ReportFilter::found);
         QTest::keyClicks(window.searchField, QStringLiteral("pdf"));  // every entry but one
         window.searchField->setText(QStringLiteral("notes"));
-        QTRY_COMPARE(column(window.reportTable, 1), QStringList({"entry x"}));
-        QTest::qWait(200);  // a result of the first search would have arrived by now
+        // The filter takes the searches one after the other and reports them in that order: once
+        // the latest has reported, every overtaken one that reported at all has arrived too.
+        QTRY_VERIFY(!reported.isEmpty() && reported.last().at(1).value<QVector<qint64>>().size() == 1);
         QCOMPARE(column(window.reportTable, 1), QStringList({"entry x"}));
         QVERIFY2(!shown.contains(20000), qPrintable(QStringLiteral("rows shown: %1").arg(shown.size())));
         window.searchField->clear();

@@ -10,8 +10,10 @@
 #include "store/SortingRule.h"
 #include "ui/MessageBox.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMutex>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -200,7 +202,7 @@ private slots:
         MessageBox::clearShown();
         MessageBox::setNextAnswer(QMessageBox::Yes);
         form->undo_last_run();
-        QCOMPARE(MessageBox::shown().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(MessageBox::shown().size(), 2, 20000);
         QCOMPARE(MessageBox::last().title, title);
         QCOMPARE(MessageBox::last().text, QStringLiteral("Moved 2 files back where they came from."));
         QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/a.txt")), QByteArray("a.txt"));
@@ -223,11 +225,98 @@ private slots:
         MessageBox::clearShown();
         MessageBox::setNextAnswer(QMessageBox::Yes);
         form->undo_last_run();
+        QTRY_COMPARE_WITH_TIMEOUT(MessageBox::shown().size(), 2, 20000);
         QCOMPARE(MessageBox::last().kind, MessageBox::Kind::Warning);
         QCOMPARE(MessageBox::last().text,
                  QStringLiteral("The file of the last run could not be moved back:\n\n%1/a.txt is no longer where "
                                 "the run put it.")
                      .arg(docs));
+    }
+
+    // The undo runs while the window goes on; until its end the commands that would move files
+    // in the watch folder are disabled, in the menus and the tray alike.
+    void undoDisablesTheMovingCommands()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs, 1);
+        TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
+        run_pass();
+        const QStringList names{QStringLiteral("Undo Last Run"), QStringLiteral("Toggle Sorting"),
+                                QStringLiteral("Run Rules Now")};
+        const auto enabled = [this, &names] {
+            QStringList shown;
+            for (QAction *action : form->findChildren<QAction *>()) {
+                if (names.contains(action->text()))
+                    shown << QStringLiteral("%1: %2").arg(action->text()).arg(action->isEnabled());
+            }
+            shown.sort();
+            return shown.join(QStringLiteral(", "));
+        };
+        QCOMPARE(enabled(), QStringLiteral("Run Rules Now: 1, Toggle Sorting: 1, Undo Last Run: 1"));
+
+        MessageBox::clearShown();
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        form->undo_last_run();
+        QCOMPARE(enabled(), QStringLiteral("Run Rules Now: 0, Toggle Sorting: 0, Undo Last Run: 0"));
+        QTRY_COMPARE_WITH_TIMEOUT(MessageBox::shown().size(), 2, 20000);
+        QCOMPARE(MessageBox::last().text, QStringLiteral("Moved 1 file back where it came from."));
+        QCOMPARE(enabled(), QStringLiteral("Run Rules Now: 1, Toggle Sorting: 1, Undo Last Run: 1"));
+    }
+
+    // The tray's Close during an undo of many files: the event loop ends with 0 and the window,
+    // as it goes, lets the file being moved back finish and waits for the undo. Every file then
+    // lies in exactly one place, each one moved back is logged, and the rest is undone next time.
+    void quitDuringUndo()
+    {
+        const int count = 2000;
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs, 1);
+        for (int i = 0; i < count; ++i)
+            TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i), QByteArray::number(i));
+        run_pass();
+        QCOMPARE(QDir(docs).entryList(QDir::Files).size(), count);
+
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        form->undo_last_run();
+        const auto moved_back = [] { return TestEnvironment::activity().filter(QStringLiteral(" back to ")).size(); };
+        QTimer under_way;
+        connect(&under_way, &QTimer::timeout, form.get(), [this, &moved_back, &under_way] {
+            if (moved_back() == 0)
+                return;
+            under_way.stop();
+            for (QAction *action : form->trayIcon->contextMenu()->actions()) {
+                if (action->text() == QStringLiteral("Close"))
+                    action->trigger();
+            }
+        });
+        under_way.start(10);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+        watchdog.start(60000);
+        QCOMPARE(QApplication::exec(), 0);
+        watchdog.stop();
+        form.reset();
+
+        int back = 0;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("/f%1.txt").arg(i);
+            const bool in_watch = QFileInfo::exists(watch + name);
+            QVERIFY2(in_watch != QFileInfo::exists(docs + name), qPrintable(name));
+            QCOMPARE(TestEnvironment::read_file((in_watch ? watch : docs) + name), QByteArray::number(i));
+            back += in_watch;
+        }
+        QVERIFY2(back < count, "every file went back: the quit did not stop the undo, or came after its end");
+        QCOMPARE(moved_back(), back);
+
+        // The next start undoes the rest.
+        form = std::make_unique<MainForm>();
+        MessageBox::clearShown();
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        form->undo_last_run();
+        QCOMPARE(MessageBox::last().text,
+                 QStringLiteral("Move %1 files of the last run back where they came from?").arg(count - back));
+        QTRY_COMPARE_WITH_TIMEOUT(MessageBox::shown().size(), 2, 60000);
+        QCOMPARE(QDir(watch).entryList(QDir::Files).size(), count);
+        QVERIFY(!QFileInfo::exists(docs));
     }
 
     void undoWithNothingToUndo()

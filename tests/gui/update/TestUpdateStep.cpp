@@ -289,12 +289,49 @@ private slots:
                     });
         });
         QCOMPARE(step.run(), UpdateStep::End::Cancelled);
+        // The step returns once the download thread has ended; whatever it reported before
+        // the cancel and is still queued changes nothing.
         const QList<int> at_cancel = values;
-        QTest::qWait(1000);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(values, at_cancel);
         QCOMPARE(boxes(), QStringList());
         QCOMPARE(QDir(Locations::updates_dir()).entryList(QDir::Files), QStringList());
         QCOMPARE(read(installed), QByteArray("old version"));
+    }
+
+    // Asked to end (a logout, Ctrl+C: what the quit signals do) while a slow download runs: the
+    // offer says the program must end, the download stops, no box is shown, nothing is installed
+    // and no part of the archive is left to be taken for a whole one, nor the kept record.
+    void quitDuringDownload()
+    {
+        TestEnvironment::write_file(served(QStringLiteral("slow.zip")), QByteArray(100000, 'p'));
+        hub.steer_downloads({{"piece", 5000}, {"pause_ms", 300}});
+        QTimer under_way;
+        connect(&under_way, &QTimer::timeout, this, [&under_way] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QProgressDialog *>(widget);
+                if (dialog && dialog->isVisible() && dialog->value() > 0) {
+                    under_way.stop();
+                    QCoreApplication::exit(0);
+                }
+            }
+        });
+        under_way.start(10);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+
+        QVERIFY(UpdateOffer::offer_update(record(hub.download_url(QStringLiteral("slow.zip")), installed), installed));
+        QVERIFY(!under_way.isActive());
+        QCOMPARE(boxes(),
+                 QStringList{QStringLiteral("Question Update Available: A new version is available. Do you "
+                                            "want to download and use the new version?")});
+        QCOMPARE(QDir(Locations::updates_dir()).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFileInfo::exists(HandOff::updater_copy()));
+        QCOMPARE(read(installed), QByteArray("old version"));
+
+        // A quit ends every later loop at once, until the main loop has run: it runs once here,
+        // so that the tests after this one have loops again.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCOMPARE(QApplication::exec(), 0);
     }
 
     // An archive over 512 MiB sent without Content-Length: "Download Error", and no part is left.
