@@ -22,9 +22,16 @@ const char *const keywords[] = {
     "(.*)(?=.*\\1.*\\1!!)",
     "(.*)(?=.*\\1.*\\1.*!!)",
     "(.*)(?=.*\\1.*\\1!!)|(.*)(?=.*\\2.*\\2.*!!)|(.*)(?=.*\\3.*\\3!!)|(.*)(?=.*\\4.*\\4.*!!)",
+    // Just under the limit of 1000 steps at each start position on this name, at about 200 of
+    // them: the costliest search the limit of one start position alone lets through.
+    "(.{40})(?=.{0,30}\\1.{0,30}\\1!!)",
+    // Just under the limit of each start position on a 255-byte name, the whole search's budget
+    // shared out: the costliest search the budget lets through.
+    "(.{60})(?=.{0,15}\\1.{0,15}\\1!!)",
     // Ordinary keywords, for what the budget costs where it is never reached.
     "invoice",
     "^(.*)\\.(jpe?g|png)$",
+    "[a-z]+\\d+[a-z]+\\d+",
 };
 
 double seconds_since(std::chrono::steady_clock::time_point start)
