@@ -5,6 +5,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+
 namespace {
 
 QString message_of(int error_code)
@@ -46,8 +48,15 @@ Keyword::Keyword(const QString &pattern)
         compile_error = message_of(error_code);
         return;
     }
+    uint32_t all_options = 0;
+    uint32_t first_code_type = 0;
+    pcre2_pattern_info(code.get(), PCRE2_INFO_ALLOPTIONS, &all_options);
+    pcre2_pattern_info(code.get(), PCRE2_INFO_FIRSTCODETYPE, &first_code_type);
+    if (all_options & PCRE2_ANCHORED)
+        start = Start::Beginning;
+    else if (first_code_type == 2)
+        start = Start::LineStart;
     context.reset(pcre2_match_context_create(nullptr));
-    pcre2_set_match_limit(context.get(), kMatchLimit);
     pcre2_set_depth_limit(context.get(), kDepthLimit);
     // Machine code where the platform allows it, else the interpreter: both keep to the limits.
     if (pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0) {
@@ -60,8 +69,28 @@ Keyword::Keyword(const QString &pattern)
 
 Keyword::~Keyword() = default;
 
+unsigned Keyword::match_limit(const QByteArray &subject) const
+{
+    // A name shorter than this has too few positions to spend the budget at the full limit.
+    if (start == Start::Beginning || unsigned(subject.size()) < kSearchBudget / kMatchLimit)
+        return kMatchLimit;
+    const auto line_break = [](char byte) {
+        // Counted generously: every control byte, and the last bytes of NEL, LS and PS, since a
+        // keyword may choose which of them break lines.
+        const auto unit = static_cast<unsigned char>(byte);
+        return unit < 0x20 || unit == 0x85 || unit == 0xa8 || unit == 0xa9;
+    };
+    // One position for each character: UTF-8 continuation bytes begin none.
+    const auto character = [](char byte) { return (static_cast<unsigned char>(byte) & 0xc0) != 0x80; };
+    const auto positions = 1u
+        + unsigned(start == Start::LineStart ? std::count_if(subject.begin(), subject.end(), line_break)
+                                             : std::count_if(subject.begin(), subject.end(), character));
+    return std::clamp(kSearchBudget / positions, 1u, kMatchLimit);
+}
+
 Keyword::Outcome Keyword::search(const QByteArray &subject, QString *error) const
 {
+    pcre2_set_match_limit(context.get(), match_limit(subject));
     const int result = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.constData()),
                                    PCRE2_SIZE(subject.size()), 0, 0, match_data.get(), context.get());
     if (result >= 0)
