@@ -6,6 +6,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +15,17 @@ QString message_of(int error_code)
     PCRE2_UCHAR text[256];
     const int length = pcre2_get_error_message(error_code, text, sizeof text);
     return QString::fromUtf8(reinterpret_cast<const char *>(text), length < 0 ? 0 : length);
+}
+
+// How often `byte` occurs in `bytes`; memchr finds it far quicker than a test of every byte.
+unsigned count_of(const QByteArray &bytes, char byte)
+{
+    unsigned count = 0;
+    const char *end = bytes.constData() + bytes.size();
+    for (const char *at = bytes.constData();
+         (at = static_cast<const char *>(std::memchr(at, byte, size_t(end - at)))) != nullptr; ++at)
+        ++count;
+    return count;
 }
 
 }  // namespace
@@ -52,9 +64,13 @@ Keyword::Keyword(const QString &pattern)
     uint32_t first_code_type = 0;
     pcre2_pattern_info(code.get(), PCRE2_INFO_ALLOPTIONS, &all_options);
     pcre2_pattern_info(code.get(), PCRE2_INFO_FIRSTCODETYPE, &first_code_type);
+    uint32_t newline = 0;
+    pcre2_pattern_info(code.get(), PCRE2_INFO_NEWLINE, &newline);
     if (all_options & PCRE2_ANCHORED)
         start = Start::Beginning;
-    else if (first_code_type == 2)
+    // Line starts are counted by CR and LF; a keyword that takes other line breaks too may start
+    // at any of its characters as far as the budget is concerned.
+    else if (first_code_type == 2 && newline != PCRE2_NEWLINE_ANY)
         start = Start::LineStart;
     context.reset(pcre2_match_context_create(nullptr));
     pcre2_set_depth_limit(context.get(), kDepthLimit);
@@ -71,20 +87,23 @@ Keyword::~Keyword() = default;
 
 unsigned Keyword::match_limit(const QByteArray &subject) const
 {
+    const auto size = unsigned(subject.size());
     // A name shorter than this has too few positions to spend the budget at the full limit.
-    if (start == Start::Beginning || unsigned(subject.size()) < kSearchBudget / kMatchLimit)
+    if (start == Start::Beginning || size < kSearchBudget / kMatchLimit)
         return kMatchLimit;
-    const auto line_break = [](char byte) {
-        // Counted generously: every control byte, and the last bytes of NEL, LS and PS, since a
-        // keyword may choose which of them break lines.
-        const auto unit = static_cast<unsigned char>(byte);
-        return unit < 0x20 || unit == 0x85 || unit == 0xa8 || unit == 0xa9;
-    };
-    // One position for each character: UTF-8 continuation bytes begin none.
-    const auto character = [](char byte) { return (static_cast<unsigned char>(byte) & 0xc0) != 0x80; };
-    const auto positions = 1u
-        + unsigned(start == Start::LineStart ? std::count_if(subject.begin(), subject.end(), line_break)
-                                             : std::count_if(subject.begin(), subject.end(), character));
+    unsigned positions = 1;
+    if (start == Start::LineStart) {
+        positions += count_of(subject, '\n') + count_of(subject, '\r');
+    } else if (size <= 255) {
+        // Within 255 bytes, every name on Linux, the bytes bound the characters closely enough,
+        // and counting these would cost as much as searching for an ordinary keyword.
+        positions += size;
+    } else {
+        // One position for each character: UTF-8 continuation bytes begin none.
+        positions += unsigned(std::count_if(subject.begin(), subject.end(), [](char byte) {
+            return (static_cast<unsigned char>(byte) & 0xc0) != 0x80;
+        }));
+    }
     return std::clamp(kSearchBudget / positions, 1u, kMatchLimit);
 }
 

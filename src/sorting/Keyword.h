@@ -44,8 +44,10 @@ public:
     // among the start positions it may try: on short names, and for keywords that can start only
     // at the beginning of the name (or of a line), each position keeps the full limit; on a
     // 255-byte name each gets 300 steps, more than an ordinary keyword needs on it (one whose
-    // backtracking grows with the length of the name), and the costliest keyword that stays within
-    // them takes about 10 ms. The depth bounds the memory the backtracking takes.
+    // backtracking grows with the length of the name). Steps differ in cost (a step may scan the
+    // rest of the name), so this bounds the time only roughly: the costliest keyword found within
+    // it takes half the time it took under the limit of a position alone (bench/keywords). The
+    // depth bounds the memory the backtracking takes.
     static constexpr unsigned kMatchLimit = 1000;
     static constexpr unsigned kSearchBudget = 256 * 300;
     static constexpr unsigned kDepthLimit = 1000;
