@@ -22,9 +22,21 @@ const char *const keywords[] = {
     "(.*)(?=.*\\1.*\\1!!)",
     "(.*)(?=.*\\1.*\\1.*!!)",
     "(.*)(?=.*\\1.*\\1!!)|(.*)(?=.*\\2.*\\2.*!!)|(.*)(?=.*\\3.*\\3!!)|(.*)(?=.*\\4.*\\4.*!!)",
+    // Just under the limit of 1000 steps at each start position on this name, at about 200 of
+    // them, each step comparing a back reference of 40 letters.
+    "(.{40})(?=.{0,30}\\1.{0,30}\\1!!)",
+    // Each step scans the rest of the name for letters and digits four times over, just under
+    // the limit of 1000 at each start: the costliest search found under that limit alone.
+    ".{0,160}(?=(?:\\p{L}|\\p{N})*+!)(?=(?:\\p{L}|\\p{N})*+!)(?=(?:\\p{L}|\\p{N})*+!)(?=(?:\\p{L}|\\p{N})*+!)"
+    "(?=(?:\\p{L}|\\p{N})*+!!)",
+    // The same five times over, just under the limit of 300 a 255-byte name gets at each start:
+    // the costliest search found that the whole search's budget lets through.
+    ".{0,40}(?=(?:\\p{L}|\\p{N})*+!)(?=(?:\\p{L}|\\p{N})*+!)(?=(?:\\p{L}|\\p{N})*+!)(?=(?:\\p{L}|\\p{N})*+!)"
+    "(?=(?:\\p{L}|\\p{N})*+!)(?=(?:\\p{L}|\\p{N})*+!!)",
     // Ordinary keywords, for what the budget costs where it is never reached.
     "invoice",
     "^(.*)\\.(jpe?g|png)$",
+    "[a-z]+\\d+[a-z]+\\d+",
 };
 
 double seconds_since(std::chrono::steady_clock::time_point start)

@@ -5,6 +5,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 QString message_of(int error_code)
@@ -12,6 +15,17 @@ QString message_of(int error_code)
     PCRE2_UCHAR text[256];
     const int length = pcre2_get_error_message(error_code, text, sizeof text);
     return QString::fromUtf8(reinterpret_cast<const char *>(text), length < 0 ? 0 : length);
+}
+
+// How often `byte` occurs in `bytes`; memchr finds it far quicker than a test of every byte.
+unsigned count_of(const QByteArray &bytes, char byte)
+{
+    unsigned count = 0;
+    const char *end = bytes.constData() + bytes.size();
+    for (const char *at = bytes.constData();
+         (at = static_cast<const char *>(std::memchr(at, byte, size_t(end - at)))) != nullptr; ++at)
+        ++count;
+    return count;
 }
 
 }  // namespace
@@ -46,8 +60,19 @@ Keyword::Keyword(const QString &pattern)
         compile_error = message_of(error_code);
         return;
     }
+    uint32_t all_options = 0;
+    uint32_t first_code_type = 0;
+    pcre2_pattern_info(code.get(), PCRE2_INFO_ALLOPTIONS, &all_options);
+    pcre2_pattern_info(code.get(), PCRE2_INFO_FIRSTCODETYPE, &first_code_type);
+    uint32_t newline = 0;
+    pcre2_pattern_info(code.get(), PCRE2_INFO_NEWLINE, &newline);
+    if (all_options & PCRE2_ANCHORED)
+        start = Start::Beginning;
+    // Line starts are counted by CR and LF; a keyword that takes other line breaks too may start
+    // at any of its characters as far as the budget is concerned.
+    else if (first_code_type == 2 && newline != PCRE2_NEWLINE_ANY)
+        start = Start::LineStart;
     context.reset(pcre2_match_context_create(nullptr));
-    pcre2_set_match_limit(context.get(), kMatchLimit);
     pcre2_set_depth_limit(context.get(), kDepthLimit);
     // Machine code where the platform allows it, else the interpreter: both keep to the limits.
     if (pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0) {
@@ -60,8 +85,31 @@ Keyword::Keyword(const QString &pattern)
 
 Keyword::~Keyword() = default;
 
+unsigned Keyword::match_limit(const QByteArray &subject) const
+{
+    const auto size = unsigned(subject.size());
+    // A name shorter than this has too few positions to spend the budget at the full limit.
+    if (start == Start::Beginning || size < kSearchBudget / kMatchLimit)
+        return kMatchLimit;
+    unsigned positions = 1;
+    if (start == Start::LineStart) {
+        positions += count_of(subject, '\n') + count_of(subject, '\r');
+    } else if (size <= 255) {
+        // Within 255 bytes, every name on Linux, the bytes bound the characters closely enough,
+        // and counting these would cost as much as searching for an ordinary keyword.
+        positions += size;
+    } else {
+        // One position for each character: UTF-8 continuation bytes begin none.
+        positions += unsigned(std::count_if(subject.begin(), subject.end(), [](char byte) {
+            return (static_cast<unsigned char>(byte) & 0xc0) != 0x80;
+        }));
+    }
+    return std::clamp(kSearchBudget / positions, 1u, kMatchLimit);
+}
+
 Keyword::Outcome Keyword::search(const QByteArray &subject, QString *error) const
 {
+    pcre2_set_match_limit(context.get(), match_limit(subject));
     const int result = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.constData()),
                                    PCRE2_SIZE(subject.size()), 0, 0, match_data.get(), context.get());
     if (result >= 0)

@@ -39,14 +39,23 @@ public:
     // exactly as the file system holds it.
     static QByteArray subject(const QString &file_name);
 
-    // The budget of one search, counted by the engine at each start position in the name: enough
-    // for any keyword whose backtracking grows with the length of the name, while the costliest
-    // steps (a back reference compared along a whole 255-byte name) stay well under a
-    // millisecond per start position. The depth bounds the memory the backtracking takes.
+    // The engine counts its steps afresh at each start position in the name, so a keyword can take
+    // nearly the limit at every one of them. A whole search therefore has a budget too, shared out
+    // among the start positions it may try: on short names, and for keywords that can start only
+    // at the beginning of the name (or of a line), each position keeps the full limit; on a
+    // 255-byte name each gets 300 steps, more than an ordinary keyword needs on it (one whose
+    // backtracking grows with the length of the name). Steps differ in cost (a step may scan the
+    // rest of the name), so this bounds the time only roughly: the costliest keyword found within
+    // it takes half the time it took under the limit of a position alone (bench/keywords). The
+    // depth bounds the memory the backtracking takes.
     static constexpr unsigned kMatchLimit = 1000;
+    static constexpr unsigned kSearchBudget = 256 * 300;
     static constexpr unsigned kDepthLimit = 1000;
 
 private:
+    // The step limit of each start position for this keyword on the given bytes.
+    unsigned match_limit(const QByteArray &subject) const;
+
     struct Free
     {
         void operator()(pcre2_real_code_8 *code) const;
@@ -60,4 +69,7 @@ private:
     std::unique_ptr<pcre2_real_match_context_8, Free> context;
     std::unique_ptr<pcre2_real_match_data_8, Free> match_data;
     QString compile_error;
+    // Where a match can start: anywhere, only at the beginning of the name, or there and after
+    // a line break.
+    enum class Start { Anywhere, Beginning, LineStart } start = Start::Anywhere;
 };

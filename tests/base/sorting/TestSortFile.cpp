@@ -20,11 +20,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QProcess>
 #include <QtTest>
 #include <fcntl.h>
 #include <unistd.h>
@@ -584,13 +584,21 @@ private slots:
         QCOMPARE(sequence.filter(QRegularExpression(QStringLiteral("^ERROR "))), QStringList());
     }
 
-    // A keyword whose backtracking never ends on a long name fails its rule on that name with the
-    // engine's text, and the next rule sorts the file; the pass goes through every file.
+    // A keyword over its budget on a long name fails its rule on that name with the engine's text,
+    // and the next rule sorts the file; the pass goes through every file.
+    void keywordOverItsBudgetFailsItsRule_data()
+    {
+        QTest::addColumn<QString>("keyword");
+
+        QTest::newRow("backtracking without end") << QStringLiteral(
+            "(.*)(?=.*\\1.*\\1!!)|(.*)(?=.*\\2.*\\2.*!!)|(.*)(?=.*\\3.*\\3!!)|(.*)(?=.*\\4.*\\4.*!!)");
+        // Just under the limit of one start position at each of about 200 of them.
+        QTest::newRow("just under the limit at every start") << QStringLiteral("(.{40})(?=.{0,30}\\1.{0,30}\\1!!)");
+    }
+
     void keywordOverItsBudgetFailsItsRule()
     {
-        const QString branch = QStringLiteral("(.*)(?=.*\\1.*\\1!!)|(.*)(?=.*\\2.*\\2.*!!)");
-        const QString keyword =
-            branch + QLatin1Char('|') + QStringLiteral("(.*)(?=.*\\3.*\\3!!)|(.*)(?=.*\\4.*\\4.*!!)");
+        QFETCH(QString, keyword);
         const QString stuck = base + QStringLiteral("/Stuck");
         const QString docs = base + QStringLiteral("/Docs");
         QJsonArray rules;
@@ -601,7 +609,8 @@ private slots:
                              {"priority", 0}}
               << QJsonObject{
                      {"keyword", "*"}, {"file_type", "all"}, {"destination", docs}, {"enabled", true}, {"priority", 1}};
-        QFile rules_file(TestEnvironment::write_file(base + QStringLiteral("/rules.json"), QJsonDocument(rules).toJson()));
+        QFile rules_file(
+            TestEnvironment::write_file(base + QStringLiteral("/rules.json"), QJsonDocument(rules).toJson()));
         QVERIFY(rules_file.open(QIODevice::ReadOnly));
         ExchangeReader::rules(rules_file, [](const SortingRule &rule) {
             SortingRule::create(rule.keyword, rule.file_type, rule.destination, rule.priority, rule.enabled);
@@ -629,6 +638,49 @@ private slots:
                                    .arg(keyword, watch, name);
         expected_errors.sort();
         QCOMPARE(errors, expected_errors);
+    }
+
+    // Ordinary keywords, whose backtracking grows with the length of the name, still decide on
+    // 255-byte names; so do keywords that can start only at the beginning of the name, which keep
+    // the whole budget for that one start.
+    void ordinaryKeywordOnLongName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<bool>("matches");
+
+        const QString run = QString(246, QLatin1Char('a')) + QLatin1Char('!');
+        QTest::newRow("literal") << run + QStringLiteral("Invoice.") << "invoice" << true;
+        QTest::newRow("literal, no match") << run + QStringLiteral("Receipt.") << "invoice" << false;
+        QTest::newRow("letters and digits, late") << run + QStringLiteral("a1b2.txt") << "[a-z]+\\d+[a-z]+\\d+" << true;
+        QTest::newRow("letters and digits, none")
+            << run + QStringLiteral("abcd.txt") << "[a-z]+\\d+[a-z]+\\d+" << false;
+        QTest::newRow("picture") << QString(251, QLatin1Char('a')) + QStringLiteral(".png") << "^(.*)\\.(jpe?g|png)$"
+                                 << true;
+        QTest::newRow("picture, no match")
+            << QString(250, QLatin1Char('a')) + QStringLiteral(".png!") << "^(.*)\\.(jpe?g|png)$" << false;
+        QTest::newRow("from the beginning, 500 steps")
+            << run + QStringLiteral("a1b2.txt") << "^(?:[a-z!]|_){0,300}?\\d+[a-z]+\\d+" << true;
+        QTest::newRow("from a line start, 500 steps")
+            << run + QStringLiteral("a1b2.txt") << "(?m)^(?:[a-z!]|_){0,300}?\\d+[a-z]+\\d+" << true;
+    }
+
+    void ordinaryKeywordOnLongName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, keyword);
+        QFETCH(bool, matches);
+        QCOMPARE(name.toUtf8().size(), 255);
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(keyword, QStringLiteral("all"), docs);
+        const QString src_path = TestEnvironment::write_file(watch + QLatin1Char('/') + name);
+
+        EventHandler handler(watch, notifier());
+        handler.sort_file(src_path);
+
+        QCOMPARE(QFileInfo::exists(docs + QLatin1Char('/') + name), matches);
+        QCOMPARE(QFileInfo::exists(src_path), !matches);
+        QCOMPARE(sequence.filter(QRegularExpression(QStringLiteral("^ERROR "))), QStringList());
     }
 
     // The move happened, so its entry is written once the database can be written again; a stop
@@ -688,8 +740,9 @@ private slots:
     {
         const QString docs = base + QStringLiteral("/Docs");
         SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
-        const QStringList unfinished{"movie.mkv.part", "Unconfirmed 123.crdownload", "~$report.docx",
-                                     ".~lock.report.odt#", "data.TMP", ".notes.txt.swp"};
+        const QStringList unfinished{"movie.mkv.part", "Unconfirmed 123.crdownload",
+                                     "~$report.docx",  ".~lock.report.odt#",
+                                     "data.TMP",       ".notes.txt.swp"};
         TestEnvironment::write_file(watch + QStringLiteral("/notes.txt"));
         for (const QString &name : unfinished)
             TestEnvironment::write_file(watch + QLatin1Char('/') + name);
@@ -889,9 +942,9 @@ private slots:
         QCOMPARE(pass.stopped, QStringLiteral("the program database stayed locked"));
         const QStringList errors = sequence.filter(QRegularExpression(QStringLiteral("^ERROR ")));
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().contains(QRegularExpression(
-                     QStringLiteral("^ERROR The sort pass stopped at .*: the program database stayed locked: database is "
-                                    "locked"))),
+        QVERIFY2(errors.first().contains(QRegularExpression(QStringLiteral(
+                     "^ERROR The sort pass stopped at .*: the program database stayed locked: database is "
+                     "locked"))),
                  qPrintable(errors.first()));
         QCOMPARE(sequence.filter(QStringLiteral("Attempting to sort file")).size(), 1);
         QCOMPARE(QDir(watch).entryList(QDir::Files).size(), 3);
