@@ -1,4 +1,4 @@
-#include "app/FilePath.h"
+#include "core/FilePath.h"
 #include "SafeMove.h"
 #include "linux/OpenWriters.h"
 
