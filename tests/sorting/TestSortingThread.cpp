@@ -96,7 +96,7 @@ class TestSortingThread : public QObject
 
     static int thread_count()
     {
-        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
     }
 
     // Has the worker of a continuous run examine one more file: what it would still do to the
