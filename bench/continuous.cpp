@@ -1,10 +1,12 @@
 // Continuous sorting, measured in one process: latency from a file's creation in the watch folder
-// to its arrival in the destination, and a burst of files sorted while the GUI thread keeps a
-// large Log tab up to date.
+// to its arrival in the destination, a burst of files sorted while the GUI thread keeps a large
+// Log tab up to date, and how often an idle sorter wakes.
 //
 //   continuous latency pindle   FILES        Pindle sorts (a real MainForm, continuous run)
 //   continuous latency external FILES        something else sorts (the script's inotifywait loop)
 //   continuous burst FILES LOG_ENTRIES       Pindle sorts a burst; reports arrivals and GUI stalls
+//   continuous idle SECONDS                  sorting on, nothing happens: context switches of all
+//                                            the program's threads over that time
 //
 // Environment: BENCH_WATCH and BENCH_DEST name the two folders.
 #include "core/Locations.h"
@@ -97,20 +99,38 @@ void spin_events(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Voluntary and involuntary context switches of every thread of this process so far.
+long long context_switches()
+{
+    long long sum = 0;
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks + task + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                sum += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return sum;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: continuous latency pindle|external FILES | continuous burst FILES LOG_ENTRIES\n");
+    if (argc < 3 || (argc < 4 && QLatin1String(argv[1]) != QLatin1String("idle"))) {
+        std::fprintf(stderr,
+                     "usage: continuous latency pindle|external FILES | continuous burst FILES LOG_ENTRIES"
+                     " | continuous idle SECONDS\n");
         return 2;
     }
     const QString mode = QString::fromLatin1(argv[1]);
     const QString watch = QString::fromLocal8Bit(qgetenv("BENCH_WATCH"));
     const QString dest = QString::fromLocal8Bit(qgetenv("BENCH_DEST"));
-    const bool pindle_sorts = mode == QLatin1String("burst") || QLatin1String(argv[2]) == QLatin1String("pindle");
+    const bool pindle_sorts = mode != QLatin1String("latency") || QLatin1String(argv[2]) == QLatin1String("pindle");
     const int files =
-        (mode == QLatin1String("burst") ? QString::fromLatin1(argv[2]) : QString::fromLatin1(argv[3])).toInt();
+        (mode == QLatin1String("latency") ? QString::fromLatin1(argv[3]) : QString::fromLatin1(argv[2])).toInt();
 
     QApplication application(argc, argv);
     QDir().mkpath(Locations::directory_path());
@@ -135,6 +155,17 @@ int main(int argc, char **argv)
         form->tab_widget->setCurrentWidget(form->log_tab);  // as a user who watches the entries come
         form->toggle_sorting();
         spin_events(1500);  // the watcher is registered
+    }
+
+    if (mode == QLatin1String("idle")) {
+        // The event loop runs undisturbed: only the sorter's own wake-ups count.
+        const int seconds = QString::fromLatin1(argv[2]).toInt();
+        const long long before = context_switches();
+        QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
+        application.exec();
+        std::printf("context_switches %lld\n", context_switches() - before);
+        delete form;
+        return 0;
     }
 
     ArrivalWatch arrivals(dest);

@@ -249,7 +249,7 @@ void measure_run()
             stalls->restart();
             form->run_rules_now();
             stalls->on_tick = [=] {
-                if (!form->sorting_thread->isFinished())
+                if (form->sorting_thread->isRunning())
                     return;
                 stalls->on_tick = nullptr;
                 after(500, [=] {

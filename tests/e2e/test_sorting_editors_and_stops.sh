@@ -3,8 +3,8 @@
 # with an editor's marker beside it stays until the marker is gone, and the markers are never
 # sorted; a file too big for a full destination volume moves at a later try once there is room;
 # "Toggle Sorting" off in the middle of a burst stops the moves at once; a pass while another
-# program holds the program database locked stops at the first file, and the program still quits
-# at once.
+# program holds the program database locked stops at the first file; Ctrl+Q in the middle of a
+# pass of many files ends the program soon, between two files, every file whole in one place.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2"
 watch=$HOME/Desktop
@@ -77,8 +77,7 @@ left=$(ls "$watch" | grep -c '^f' || true)
 moved=$(ls "$sorted" | grep -c '^f' || true)
 ((left + moved == files)) || e2e_fail "$left left and $moved moved of $files"
 
-# Another program holds the program database: the pass stops at the first file, and Close ends
-# the program at once.
+# Another program holds the program database: the pass stops at the first file.
 coproc HOLDER { sqlite3 "$OVRIN_ROOT/Pindle/pindle.db"; }
 E2E_PIDS+=("$HOLDER_PID")
 echo "BEGIN EXCLUSIVE; INSERT INTO log (timestamp, title, message, file_size) VALUES ('x', 'x', 'x', 0); SELECT 'held';" >&"${HOLDER[1]}"
@@ -89,5 +88,34 @@ e2e_wait_for 20 grep -q "\[ERROR\] The sort pass stopped at .*: the program data
 echo "ROLLBACK;" >&"${HOLDER[1]}"
 [[ $(ls "$watch" | grep -c '^f') == "$left" ]] || e2e_fail "files moved while the database was locked"
 e2e_screenshot locked-pass
-e2e_quit
+
+# Ctrl+Q while a pass copies the rest of the burst to another volume: the program ends soon
+# (the ceiling is generous, a slow machine only takes longer), the pass stopped between two files.
+shm=$(mktemp -d /dev/shm/pindle-e2e-XXXXXX)
+E2E_CLEANUP+=("rm -rf '$shm'")
+e2e_sql "INSERT INTO sortingrule (keyword, file_type, destination, enabled, priority) VALUES ('*', 'txt', '$shm', 1, 0)"
+e2e_tray_menu "Run Rules Now"
+e2e_wait_for 20 grep -q "Successfully moved $watch/f[0-9]*.txt to $shm/" "$err" || e2e_fail "the pass did not start"
+quit_at=$(date +%s.%N)
+e2e_keys "$(e2e_wait_window '^OVRIN:Pindle$')" ctrl+q
+e2e_wait_exit 60
+[[ $E2E_EXIT_STATUS == 0 ]] || e2e_fail "pindle ended with status $E2E_EXIT_STATUS"
+still=$(ls "$watch" | grep -c '^f' || true)
+((still > 0)) || e2e_fail "the pass went on to its end after Ctrl+Q"
+e2e_log "ended $(awk -v a="$quit_at" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s after Ctrl+Q, $still files not yet sorted"
+python3 - "$files" "$watch" "$sorted" "$shm" <<'PY' || e2e_fail "files were lost, doubled or changed by the quit"
+import os, sys
+files, folders = int(sys.argv[1]), sys.argv[2:]
+found = {}
+for folder in folders:
+    for name in os.listdir(folder):
+        if name.startswith("f") and name.endswith(".txt"):
+            found.setdefault(name, []).append(os.path.join(folder, name))
+bad = [n for n, paths in found.items() if len(paths) != 1 or open(paths[0]).read() != n[1:-4] + "\n"]
+missing = files - len(found)
+if bad or missing:
+    sys.exit(f"{missing} missing; in more than one place or changed: {bad[:5]}")
+PY
+[[ -z $(ls -A "$shm" | grep -v '^f[0-9]*\.txt$') ]] || e2e_fail "a temporary copy was left: $(ls -A "$shm" | grep -v '^f')"
+[[ $(e2e_sql "SELECT COUNT(*) FROM moveintent") == 0 ]] || e2e_fail "a move was left unfinished in the journal"
 e2e_pass

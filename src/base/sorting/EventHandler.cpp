@@ -15,7 +15,6 @@
 #include "store/Transaction.h"
 
 #include <QDateTime>
-#include <QMutexLocker>
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
@@ -27,12 +26,6 @@ namespace fs = std::filesystem;
 using FilePath::shown;
 
 namespace {
-
-qint64 now_ms()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 QString describe(const std::error_code &failure)
 {
@@ -99,9 +92,6 @@ EventHandler::EventHandler(const QString &desktop_path, std::function<void()> lo
     , unfinished(Config::instance().ignore_patterns())
     , planner(desktop_path)
 {
-    connect(&timer, &QTimer::timeout, this, &EventHandler::check_buffer);
-    timer.start(1000);
-    DiagnosticLog::debug(QStringLiteral("Timer started with interval 1000 ms."));
     DiagnosticLog::info(QStringLiteral("EventHandler initialized with desktop path: %1").arg(desktop_path));
 }
 
@@ -136,10 +126,9 @@ void EventHandler::record(const QString &path, const QString &event_type)
         DiagnosticLog::debug(QStringLiteral("Ignored event for unfinished file: %1").arg(shown(path)));
         return;
     }
-    {
-        QMutexLocker locker(&buffer_lock);
-        buffer.set(path, event_type, now_ms());
-    }
+    const qint64 now = now_ms();
+    buffer.set(path, event_type, now);
+    check_at(now + settle_ms);
     DiagnosticLog::debug(QStringLiteral("Buffered event: %1 for file: %2").arg(event_type, shown(path)));
     if (logs_updated_signal)
         logs_updated_signal();
@@ -165,14 +154,31 @@ void EventHandler::buffer_folder_contents()
         record(Locations::join(desktop_path, name), QStringLiteral("modified"));
 }
 
+qint64 EventHandler::now_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void EventHandler::check_at(qint64 due_ms)
+{
+    if (next_check == 0 || due_ms < next_check)
+        next_check = due_ms;
+}
+
 void EventHandler::check_buffer()
 {
     DiagnosticLog::debug(QStringLiteral("Timer triggered. Checking buffer for events to process."));
     const qint64 now = now_ms();
+    next_check = 0;  // each file kept below says when it is due
     for (const BufferedEvent &event : buffered()) {
         // A stop ends the drain between two files; what is left goes with the run.
-        if (!run_continues() || !drain_one(event, now))
+        if (!run_continues())
             return;
+        if (!drain_one(event, now)) {
+            check_at(now + recheck_ms);  // the program database stays locked: try again later
+            return;
+        }
     }
 }
 
@@ -203,18 +209,24 @@ bool EventHandler::drain_one(const BufferedEvent &event, qint64 now)
         state.size = file.size;
         state.modified = file.modified;
     }
-    if (now - std::max(event.last_event_ms, state.changed_ms) < settle_ms)
+    const qint64 last_change_ms = std::max(event.last_event_ms, state.changed_ms);
+    if (now - last_change_ms < settle_ms) {
+        check_at(last_change_ms + settle_ms);
         return true;
+    }
     // After a failure that may pass, the next try waits for its time, unless the file has changed.
-    const bool changed_since_failure = std::max(event.last_event_ms, state.changed_ms) > state.failed_ms;
-    if (state.failed_tries > 0 && now < state.retry_ms && !changed_since_failure)
+    const bool changed_since_failure = last_change_ms > state.failed_ms;
+    if (state.failed_tries > 0 && now < state.retry_ms && !changed_since_failure) {
+        check_at(state.retry_ms);
         return true;
+    }
 
     switch (const SortPlanner::HoldBack reason = planner.hold_back(path, file, true)) {
     case SortPlanner::HoldBack::None: break;
     case SortPlanner::HoldBack::OpenInEditor:
     case SortPlanner::HoldBack::Busy:
         report_once(state, planner.hold_back_text(reason, path), DiagnosticLog::info);
+        check_at(now + recheck_ms);
         return true;
     case SortPlanner::HoldBack::Gone:
     case SortPlanner::HoldBack::Unfinished:
@@ -235,8 +247,12 @@ bool EventHandler::drain_one(const BufferedEvent &event, qint64 now)
         switch (sort(path, &state.reported, state.failed_tries > 0)) {
         case Outcome::Busy:
             state.reported = planner.hold_back_text(SortPlanner::HoldBack::Busy, path);  // sort wrote it
+            check_at(now + recheck_ms);
             return true;
-        case Outcome::Retry: retry_later(state, now); return true;
+        case Outcome::Retry:
+            retry_later(state, now);
+            check_at(state.retry_ms);
+            return true;
         case Outcome::Moved:
             if (state.failed_tries > 0)
                 DiagnosticLog::info(
@@ -251,6 +267,7 @@ bool EventHandler::drain_one(const BufferedEvent &event, qint64 now)
         const auto *database = dynamic_cast<const DatabaseError *>(&e);
         if (SortPlanner::state_of(path).regular) {
             report_once(state, message, DiagnosticLog::error);  // tried again at a later drain
+            check_at(now + recheck_ms);
             return !(database && database->locked());
         }
         DiagnosticLog::error(message);
@@ -269,10 +286,7 @@ void EventHandler::retry_later(Waiting &state, qint64 now)
 
 void EventHandler::drop(const QString &path)
 {
-    {
-        QMutexLocker locker(&buffer_lock);
-        buffer.remove(path);
-    }
+    buffer.remove(path);
     waiting.remove(path);
 }
 
@@ -286,7 +300,6 @@ void EventHandler::report_once(Waiting &state, const QString &message, void (*wr
 
 QVector<BufferedEvent> EventHandler::buffered() const
 {
-    QMutexLocker locker(&buffer_lock);
     return buffer.entries();
 }
 

@@ -6,22 +6,20 @@
 #include "FileSystemEvent.h"
 
 #include <QHash>
-#include <QMutex>
+#include <QMetaType>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QVector>
 #include <array>
-#include <atomic>
 #include <functional>
 
 class SorterPlugins;
 
 // Sorts the files lying directly in one watch folder by the enabled rules, writing every step to
-// the diagnostic log and to the activity log. It receives the watcher's notifications on the
-// watcher's thread into its event buffer and drains the buffer every second on the thread that
-// made it, the sorting worker. Made afresh for each run of the worker.
+// the diagnostic log and to the activity log. It receives the watcher's notifications into its
+// event buffer and drains the buffer, both on the thread that made it, the sorting worker, which
+// calls the drain when next_check_ms() comes. Made afresh for each run of the worker.
 //
 // A file is never sorted while it may still be unfinished: a name of a partial download or a
 // lock file, the empty placeholder of a download in progress, a file that another program holds
@@ -48,12 +46,12 @@ public:
         QString stopped;
     };
 
-    // Starts the drain timer on the current thread; reads the settle time and the names of
-    // unfinished files from the settings. The plug-ins, if given, are told of every file sorted.
+    // Reads the settle time and the names of unfinished files from the settings. The plug-ins, if
+    // given, are told of every file sorted.
     EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal,
                  const SorterPlugins *sorter_plugins = nullptr, QObject *parent = nullptr);
 
-    // The watcher's entry points, called on its thread.
+    // The watcher's entry points.
     void on_any_event(const FileSystemEvent &event);
     // Notifications were lost: every file lying in the watch folder is buffered again.
     void on_overflow();
@@ -63,6 +61,11 @@ public:
     // ends between two files when the run is asked to stop.
     void check_buffer();
     QVector<BufferedEvent> buffered() const;
+    // When (now_ms() clock) the drain has something to do next: a buffered file becomes quiet, or
+    // one held back is to be looked at again. 0 when nothing is buffered.
+    qint64 next_check_ms() const { return next_check; }
+    // Milliseconds of a steady clock, the one of buffered events and next_check_ms().
+    static qint64 now_ms();
 
     // Sorts one file. A file whose size cannot be read (FileAccessError) and a failing program
     // database (DatabaseError) reach the caller; everything else is reported in the logs.
@@ -90,10 +93,13 @@ public:
     // When a watched file whose move failed in a way that may pass is tried again: after the
     // first failure, the second, and every later one.
     std::array<qint64, 3> retry_delays_ms{30000, 60000, 300000};
+    // A file held back (another program writes it, an editor has it open) or whose sorting failed
+    // for a reason that is not the destination's is looked at again after this long.
+    const int recheck_ms = 1000;
     // Identifies this run's moves in the journal, so that the run can be undone as one.
     const qint64 run_id;
-    // Set by the watcher's thread when the watch folder itself is deleted or moved away.
-    std::atomic<bool> watch_folder_lost{false};
+    // Set when the watch folder itself is deleted or moved away.
+    bool watch_folder_lost = false;
 
 private:
     // What the drain knows of a buffered file between drains (worker thread only).
@@ -112,6 +118,7 @@ private:
     void record(const QString &path, const QString &event_type);
     bool drain_one(const BufferedEvent &event, qint64 now);
     void retry_later(Waiting &state, qint64 now);
+    void check_at(qint64 due_ms);
     void drop(const QString &path);
     void report_once(Waiting &waiting, const QString &message, void (*write)(const QString &));
     // sort_file, for a buffered file: a failure line already written for it (kept in `reported`)
@@ -130,8 +137,8 @@ private:
     QSet<QString> cleaned_destinations;       // leftovers of interrupted moves removed this run
     QHash<QString, QString> created_folders;  // destination -> the outermost folder this run made for it
     QHash<QString, Waiting> waiting;
-
-    QTimer timer;
-    mutable QMutex buffer_lock;  // guards buffer, held only for its map operations
     EventBuffer buffer;
+    qint64 next_check = 0;
 };
+
+Q_DECLARE_METATYPE(EventHandler::Pass)

@@ -1,55 +1,55 @@
 #pragma once
 
 #include "sorting/EventHandler.h"
-#include "FileSystemWatcher.h"
 
+#include <QObject>
 #include <QString>
 #include <QThread>
-#include <atomic>
-#include <functional>
-#include <memory>
+#include <climits>
 
 class SorterPlugins;
+class SortingWorker;
 
-// One run of sorting on a thread of its own: continuous (the watcher feeds the event handler's
-// buffer, drained every second) or one-shot (a single sort pass over the watch folder).
-class SortingThread : public QThread
+// One run of sorting, held by the window: a worker on a thread of its own with its own event
+// loop, continuous (until stopped) or one-shot (a single sort pass over the watch folder). Made
+// for one run; its signals reach the window queued.
+class SortingThread : public QObject
 {
     Q_OBJECT
 
 public:
-    SortingThread(const QString &desktop_path, std::function<void()> logs_updated_signal, bool run_once = false,
-                  const SorterPlugins *sorter_plugins = nullptr, QObject *parent = nullptr);
+    SortingThread(const QString &desktop_path, bool run_once = false, const SorterPlugins *sorter_plugins = nullptr,
+                  QObject *parent = nullptr);
+    // Interrupts the run and waits for it to end.
     ~SortingThread() override;
 
-    // Asks the run to end after its current pause, or between two files of its drain; a one-shot
-    // pass still runs to its end. Returns at once. Honoured also when called before the run has
-    // begun.
+    void start();
+    // From start() until the end of the run is reported on this object's thread (finished), so
+    // that the window never takes a run for over before it has heard how it ended.
+    bool isRunning() const;
+    // Asks the run to end, between two files of a drain; a one-shot pass still runs to its end.
+    // Returns at once. Honoured also when called before the run has begun.
     void stop();
     // As stop(), and a one-shot pass ends between two files too: the program is quitting.
     void interrupt();
+    bool stop_was_requested() const;
+    // The watcher of a continuous run is watching the folder: files arriving now are sorted.
+    bool watching() const;
+    // Waits for the worker's thread to end; false when the time ran out first.
+    bool wait(unsigned long ms = ULONG_MAX);
 
     const QString desktop_path;
-    const std::function<void()> logs_updated_signal;
     const bool run_once;
-    const SorterPlugins *const sorter_plugins;    // handed to the event handler; none when null
-    std::unique_ptr<FileSystemWatcher> observer;  // a continuous run's watcher, made by run()
-    std::atomic<bool> running{false};
 
-    bool stop_was_requested() const { return stop_requested; }
-    // How the run went, written by the run and read once it has ended: the failure that ended
-    // it (empty when none did) and what the pass of a one-shot run did.
-    QString failure;
-    EventHandler::Pass pass;
-
-protected:
-    void run() override;
+signals:
+    // The activity log changed.
+    void logs_updated_signal();
+    // The run has ended (isRunning() is false by now): what the pass of a one-shot run did, and
+    // the failure that ended the run, empty when none did.
+    void finished(const EventHandler::Pass &pass, const QString &failure);
 
 private:
-    bool watch(EventHandler &handler, QString *error);
-    void follow_watch_folder(EventHandler &handler);
-
-    std::atomic<bool> stop_requested{false};
-    std::atomic<bool> interrupted{false};
-    bool watch_folder_loss_reported = false;
+    QThread thread;
+    SortingWorker *const worker;
+    bool running = false;
 };

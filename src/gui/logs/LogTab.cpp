@@ -37,20 +37,13 @@ void MainForm::setupLogsTab()
     connect(&log_refresh_timer, &QTimer::timeout, this, &MainForm::refresh_logs);
 }
 
-// Called on the thread that raised the notification. Only the first of a burst wakes the GUI
-// thread: the sorting worker raises one for every entry, and an event for each would keep the
-// GUI thread busy on the core that the worker needs.
+// The first notification of a burst arms the refresh; those that come before it runs share it.
 void MainForm::request_logs_refresh()
 {
-    if (log_refresh_requested.exchange(true))
+    if (log_refresh_timer.isActive())
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const qint64 since = since_log_refresh.isValid() ? since_log_refresh.elapsed() : refresh_interval_ms;
-            log_refresh_timer.start(int(std::max<qint64>(0, refresh_interval_ms - since)));
-        },
-        Qt::QueuedConnection);
+    const qint64 since = since_log_refresh.isValid() ? since_log_refresh.elapsed() : refresh_interval_ms;
+    log_refresh_timer.start(int(std::max<qint64>(0, refresh_interval_ms - since)));
 }
 
 // A log that cannot be read (locked past the wait, unreadable) leaves the tab as it was; the
@@ -67,7 +60,6 @@ void MainForm::populate_logs()
 
 void MainForm::refresh_logs()
 {
-    log_refresh_requested = false;  // entries written from here on ask for the next refresh
     since_log_refresh.start();
     if (!log_read) {
         if (tab_widget->currentWidget() == log_tab)

@@ -67,7 +67,7 @@ MainForm::MainForm(QWidget *parent)
     show_sorting_state();
     populate_rules();
     centerWindow();
-    connect(this, &MainForm::logs_updated_signal, this, &MainForm::request_logs_refresh, Qt::DirectConnection);
+    connect(this, &MainForm::logs_updated_signal, this, &MainForm::request_logs_refresh);
     app_icon = QIcon(Locations::resource_path(QStringLiteral("app_icon.ico")));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sorting/EventHandler.h"
 #include "sorting/UndoRun.h"
 
 #include <QElapsedTimer>
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <atomic>
 #include <memory>
 
 class FolderSetupWindow;
@@ -71,6 +71,8 @@ public:
     // Log tab, exchange files and report (src/logs)
     void setupLogsTab();
     void populate_logs();
+    // A notification has armed a refresh of the Log tab that has not run yet.
+    bool logs_refresh_pending() const { return log_refresh_timer.isActive(); }
     void import_logs();
     void import_rules();
     void export_logs();
@@ -122,7 +124,7 @@ private:
     // Sorting (src/sorting): a new worker in sorting_thread, what its end means for the status
     // text, and the check mark and tray tooltip that say whether continuous sorting is on.
     void start_worker(bool run_once);
-    void sorting_ended();
+    void sorting_ended(const EventHandler::Pass &pass, const QString &failure);
     void show_sorting_state();
     struct
     {
@@ -143,14 +145,12 @@ private:
     QFutureWatcher<UndoRun::Summary> *undo_watcher = nullptr;
 
     // Log tab: the notifications of a burst share one refresh, and refreshes come at most
-    // every refresh_interval_ms, so that a sorting pass spends its time sorting. The request is
-    // made on whichever thread raised the notification.
+    // every refresh_interval_ms, so that a sorting pass spends its time sorting.
     void request_logs_refresh();
     void refresh_logs();
     // The log is read when the Log tab is first shown, so that a long log costs nothing at start
     // and a pass sorted while the tab was never shown makes it read nothing.
     bool log_read = false;
-    std::atomic<bool> log_refresh_requested{false};
     QTimer log_refresh_timer;
     QElapsedTimer since_log_refresh;
 };

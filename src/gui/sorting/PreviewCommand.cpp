@@ -14,7 +14,7 @@ void MainForm::preview_rules()
         const SortingThread *before = sorting_thread;
         run_rules_now();
         if (sorting_thread != before)
-            connect(sorting_thread, &QThread::finished, window, &PreviewWindow::refresh);
+            connect(sorting_thread, &SortingThread::finished, window, &PreviewWindow::refresh);
     });
     previewWindow = window;
     window->show();

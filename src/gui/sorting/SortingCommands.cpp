@@ -54,24 +54,23 @@ void MainForm::run_rules_now()
 void MainForm::start_worker(bool run_once)
 {
     delete sorting_thread;
-    sorting_thread = new SortingThread(
-        desktop_path, [this] { emit logs_updated_signal(); }, run_once, sorter_plugins);
+    sorting_thread = new SortingThread(desktop_path, run_once, sorter_plugins);
+    connect(sorting_thread, &SortingThread::logs_updated_signal, this, &MainForm::logs_updated_signal);
     // The worker is the receiver: deleting it drops an end it reported that was not yet handled,
     // so a replaced run never speaks for the one after it.
-    connect(sorting_thread, &QThread::finished, sorting_thread, [this] { sorting_ended(); });
+    connect(sorting_thread, &SortingThread::finished, sorting_thread,
+            [this](const EventHandler::Pass &pass, const QString &failure) { sorting_ended(pass, failure); });
     sorting_thread->start();
 }
 
 // A run that ends says how it went, so the status never claims a run that is over: the failure
 // that ended it, or what the pass of a one-shot run did. A continuous run that the user stopped
 // keeps "Sorting stopped".
-void MainForm::sorting_ended()
+void MainForm::sorting_ended(const EventHandler::Pass &pass, const QString &failure)
 {
-    sorting_thread->wait();  // finished is reported just before the thread is over
-    if (!sorting_thread->failure.isEmpty()) {
-        statusLabel->setText(QStringLiteral("Sorting ended: %1").arg(sorting_thread->failure));
+    if (!failure.isEmpty()) {
+        statusLabel->setText(QStringLiteral("Sorting ended: %1").arg(failure));
     } else if (sorting_thread->run_once) {
-        const EventHandler::Pass &pass = sorting_thread->pass;
         QString status = QStringLiteral("Rules ran once: %1 moved, %2 left in place").arg(pass.moved).arg(pass.left);
         if (!pass.stopped.isEmpty())
             status += QStringLiteral("; the pass stopped: %1").arg(pass.stopped);

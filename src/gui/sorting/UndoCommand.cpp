@@ -52,8 +52,11 @@ void MainForm::undo_last_run()
         return;
     }
     std::unique_ptr<UndoRun> latest;
-    if (!run_command(this, title, QStringLiteral("Cannot read the journal of moves: %1"),
-                     [&] { latest = std::make_unique<UndoRun>([this] { emit logs_updated_signal(); }); }))
+    if (!run_command(this, title, QStringLiteral("Cannot read the journal of moves: %1"), [&] {
+            // Called on the thread that moves the files back.
+            latest = std::make_unique<UndoRun>(
+                [this] { QMetaObject::invokeMethod(this, &MainForm::logs_updated_signal, Qt::QueuedConnection); });
+        }))
         return;
     if (latest->run_size() == 0) {
         MessageBox::information(this, title, QStringLiteral("No sorting run has moved a file yet."));

@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(plugins.plugins().front().text, QStringLiteral("CountingPlugin from counting_plugin.so"));
 
         const QStringList names = listing();
-        SortingThread worker(watch, {}, true, &plugins);
+        SortingThread worker(watch, true, &plugins);
         worker.start();
         QVERIFY(worker.wait(60000));
 
@@ -167,7 +167,7 @@ private slots:
         plugins.append(QStringLiteral("Recorder from test"), QStringLiteral("test"), std::move(recorder));
 
         const QStringList names = listing();
-        SortingThread worker(watch, {}, true, &plugins);
+        SortingThread worker(watch, true, &plugins);
         worker.start();
         QVERIFY(worker.wait(60000));
 
@@ -188,7 +188,8 @@ private slots:
                             .arg(moved);
         }
         QCOMPARE(seen.calls, calls);
-        QCOMPARE(seen.threads, QSet<QThread *>{&worker});
+        QCOMPARE(seen.threads.size(), 1);  // the worker's
+        QVERIFY(!seen.threads.contains(QThread::currentThread()));
         QCOMPARE(errors, failures);
         verify_sorted(names);
     }

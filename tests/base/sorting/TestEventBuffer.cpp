@@ -179,7 +179,6 @@ private slots:
         const QString b = watch + QStringLiteral("/b.txt");
         const QString gone = watch + QStringLiteral("/gone.txt");
         QCOMPARE(lines, QStringList({
-                            QStringLiteral("DEBUG Timer started with interval 1000 ms."),
                             QStringLiteral("INFO EventHandler initialized with desktop path: ") + watch,
                             QStringLiteral("DEBUG Buffered event: created for file: ") + a,
                             QStringLiteral("DEBUG Ignored event for file in subdirectory: ") + watch + QStringLiteral("/sub/x.txt"),
@@ -198,14 +197,47 @@ private slots:
         QCOMPARE(Log::all().first().title, QStringLiteral("File Sorted"));
     }
 
-    // The drain timer runs on the thread that made the handler, once that thread serves its events.
-    void drainTimerFires()
+    // The handler says when its drain has something to do: the moment the earliest buffered file
+    // becomes quiet, a while later for a file that another program writes, never when nothing is
+    // buffered.
+    void nextCheckIsTheEarliestDueMoment()
     {
-        const QString a = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
+        set_settle_ms(60000);
+        {
+            EventHandler handler(watch, notifier());
+            QCOMPARE(handler.next_check_ms(), 0);
+            TestEnvironment::write_file(in_watch("a.txt"));
+            TestEnvironment::write_file(in_watch("b.txt"));
+            handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("a.txt")));
+            const qint64 a_due = handler.buffered().first().last_event_ms + 60000;
+            QCOMPARE(handler.next_check_ms(), a_due);
+            QTest::qSleep(5);
+            handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("b.txt")));
+            QCOMPARE(handler.next_check_ms(), a_due);
+            handler.check_buffer();  // neither is quiet yet
+            QCOMPARE(contents(handler),
+                     QStringList({QStringLiteral("created a.txt"), QStringLiteral("created b.txt")}));
+            QCOMPARE(handler.next_check_ms(), a_due);
+        }
+        set_settle_ms(0);
+
         EventHandler handler(watch, notifier());
-        handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("a.txt")));
-        QTRY_VERIFY_WITH_TIMEOUT(handler.buffered().isEmpty(), 5000);
-        QVERIFY(lines.contains(QStringLiteral("INFO Attempting to sort file: ") + a));
+        QFile writer(in_watch("a.txt"));
+        QVERIFY(writer.open(QIODevice::Append));
+        handler.on_any_event(event(QStringLiteral("modified"), QStringLiteral("a.txt")));
+        const qint64 before = EventHandler::now_ms();
+        handler.check_buffer();
+        const qint64 after = EventHandler::now_ms();
+        QCOMPARE(contents(handler), QStringList{QStringLiteral("modified a.txt")});
+        QVERIFY(handler.next_check_ms() >= before + handler.recheck_ms);
+        QVERIFY(handler.next_check_ms() <= after + handler.recheck_ms);
+
+        writer.close();
+        QVERIFY(QTest::qWaitFor([&] { return EventHandler::now_ms() >= handler.next_check_ms(); }));
+        handler.check_buffer();
+        QCOMPARE(contents(handler), QStringList());
+        QCOMPARE(handler.next_check_ms(), 0);
+        QCOMPARE(lines.count(QStringLiteral("INFO Attempting to sort file: ") + in_watch("a.txt")), 1);
     }
 
     // A file is sorted once it has been quiet for the settle time: no notification, and no change

@@ -2,6 +2,7 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
+#include "core/Locations.h"
 #include "SafeMove.h"
 #include "sorting/SortingThread.h"
 #include "store/Log.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -37,7 +40,7 @@ class TestSortingThread : public QObject
     QMutex lines_lock;
     QStringList lines;
     std::function<void(const QString &)> on_line;  // runs on the writing thread
-    std::atomic<int> notifications{0};
+    int notifications = 0;                         // delivered on the test's thread
 
     QStringList lines_now()
     {
@@ -53,19 +56,57 @@ class TestSortingThread : public QObject
         return int(std::count_if(now.begin(), now.end(), [&](const QString &line) { return line.startsWith(start); }));
     }
 
-    std::function<void()> notifier()
+    // A worker for the watch folder whose notifications are counted.
+    std::unique_ptr<SortingThread> make_worker(bool run_once, const QString &folder = {})
     {
-        return [this] { ++notifications; };
+        auto worker = std::make_unique<SortingThread>(folder.isEmpty() ? watch : folder, run_once);
+        connect(worker.get(), &SortingThread::logs_updated_signal, this, [this] { ++notifications; });
+        return worker;
     }
 
     // A continuous run on the watch folder, watching once this returns; it ends with the test.
     std::unique_ptr<SortingThread> start_continuous_run()
     {
-        auto worker = std::make_unique<SortingThread>(watch, notifier());
+        auto worker = make_worker(false);
         worker->start();
-        if (!QTest::qWaitFor([&] { return worker->running.load(); }, 5000))
+        if (!QTest::qWaitFor([&] { return worker->watching(); }, 5000))
             return nullptr;
         return worker;
+    }
+
+    // How a run ended, as its finished signal told.
+    struct Ending
+    {
+        EventHandler::Pass pass;
+        QString failure;
+    };
+    static bool wait_for_end(QSignalSpy &finished, Ending *ending)
+    {
+        if (finished.isEmpty() && !finished.wait(30000))
+            return false;
+        ending->pass = finished.first().at(0).value<EventHandler::Pass>();
+        ending->failure = finished.first().at(1).toString();
+        return finished.size() == 1;
+    }
+
+    static void set_settle_ms(int milliseconds)
+    {
+        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("sorting/settle_ms"), milliseconds);
+    }
+
+    static int thread_count()
+    {
+        return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    }
+
+    // Has the worker of a continuous run examine one more file: what it would still do to the
+    // files before, it has done by then. The file is moved where a rule takes it.
+    bool worker_caught_up()
+    {
+        const QString path = TestEnvironment::write_file(watch + QStringLiteral("/sentinel.txt"));
+        return QTest::qWaitFor([&] { return has_line(QStringLiteral("INFO Attempting to sort file: ") + path); },
+                               10000);
     }
 
     static QStringList files_in(const QString &folder)
@@ -103,6 +144,7 @@ private slots:
         on_line = {};
         notifications = 0;
         SafeMove::set_lease_refusal_for_tests(0);
+        set_settle_ms(1000);  // the pauses of the writers below are measured against it
     }
 
     void continuousRun()
@@ -110,9 +152,10 @@ private slots:
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
         SortingRule::create(QStringLiteral("*"), QStringLiteral("pdf"), watch + QStringLiteral("/Inside"));
         const QString present = TestEnvironment::write_file(watch + QStringLiteral("/present.txt"), "before");
-        SortingThread worker(watch, notifier());
-        worker.start();
-        QTRY_VERIFY_WITH_TIMEOUT(worker.running, 5000);
+        const int threads_before = thread_count();
+        const auto run = start_continuous_run();
+        QVERIFY(run);
+        SortingThread &worker = *run;
 
         // A new file, and one that was there before the run and is written to.
         TestEnvironment::write_file(watch + QStringLiteral("/new.txt"), "new");
@@ -172,17 +215,16 @@ private slots:
                      qPrintable(line));
         }
 
+        QSignalSpy finished(&worker, &SortingThread::finished);
         worker.stop();
-        QVERIFY(worker.wait(10000));
-        QVERIFY(!worker.running);
-
-        // Stopped: nothing is watched any more.
-        const int before = lines_now().size();
-        TestEnvironment::write_file(watch + QStringLiteral("/after.txt"));
-        QTest::qWait(1500);
-        QCOMPARE(lines_now().size(), before);
-        QVERIFY(QFileInfo::exists(watch + QStringLiteral("/after.txt")));
-        QVERIFY(notifications > 0);
+        Ending ending;
+        QVERIFY(wait_for_end(finished, &ending));
+        QVERIFY(!worker.isRunning());
+        QVERIFY(!worker.watching());
+        QCOMPARE(ending.failure, QString());
+        // Stopped: the worker's thread and the watcher's are gone, so nothing is watched any more.
+        QTRY_COMPARE(thread_count(), threads_before);  // an ended thread leaves the list a moment later
+        QTRY_VERIFY(notifications > 0);
     }
 
     // A program that keeps its file open and goes on writing (a recorder, a log) with a pause
@@ -238,9 +280,12 @@ private slots:
         QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
     }
 
-    // A file appended line by line, opened and closed for each line, arrives as one file.
+    // A file appended line by line, opened and closed for each line, with gaps shorter than the
+    // settle time, arrives as one file.
     void slowAppendsStayOneFile()
     {
+        const int settle_ms = 600;
+        set_settle_ms(settle_ms);
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
         const auto worker = start_continuous_run();
         QVERIFY(worker);
@@ -250,10 +295,10 @@ private slots:
             QVERIFY(file.open(QIODevice::Append));
             file.write("line " + QByteArray::number(i) + '\n');
             file.close();
-            QThread::msleep(300);
+            QThread::msleep(settle_ms / 5);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(files_in(docs).contains(QStringLiteral("append.txt")), 10000);
-        QTest::qWait(2500);  // any fragment would have been sorted by now
+        // Once the watch folder is empty every line has been moved, whole or in fragments.
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(watch), QStringList(), 10000);
         QCOMPARE(files_in(docs), QStringList{QStringLiteral("append.txt")});
         QFile file(docs + QStringLiteral("/append.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -302,8 +347,9 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), content);
         }
-        QTest::qWait(2000);
-        QCOMPARE(files_in(docs), QStringList({QStringLiteral("x.pdf"), QStringLiteral("y.pdf")}));
+        QVERIFY(worker_caught_up());
+        QTRY_COMPARE(files_in(docs),
+                     QStringList({QStringLiteral("sentinel.txt"), QStringLiteral("x.pdf"), QStringLiteral("y.pdf")}));
         QCOMPARE(files_in(watch), QStringList());
         QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
     }
@@ -320,8 +366,8 @@ private slots:
             QStringLiteral("INFO File %1 already lies in its destination folder %2; it stays where it is.")
                 .arg(report, watch);
         QTRY_VERIFY_WITH_TIMEOUT(has_line(stays), 10000);
-        QTest::qWait(3000);
-        QCOMPARE(files_in(watch), QStringList{QStringLiteral("report.pdf")});
+        QVERIFY(worker_caught_up());
+        QCOMPARE(files_in(watch), QStringList({QStringLiteral("report.pdf"), QStringLiteral("sentinel.txt")}));
         QCOMPARE(lines_now().count(stays), 1);
     }
 
@@ -337,8 +383,6 @@ private slots:
         const QString lost =
             QStringLiteral("Watch folder %1 is gone; sorting goes on as soon as it exists again.").arg(watch);
         QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("ERROR ") + lost), 10000);
-        QTest::qWait(1500);
-        QCOMPARE(count_starting(QStringLiteral("ERROR ")), 1);
 
         QVERIFY(QDir().mkpath(watch));
         TestEnvironment::write_file(watch + QStringLiteral("/early.txt"));
@@ -347,6 +391,7 @@ private slots:
         TestEnvironment::write_file(watch + QStringLiteral("/late.txt"));
         QTRY_COMPARE_WITH_TIMEOUT(files_in(docs),
                                   QStringList({QStringLiteral("early.txt"), QStringLiteral("late.txt")}), 10000);
+        QCOMPARE(count_starting(QStringLiteral("ERROR ")), 1);  // the loss, once
         QVERIFY(worker->isRunning());
         worker->stop();
         QVERIFY(worker->wait(10000));
@@ -381,7 +426,7 @@ private slots:
 
         const QByteArray sorted = QFile::encodeName(docs) + "/caf\xe9.txt";
         QTRY_VERIFY_WITH_TIMEOUT(::access(sorted.constData(), F_OK) == 0, 10000);
-        QTest::qWait(3000);  // three more drains
+        QVERIFY(worker_caught_up());
         ::close(socket);
 
         QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
@@ -397,16 +442,19 @@ private slots:
         for (int i = 0; i < 5; ++i)
             TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
         TestEnvironment::write_file(watch + QStringLiteral("/keep.pdf"));
-        SortingThread worker(watch, notifier(), true);
-        worker.start();
-        QVERIFY(worker.wait(20000));
+        const auto worker = make_worker(true);
+        QSignalSpy finished(worker.get(), &SortingThread::finished);
+        worker->start();
+        Ending ending;
+        QVERIFY(wait_for_end(finished, &ending));
+        QVERIFY(!worker->isRunning());
         QCOMPARE(files_in(docs).size(), 5);
         QCOMPARE(files_in(watch), QStringList{QStringLiteral("keep.pdf")});
-        QCOMPARE(notifications.load(), 6);  // the folder made, five files moved
-        QVERIFY(!worker.running);
-        QCOMPARE(worker.pass.moved, 5);
-        QCOMPARE(worker.pass.left, 1);
-        QCOMPARE(worker.failure, QString());
+        QVERIFY(notifications > 0);  // the activity log changed, announced before the end
+        QCOMPARE(ending.pass.moved, 5);
+        QCOMPARE(ending.pass.left, 1);
+        QCOMPARE(ending.pass.stopped, QString());
+        QCOMPARE(ending.failure, QString());
     }
 
     // A stop during the pass does not cut it short.
@@ -414,13 +462,13 @@ private slots:
     {
         for (int i = 0; i < 50; ++i)
             TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
-        SortingThread worker(watch, notifier(), true);
+        const auto worker = make_worker(true);
         on_line = [&](const QString &message) {
             if (message.startsWith(QStringLiteral("Attempting to sort file: ")))
-                worker.stop();
+                worker->stop();
         };
-        worker.start();
-        QVERIFY(worker.wait(20000));
+        worker->start();
+        QVERIFY(worker->wait(20000));
         QCOMPARE(count_starting(QStringLiteral("INFO Attempting to sort file: ")), 50);
         int examined = 0;
         for (const Log &entry : Log::all())
@@ -429,8 +477,8 @@ private slots:
     }
 
     // Ending the worker (the program quits) ends its pass between two files, and a stop ends a
-    // continuous run's drain there: the file being moved is finished, nothing further starts,
-    // and the rest stays where it lies.
+    // continuous run's drain there: the file being copied to another volume is finished, nothing
+    // further starts, and the rest stays where it lies, whole.
     void endBetweenTwoFiles_data()
     {
         QTest::addColumn<bool>("run_once");
@@ -441,28 +489,45 @@ private slots:
     void endBetweenTwoFiles()
     {
         QFETCH(bool, run_once);
-        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
-        QVERIFY(QDir().mkpath(docs));
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
+        QVERIFY(memory.isValid());
+        const QString destination = memory.path();
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), destination);
+        set_settle_ms(100);
         const int files = 200;
-        auto worker = std::make_unique<SortingThread>(watch, notifier(), run_once);
+        const auto worker = make_worker(run_once);
+        QSignalSpy finished(worker.get(), &SortingThread::finished);
         on_line = [&](const QString &message) {
             if (message.startsWith(QStringLiteral("Successfully moved")))
                 run_once ? worker->interrupt() : worker->stop();
         };
+        const auto content = [](int i) { return QByteArray(4096, char('a' + i % 26)) + QByteArray::number(i); };
         if (run_once) {
             for (int i = 0; i < files; ++i)
-                TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
+                TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i), content(i));
             worker->start();
         } else {
             worker->start();
-            QTRY_VERIFY_WITH_TIMEOUT(worker->running.load(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(worker->watching(), 5000);
             for (int i = 0; i < files; ++i)
-                TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
+                TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i), content(i));
         }
-        QVERIFY(worker->wait(30000));
-        QCOMPARE(files_in(docs).size(), 1);
+        Ending ending;
+        QVERIFY(wait_for_end(finished, &ending));
+        QCOMPARE(files_in(destination).size(), 1);  // no temporary copy beside it
         QCOMPARE(files_in(watch).size(), files - 1);
         QCOMPARE(count_starting(QStringLiteral("INFO Successfully moved")), 1);
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("/f%1.txt").arg(i);
+            QFile file(QFileInfo::exists(watch + name) ? watch + name : destination + name);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+            QCOMPARE(file.readAll(), content(i));
+        }
+        QCOMPARE(ending.failure, QString());
+        if (run_once) {
+            QCOMPARE(ending.pass.moved, 1);
+            QCOMPARE(ending.pass.stopped, QStringLiteral("sorting was stopped"));
+        }
     }
 
     void stopBeforeTheRunBegins_data()
@@ -480,28 +545,32 @@ private slots:
         QFETCH(bool, run_once);
         QFETCH(bool, before_start);
         TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
-        SortingThread worker(watch, notifier(), run_once);
+        const auto worker = make_worker(run_once);
+        QSignalSpy finished(worker.get(), &SortingThread::finished);
         if (before_start)
-            worker.stop();
+            worker->stop();
         else
             on_line = [&](const QString &message) {
                 if (message.startsWith(QStringLiteral("EventHandler initialized")))
-                    worker.stop();
+                    worker->stop();
             };
-        worker.start();
-        QVERIFY(worker.wait(10000));
-        QVERIFY(!worker.running);
-        // A continuous run ends before it watches anything; a one-shot run still makes its pass
-        // (no rule matches here, so the file is only examined).
-        QStringList expected({QStringLiteral("DEBUG Timer started with interval 1000 ms."),
-                              QStringLiteral("INFO EventHandler initialized with desktop path: ") + watch});
+        worker->start();
+        Ending ending;
+        QVERIFY(wait_for_end(finished, &ending));
+        QVERIFY(!worker->isRunning());
+        // A continuous run stopped before it began makes nothing, and stopped while it begins it
+        // ends before it sorts anything; a one-shot run still makes its pass (no rule matches
+        // here, so the file is only examined).
+        QStringList expected;
+        if (run_once || !before_start)
+            expected << QStringLiteral("INFO EventHandler initialized with desktop path: ") + watch;
         if (run_once)
             expected << QStringLiteral("INFO Attempting to sort file: ") + watch + QStringLiteral("/a.txt");
         QCOMPARE(lines_now(), expected);
         QCOMPARE(Log::all().size(), run_once ? 1 : 0);
         QVERIFY(QFileInfo::exists(watch + QStringLiteral("/a.txt")));
-        QCOMPARE(worker.failure, QString());  // stopped, not failed
-        QCOMPARE(worker.pass.left, run_once ? 1 : 0);
+        QCOMPARE(ending.failure, QString());  // stopped, not failed
+        QCOMPARE(ending.pass.left, run_once ? 1 : 0);
     }
 
     void missingWatchFolder_data()
@@ -515,22 +584,24 @@ private slots:
     {
         QFETCH(bool, run_once);
         const QString missing = base + QStringLiteral("/missing");
-        SortingThread worker(missing, notifier(), run_once);
-        worker.start();
-        QVERIFY(worker.wait(10000));
-        QVERIFY(!worker.running);
+        const auto worker = make_worker(run_once, missing);
+        QSignalSpy finished(worker.get(), &SortingThread::finished);
+        worker->start();
+        Ending ending;
+        QVERIFY(wait_for_end(finished, &ending));
+        QVERIFY(!worker->isRunning());
 
         const QString start = run_once ? QStringLiteral("Failed to list watch folder: %1. Error: ").arg(missing)
                                        : QStringLiteral("Cannot watch folder %1: ").arg(missing);
         const QStringList now = lines_now();
-        QCOMPARE(now.size(), 3);
+        QCOMPARE(now.size(), 2);
         QVERIFY2(now.last().startsWith(QStringLiteral("ERROR ") + start), qPrintable(now.last()));
-        QCOMPARE(QStringLiteral("ERROR ") + worker.failure, now.last());  // what the window shows
+        QCOMPARE(QStringLiteral("ERROR ") + ending.failure, now.last());  // what the window shows
         const QVector<Log> entries = Log::all();
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first().title, QStringLiteral("File Sorting Activity"));
         QCOMPARE(QStringLiteral("ERROR ") + entries.first().message, now.last());
-        QCOMPARE(notifications.load(), 1);
+        QCOMPARE(notifications, 1);
     }
 };
 

@@ -121,7 +121,8 @@ private slots:
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
         Log::create(QStringLiteral("File Sorting Activity"), QStringLiteral("while hidden"));
         emit form.logs_updated_signal();
-        QTest::qWait(400);  // past the refresh interval
+        QVERIFY(form.logs_refresh_pending());
+        QTRY_VERIFY(!form.logs_refresh_pending());  // the refresh has run
         QCOMPARE(reset.size(), 0);
         QCOMPARE(model->rowCount(), 0);
         shown_log(form);
@@ -260,7 +261,8 @@ private slots:
         Database::connection().run(QStringLiteral("ALTER TABLE \"log\" RENAME TO \"log_away\""));
         form.populate_logs();
         emit form.logs_updated_signal();
-        QTest::qWait(300);
+        QVERIFY(form.logs_refresh_pending());
+        QTRY_VERIFY(!form.logs_refresh_pending());  // the refresh has run, and failed
         Database::connection().run(QStringLiteral("ALTER TABLE \"log_away\" RENAME TO \"log\""));
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(cell(model, 0, 2), QStringLiteral("typed"));

@@ -95,7 +95,7 @@ private slots:
         QVERIFY(is_running());
         QVERIFY(!form->sorting_thread->run_once);
         QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting started"));
-        QTRY_VERIFY(form->sorting_thread->running);
+        QTRY_VERIFY(form->sorting_thread->watching());
 
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("note.txt")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("note.txt"))), 10000);
@@ -143,8 +143,10 @@ private slots:
             form->run_rules_now();
         else
             form->toggle_sorting();
+        QSignalSpy finished(form->sorting_thread, &SortingThread::finished);
         QTRY_VERIFY_WITH_TIMEOUT(form->statusLabel->text().startsWith(status), 10000);
-        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting ended: ") + form->sorting_thread->failure);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting ended: ") + finished.first().at(1).toString());
         QVERIFY(!is_running());
         expect_sorting_shown(false);
     }

@@ -1,0 +1,219 @@
+#include "sorting/SortingWorker.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/FilePath.h"
+
+#include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+#include <climits>
+
+namespace {
+// While sorting writes entries, the window is told of them at most this often.
+const int notice_interval_ms = 100;
+// A lost watch folder is looked for this often until it exists again.
+const int watch_folder_look_ms = 1000;
+}  // namespace
+
+SortingWorker::SortingWorker(const QString &desktop_path, bool run_once, const SorterPlugins *sorter_plugins)
+    : desktop_path(desktop_path)
+    , run_once(run_once)
+    , sorter_plugins(sorter_plugins)
+{
+    drain_timer.setSingleShot(true);
+    drain_timer.setTimerType(Qt::PreciseTimer);  // a file is due to the millisecond, not later
+    connect(&drain_timer, &QTimer::timeout, this, &SortingWorker::drain);
+    watch_folder_timer.setInterval(watch_folder_look_ms);
+    connect(&watch_folder_timer, &QTimer::timeout, this, &SortingWorker::look_for_watch_folder);
+}
+
+SortingWorker::~SortingWorker()
+{
+    if (observer)
+        observer->stop();  // a run that never ended (its thread never ran): no callback outlives us
+}
+
+void SortingWorker::request_stop(bool interrupt)
+{
+    if (interrupt)
+        interrupted = true;
+    stop_requested = true;
+    if (run_once)
+        return;  // ends on its own after its pass
+    QMetaObject::invokeMethod(
+        this, [this] { end_run({}, {}); }, Qt::QueuedConnection);
+}
+
+void SortingWorker::begin()
+{
+    if (ended)
+        return;  // stopped before it began
+    try {
+        handler = std::make_unique<EventHandler>(
+            desktop_path, [this] { logs_changed(); }, sorter_plugins);
+        handler->run_continues = [this] { return !stop_requested; };
+        handler->pass_continues = [this] { return !interrupted; };
+        if (run_once) {
+            // Asked to stop before it began, a one-shot run still makes its pass: the user asked
+            // for that pass. Only quitting cuts it short.
+            const EventHandler::Pass pass = handler->process_existing_files();
+            end_run(pass, pass.failure);
+            return;
+        }
+        observer = FileSystemWatcher::create();
+        QString error;
+        if (!watch(&error)) {
+            handler->report_error(error);  // "Cannot watch folder {folder}: {reason}"
+            end_run({}, error);
+            return;
+        }
+        watching = true;
+    } catch (const std::exception &e) {
+        fail(e);
+    }
+}
+
+// The watcher's callbacks run on its thread: each posts its notification to this worker's thread.
+// The worker outlives the watcher, which is stopped before the handler goes.
+bool SortingWorker::watch(QString *error)
+{
+    std::string reason;
+    if (observer->start(
+            FilePath::to_native(desktop_path).toStdString(),
+            [this](const FileSystemEvent &event) {
+                QMetaObject::invokeMethod(
+                    this, [this, event] { on_event(event); }, Qt::QueuedConnection);
+            },
+            [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { on_overflow(); }, Qt::QueuedConnection);
+            },
+            &reason))
+        return true;
+    *error = FilePath::shown(FilePath::from_native(QByteArray::fromStdString(reason)));
+    return false;
+}
+
+void SortingWorker::on_event(const FileSystemEvent &event)
+{
+    if (!handler)
+        return;  // posted before the run ended
+    handler->on_any_event(event);
+    if (handler->watch_folder_lost && !watch_folder_timer.isActive())
+        follow_watch_folder();
+    schedule();
+    flush_notice();
+}
+
+void SortingWorker::on_overflow()
+{
+    if (!handler)
+        return;
+    handler->on_overflow();
+    schedule();
+    flush_notice();
+}
+
+void SortingWorker::drain()
+{
+    armed_for_ms = 0;
+    if (!handler)
+        return;
+    try {
+        handler->check_buffer();
+    } catch (const std::exception &e) {
+        fail(e);
+        return;
+    }
+    schedule();
+    flush_notice();
+}
+
+// Arms the drain for the earliest moment a buffered file is due; nothing buffered, no wake-up.
+void SortingWorker::schedule()
+{
+    if (!handler || stop_requested)
+        return;
+    const qint64 due = handler->next_check_ms();
+    if (due == armed_for_ms)
+        return;
+    armed_for_ms = due;
+    if (due == 0) {
+        drain_timer.stop();
+        return;
+    }
+    drain_timer.start(int(std::clamp<qint64>(due - EventHandler::now_ms(), 0, INT_MAX)));
+}
+
+// The watch folder was deleted or moved away: the loss is reported, and the folder is watched
+// again, and what lies in it sorted, as soon as a folder exists at its path again.
+void SortingWorker::follow_watch_folder()
+{
+    observer->stop();
+    watching = false;
+    handler->report_error(
+        QStringLiteral("Watch folder %1 is gone; sorting goes on as soon as it exists again.").arg(desktop_path));
+    watch_folder_timer.start();
+}
+
+void SortingWorker::look_for_watch_folder()
+{
+    if (!QFileInfo(desktop_path).isDir())
+        return;
+    QString error;
+    if (!watch(&error))
+        return;
+    watch_folder_timer.stop();
+    watching = true;
+    handler->watch_folder_lost = false;
+    handler->report_info(QStringLiteral("Watch folder %1 exists again; watching it.").arg(desktop_path));
+    handler->buffer_folder_contents();
+    schedule();
+    flush_notice();
+}
+
+// Stops the watcher (no notification is posted after it), drops the handler with what is still
+// buffered, reports the end and ends the thread's event loop. Only the first call counts.
+void SortingWorker::end_run(const EventHandler::Pass &pass, const QString &failure)
+{
+    if (ended)
+        return;
+    ended = true;
+    if (observer)
+        observer->stop();
+    watching = false;
+    drain_timer.stop();
+    watch_folder_timer.stop();
+    handler.reset();
+    flush_notice();
+    emit finished(pass, failure);
+    thread()->quit();
+}
+
+void SortingWorker::fail(const std::exception &error)
+{
+    const QString reason = QString::fromUtf8(error.what());
+    DiagnosticLog::error(QStringLiteral("Sorting ended after a failure: %1").arg(reason));
+    end_run({}, reason);
+}
+
+void SortingWorker::logs_changed()
+{
+    if (since_notice.isValid() && since_notice.elapsed() < notice_interval_ms) {
+        notice_pending = true;
+        return;
+    }
+    notice_pending = false;
+    since_notice.start();
+    emit logs_updated();
+}
+
+// What a burst left unannounced, at its end.
+void SortingWorker::flush_notice()
+{
+    if (!notice_pending)
+        return;
+    notice_pending = false;
+    since_notice.start();
+    emit logs_updated();
+}
