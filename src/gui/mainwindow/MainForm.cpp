@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -203,6 +204,9 @@ void MainForm::setupToolBar()
 
     setupThemeBox();
     toolbar->addWidget(themes_combo);
+    // The button that shows the items a narrow window has no room for; Qt gives it no name.
+    if (auto *more = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More Tools"));
 }
 
 void MainForm::setupCentralWidgets()

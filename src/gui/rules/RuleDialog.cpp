@@ -8,6 +8,7 @@
 #include "ui/MessageBox.h"
 #include "ui/RunCommand.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -42,6 +43,8 @@ RuleDialog::RuleDialog(const std::optional<SortingRule> &rule, QWidget *parent)
     // Qt's inline completion would turn "pd" or "PDF" into a known "pdf"; typed text is kept as
     // typed, and the list still offers the known types.
     fileTypeInput->setCompleter(nullptr);
+    fileTypeInput->lineEdit()->setAccessibleName(QStringLiteral("File Type"));
+    fileTypeInput->view()->setAccessibleName(QStringLiteral("Known file types"));
     layout->addWidget(fileTypeInput);
 
     auto *destination_row = new QHBoxLayout;
@@ -59,6 +62,7 @@ RuleDialog::RuleDialog(const std::optional<SortingRule> &rule, QWidget *parent)
     label(QStringLiteral("Priority:"), priorityInput);
     for (int priority = 1; priority <= 10; ++priority)
         priorityInput->addItem(QString::number(priority));
+    priorityInput->view()->setAccessibleName(QStringLiteral("Priorities"));
     layout->addWidget(priorityInput);
 
     auto *save_button = new QPushButton(QStringLiteral("Save"));

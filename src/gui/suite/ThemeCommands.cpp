@@ -6,6 +6,7 @@
 #include "suite/ThemeCatalogue.h"
 #include "suite/ThemeStyle.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QSignalBlocker>
 
@@ -14,6 +15,7 @@ void MainForm::setupThemeBox()
     themes_combo = new QComboBox;
     themes_combo->setAccessibleName(QStringLiteral("Theme"));
     themes_combo->setToolTip(QStringLiteral("Theme"));
+    themes_combo->view()->setAccessibleName(QStringLiteral("Themes"));
     // The first entry is the window without a theme: what every start shows, and how a user goes
     // back to it.
     themes_combo->addItem(QStringLiteral("Default"));
