@@ -3,7 +3,8 @@
 # read through the accessibility bus (AT-SPI): every control of the main window and of the rule
 # editor has a name; the table's cells are read-only, and text typed at a cell changes nothing;
 # a double click and Return open Edit Rule; the rule editor refuses a keyword in the shell's form
-# (*.pdf); Ctrl+N adds a rule; the Rules menu opens with Alt+R. Screenshots at 1024x768.
+# (*.pdf); Ctrl+N adds a rule; Edit File Types names its controls too; the Rules menu opens with
+# Alt+R. Screenshots at 1024x768.
 [[ -n ${E2E_ON_ACCESSIBILITY_BUS:-} ]] ||
   exec env E2E_ON_ACCESSIBILITY_BUS=1 dbus-run-session -- bash "$0" "$@"
 source "$(dirname "$0")/lib.sh"
@@ -82,6 +83,15 @@ for open in key mouse; do
   e2e_keys "$editor" Escape
   e2e_wait_window_gone '^OVRIN:PD - Add/Edit Rule$'
 done
+
+# Edit File Types, the toolbar's last button before the theme box.
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+xdotool mousemove --window "$window" 300 42 click 1
+types=$(e2e_wait_window '^OVRIN:PD - Edit File Types$')
+sleep 1
+unnamed=$(tree unnamed 'OVRIN:PD - Edit File Types') || e2e_fail "controls of Edit File Types without a name: $unnamed"
+e2e_keys "$types" Escape
+e2e_wait_window_gone '^OVRIN:PD - Edit File Types$'
 
 # The Rules menu, by its mnemonic.
 e2e_keys "$window" alt+r
