@@ -19,6 +19,7 @@ TEST_PACKAGES=(
   minisign
   xvfb xauth openbox trayer xdotool imagemagick x11-utils
   sqlite3 openssl inotify-tools python3 curl
+  at-spi2-core python3-pyatspi dbus
   g++-mingw-w64-x86-64-posix wine wine64
   organize hyperfine
   dpkg-dev file lintian desktop-file-utils appstream

@@ -55,9 +55,10 @@ e2e_wait_for() {
   return 1
 }
 
+# The screen's size may be given (default 1280x1024).
 e2e_start_display() {
   local display_file=$E2E_TMP/display
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >"$E2E_TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$display_file" >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   e2e_wait_for 10 test -s "$display_file" || e2e_fail "Xvfb did not start"
   export DISPLAY=:$(head -n1 "$display_file")

@@ -31,7 +31,8 @@ pick_theme() {  # how many entries down from the current one
   done
   e2e_fail "the theme box did not open"
 }
-pick_theme 1
+# The box starts on "Default", the unthemed window, before Graphite, Ocean and Paper.
+pick_theme 2
 e2e_wait_for 10 grep -q "\[INFO\] Ocean theme applied." "$E2E_TMP/pindle.err" || e2e_fail "Ocean was not applied"
 sleep 1
 e2e_screenshot ocean
@@ -56,7 +57,7 @@ e2e_log "window shown $((($(date +%s%N) - started) / 1000000)) ms after the star
 grep -q "Failed to fetch or store themes. Error: The hub did not answer within 2000 ms" "$E2E_TMP/pindle.out" ||
   e2e_fail "no time-out line: $(cat "$E2E_TMP/pindle.out")"
 sleep 1
-pick_theme 2
+pick_theme 3
 e2e_wait_for 10 grep -q "\[INFO\] Paper theme applied." "$E2E_TMP/pindle.err" || e2e_fail "no stored themes offered"
 e2e_quit
 e2e_pass

@@ -17,6 +17,14 @@ QVector<FileTypes> select(const QString &where_and_order, Connection::Values val
 
 }  // namespace
 
+QString FileTypes::normalized(const QString &typed)
+{
+    int dots = 0;
+    while (dots < typed.size() && typed[dots] == QLatin1Char('.'))
+        ++dots;
+    return typed.mid(dots).toLower();
+}
+
 FileTypes FileTypes::create(const QString &file_type)
 {
     const qint64 id = Database::connection().insert(

@@ -15,5 +15,9 @@ struct FileTypes
     static QVector<FileTypes> all();                         // ascending id: the order in which they were added
     static std::pair<FileTypes, bool> get_or_create(const QString &file_type);
 
+    // A type as the user typed it (".PDF") in the form the sorting compares with a file's
+    // extension ("pdf"): without leading dots, in lower case.
+    static QString normalized(const QString &typed);
+
     void delete_instance() const;
 };

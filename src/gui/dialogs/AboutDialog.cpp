@@ -2,6 +2,7 @@
 
 #include "core/Config.h"
 #include "dialogs/DialogLinks.h"
+#include "update/ProgramVersion.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +31,11 @@ AboutDialog::AboutDialog(QWidget *parent)
     auto *title = new QLabel(QStringLiteral("About OVRIN:Pindle"));
     title->setObjectName(QStringLiteral("title"));
     layout->addWidget(title);
+    // Which build this is, as a user tells it when asking for support.
+    auto *version = new QLabel(QStringLiteral("Version %1").arg(ProgramVersion::running()));
+    version->setObjectName(QStringLiteral("version"));
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(version);
 
     layout->addWidget(DialogLinks::rich_label(QStringLiteral(
         "<p>At OVRIN we are devoted to innovation that makes businesses and individuals more productive "

@@ -31,9 +31,21 @@ bool save(QWidget *parent, const QString &title, const QString &path, const QByt
 void export_records(QWidget *parent, const QString &title, const std::function<QByteArray()> &records,
                     const QString &success)
 {
-    const QString path = FileDialog::getSaveFileName(parent, title, start_folder, json_filter);
+    QString path = FileDialog::getSaveFileName(parent, title, start_folder, json_filter);
     if (path.isEmpty())
         return;
+    // Import lists only *.json files. The dialog asked about replacing the name as typed, so a
+    // file that has the name with ".json" is replaced only when the user says so.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".json");
+        if (QFileInfo::exists(path)
+            && MessageBox::question(
+                   parent, title,
+                   QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                != QMessageBox::Yes)
+            return;
+    }
     QByteArray content;
     if (!run_command(parent, title, QStringLiteral("Cannot read the program database: %1"),
                      [&] { content = records(); }))

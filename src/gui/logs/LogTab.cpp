@@ -26,6 +26,7 @@ void MainForm::setupLogsTab()
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(2, QHeaderView::Stretch);
     ElidedTextDelegate::install(log_tab);
+    log_tab->setAccessibleName(QStringLiteral("Log"));
     tab_widget->addTab(log_tab, QStringLiteral("Log"));
     tab_widget->setStyleSheet(QStringLiteral("QTabBar::tab { width: 100px; }"));
     connect(log_model, &LogTableModel::reload_needed, this, &MainForm::populate_logs);

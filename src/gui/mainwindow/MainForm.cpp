@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -111,8 +112,24 @@ void MainForm::createActions()
     // Checked while continuous sorting runs; toggle_sorting sets the mark to what is true.
     actions.toggle_sorting->setCheckable(true);
     actions.run_rules_now = action(QStringLiteral("Run Rules Now"), &MainForm::run_rules_now);
-    actions.preview_rules = action(QStringLiteral("Preview Rules"), &MainForm::preview_rules);
-    actions.undo_last_run = action(QStringLiteral("Undo Last Run"), &MainForm::undo_last_run);
+    actions.preview_rules = action(QStringLiteral("&Preview Rules"), &MainForm::preview_rules);
+    actions.preview_rules->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    actions.undo_last_run = action(QStringLiteral("&Undo Last Run"), &MainForm::undo_last_run);
+    actions.undo_last_run->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    // The Rules menu's entries. Adding works from anywhere in the window; the others act on the
+    // Rules table's selection, so their keys count only while the table has the focus (the table
+    // also carries these actions, see setupRulesTab).
+    actions.menu_add_rule = action(QStringLiteral("&Add Rule"), &MainForm::add_rule);
+    actions.menu_add_rule->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    actions.menu_edit_rule = action(QStringLiteral("&Edit Rule"), &MainForm::edit_rule);
+    actions.menu_edit_rule->setShortcuts(
+        {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2)});
+    actions.menu_remove_rule = action(QStringLiteral("&Remove Rule"), &MainForm::remove_rule);
+    actions.menu_remove_rule->setShortcut(QKeySequence(QKeySequence::Delete));
+    actions.menu_toggle_rule = action(QStringLiteral("&Toggle Rule"), &MainForm::toggle_rule);
+    actions.menu_toggle_rule->setShortcut(QKeySequence(Qt::Key_Space));
+    for (QAction *on_table : {actions.menu_edit_rule, actions.menu_remove_rule, actions.menu_toggle_rule})
+        on_table->setShortcutContext(Qt::WidgetShortcut);
     actions.set_default_folder = action(QStringLiteral("&Set Default Folder"), &MainForm::set_default_folder);
     actions.create_defaults = action(QStringLiteral("Create Defaults"), &MainForm::show_folder_setup_window);
     actions.edit_file_types = action(QStringLiteral("Edit File Types"), &MainForm::manage_file_types);
@@ -167,6 +184,9 @@ void MainForm::setupMenuBar()
     // The entry shows what is really there, also when the desktop's own settings changed it.
     connect(file_menu, &QMenu::aboutToShow, this,
             [this] { actions.start_at_login->setChecked(StartAtLogin::enabled()); });
+    QMenu *rules_menu = menuBar()->addMenu(QStringLiteral("&Rules"));
+    rules_menu->addActions(
+        {actions.menu_add_rule, actions.menu_edit_rule, actions.menu_remove_rule, actions.menu_toggle_rule});
     // Looking at and taking back what the rules do; the toolbar and the tray menu keep to the
     // commands that start and stop sorting.
     QMenu *sorting_menu = menuBar()->addMenu(QStringLiteral("&Sorting"));
@@ -185,6 +205,9 @@ void MainForm::setupToolBar()
 
     setupThemeBox();
     toolbar->addWidget(themes_combo);
+    // The button that shows the items a narrow window has no room for; Qt gives it no name.
+    if (auto *more = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More Tools"));
 }
 
 void MainForm::setupCentralWidgets()

@@ -62,6 +62,8 @@ public:
     // Rules tab (src/rules)
     void setupRulesTab();
     void populate_rules();
+    // Selects the row of the rule with this id and scrolls it into view, when the table has it.
+    void select_rule(qint64 id);
     void add_rule();
     void remove_rule();
     void edit_rule();
@@ -95,7 +97,8 @@ public:
     void start_at_login(bool on);
 
     // Themes (src/suite)
-    void apply_theme(const QString &theme_name);
+    // Whether the theme was found and applied; otherwise the window keeps its look.
+    bool apply_theme(const QString &theme_name);
 
     // Information dialogs (src/dialogs)
     void about_show();
@@ -120,6 +123,7 @@ private:
     void setupCentralWidgets();
     void setupTrayIcon();
     QMenu *trayMenu = nullptr;
+    int applied_theme_index = 0;  // the theme box's entry whose look the window has
 
     // Sorting (src/sorting): a new worker in sorting_thread, what its end means for the status
     // text, and the check mark and tray tooltip that say whether continuous sorting is on.
@@ -130,6 +134,8 @@ private:
     {
         QAction *add_rule, *remove_rule, *edit_rule, *toggle_rule, *toggle_sorting, *run_rules_now;
         QAction *preview_rules, *undo_last_run;
+        // The Rules menu's own entries, with mnemonics and the shortcuts of the Rules table.
+        QAction *menu_add_rule, *menu_edit_rule, *menu_remove_rule, *menu_toggle_rule;
         QAction *set_default_folder, *create_defaults, *edit_file_types;
         QAction *import_logs, *import_rules, *export_logs, *export_rules, *report;
         QAction *about, *donate, *tutorial;

@@ -26,6 +26,7 @@ FileTypeDialog::FileTypeDialog(QWidget *parent)
     fileTypeList = new QTableWidget(0, 1);
     fileTypeList->setHorizontalHeaderLabels({QStringLiteral("File Type")});
     fileTypeList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    fileTypeList->setAccessibleName(QStringLiteral("File types"));
     layout->addWidget(fileTypeList);
     populateFileTypes();
 
@@ -50,7 +51,10 @@ void FileTypeDialog::populateFileTypes()
 void FileTypeDialog::addFileType()
 {
     bool ok = false;
-    const QString text = InputDialog::getText(this, QStringLiteral("Add File Type"), QStringLiteral("File type:"), &ok);
+    const QString typed =
+        InputDialog::getText(this, QStringLiteral("Add File Type"), QStringLiteral("File type:"), &ok);
+    // Stored as the sorting compares it with a file's extension: ".PDF" would never match.
+    const QString text = FileTypes::normalized(typed);
     if (!ok || text.isEmpty())
         return;
     run_command(this, QStringLiteral("Add File Type"), [&] {

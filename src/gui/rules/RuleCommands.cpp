@@ -63,19 +63,21 @@ std::optional<SortingRule> rule_of_current_row(MainForm *form, const QString &ti
     }
 }
 
-// Opens the rule editor for a new (empty) or an existing rule; after a save, refills the table and
-// confirms under `title`.
+// Opens the rule editor for a new (empty) or an existing rule; after a save, refills the table,
+// selects the saved rule there and confirms under `title`.
 void open_rule_dialog(MainForm *form, const QString &title, const std::optional<SortingRule> &rule,
                       const QString &success)
 {
-    bool saved = false;
+    std::optional<qint64> saved;
     run_command(form, title, [&] {
         RuleDialog dialog(rule, form);
-        saved = dialog.exec() == QDialog::Accepted;
+        if (dialog.exec() == QDialog::Accepted)
+            saved = dialog.rule->id;
     });
     if (!saved)
         return;
     form->populate_rules();
+    form->select_rule(*saved);
     MessageBox::information(form, title, success);
 }
 
@@ -94,19 +96,29 @@ void MainForm::remove_rule()
         return;
     }
     QSet<int> rows;
-    for (const QModelIndex &cell : cells)
+    QList<qint64> ids;  // a row without an id is skipped
+    for (const QModelIndex &cell : cells) {
+        if (rows.contains(cell.row()))
+            continue;
         rows.insert(cell.row());
+        if (const std::optional<qint64> id = rule_id_at(rules_tab, cell.row()))
+            ids << *id;
+    }
+    // A removed rule is gone for good, and Delete on the table is one key away.
+    if (!ids.isEmpty()
+        && MessageBox::question(this, QStringLiteral("Remove Rule"),
+                                QStringLiteral("Remove the %1 selected rule(s)?").arg(rows.size()),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+        return;
 
     int successful_deletions = 0;
     // All or nothing: a failure part way leaves every rule in place.
     const bool removed = run_command(this, QStringLiteral("Remove Rule"), [&] {
         Transaction transaction(Database::connection());
-        for (const int row : rows) {
-            const std::optional<qint64> id = rule_id_at(rules_tab, row);
-            if (!id)
-                continue;
+        for (const qint64 id : ids) {
             try {
-                SortingRule::get_by_id(*id).delete_instance();
+                SortingRule::get_by_id(id).delete_instance();
                 ++successful_deletions;
             } catch (const DoesNotExist &) { }
         }

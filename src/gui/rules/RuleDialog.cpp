@@ -2,11 +2,13 @@
 
 #include "core/FilePath.h"
 #include "core/Locations.h"
+#include "sorting/Keyword.h"
 #include "store/FileTypes.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/RunCommand.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -25,21 +27,29 @@ RuleDialog::RuleDialog(const std::optional<SortingRule> &rule, QWidget *parent)
     setMinimumWidth(420);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Keyword (* for all files):")));
+    // Each label names its field, also to a screen reader.
+    const auto label = [layout](const QString &text, QWidget *field) {
+        auto *made = new QLabel(text);
+        made->setBuddy(field);
+        layout->addWidget(made);
+    };
     keywordInput = new QLineEdit;
+    label(QStringLiteral("Keyword (* for all files):"), keywordInput);
     layout->addWidget(keywordInput);
 
-    layout->addWidget(new QLabel(QStringLiteral("File Type:")));
     fileTypeInput = new QComboBox;
+    label(QStringLiteral("File Type:"), fileTypeInput);
     fileTypeInput->setEditable(true);
     // Qt's inline completion would turn "pd" or "PDF" into a known "pdf"; typed text is kept as
     // typed, and the list still offers the known types.
     fileTypeInput->setCompleter(nullptr);
+    fileTypeInput->lineEdit()->setAccessibleName(QStringLiteral("File Type"));
+    fileTypeInput->view()->setAccessibleName(QStringLiteral("Known file types"));
     layout->addWidget(fileTypeInput);
 
-    layout->addWidget(new QLabel(QStringLiteral("Destination:")));
     auto *destination_row = new QHBoxLayout;
     destinationInput = new QLineEdit;
+    label(QStringLiteral("Destination:"), destinationInput);
     auto *select_button = new QPushButton(QStringLiteral("Select Folder"));
     // Enter saves the rule; only a click opens the folder chooser.
     select_button->setAutoDefault(false);
@@ -48,10 +58,11 @@ RuleDialog::RuleDialog(const std::optional<SortingRule> &rule, QWidget *parent)
     destination_row->addWidget(select_button);
     layout->addLayout(destination_row);
 
-    layout->addWidget(new QLabel(QStringLiteral("Priority:")));
     priorityInput = new QComboBox;
+    label(QStringLiteral("Priority:"), priorityInput);
     for (int priority = 1; priority <= 10; ++priority)
         priorityInput->addItem(QString::number(priority));
+    priorityInput->view()->setAccessibleName(QStringLiteral("Priorities"));
     layout->addWidget(priorityInput);
 
     auto *save_button = new QPushButton(QStringLiteral("Save"));
@@ -108,9 +119,23 @@ void RuleDialog::selectDestination()
 void RuleDialog::saveRule()
 {
     const QString keyword = keywordInput->text();
-    const QString file_type = fileTypeInput->currentText();
+    // The sorting compares the type with a file's extension, which has no dot and is in lower case.
+    const QString file_type = FileTypes::normalized(fileTypeInput->currentText());
     const QString destination = destinationInput->text();
     const int priority = priorityInput->currentText().toInt();
+    // A keyword that does not compile would match no file and log an error for every one.
+    if (keyword != QLatin1String("*")) {
+        const Keyword compiled(keyword);
+        if (!compiled.is_valid()) {
+            MessageBox::warning(this, windowTitle(),
+                                QStringLiteral("The keyword \"%1\" is not a valid regular expression: %2.\n\n"
+                                               "The keyword is searched in the file name as a regular expression. "
+                                               "For names ending in .pdf write \\.pdf$; for every file of a type "
+                                               "write * and choose the type under File Type.")
+                                    .arg(keyword, compiled.error()));
+            return;
+        }
+    }
     // A relative destination such as "~/Documents" would be made below the working folder.
     if (!FilePath::is_absolute(destination)) {
         MessageBox::warning(this, windowTitle(), QStringLiteral("The destination must be an absolute folder path."));
@@ -126,7 +151,7 @@ void RuleDialog::saveRule()
             changed.save();
             rule = changed;
         } else {
-            SortingRule::create(keyword, file_type, destination, priority);
+            rule = SortingRule::create(keyword, file_type, destination, priority);
         }
     });
     if (saved)

@@ -18,6 +18,7 @@ public:
     // Reads the known file types; throws DatabaseError when they can't be read.
     explicit RuleDialog(const std::optional<SortingRule> &rule = std::nullopt, QWidget *parent = nullptr);
 
+    // The rule being edited, empty for a new one; after a save, the rule as stored.
     std::optional<SortingRule> rule;
     QLineEdit *keywordInput = nullptr;
     QComboBox *fileTypeInput = nullptr;

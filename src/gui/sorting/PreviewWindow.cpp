@@ -1,6 +1,7 @@
 #include "sorting/PreviewWindow.h"
 
 #include "core/Error.h"
+#include "ui/ElidedTextDelegate.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,6 +37,9 @@ PreviewWindow::PreviewWindow(const QString &desktop_path, QWidget *parent)
     table->setColumnWidth(0, 220);
     table->setColumnWidth(1, 140);
     table->setColumnWidth(2, 380);
+    // A long name or target is cut in the middle, so its end, the file's own name, stays in view.
+    ElidedTextDelegate::install(table);
+    table->setAccessibleName(QStringLiteral("Preview"));
     layout->addWidget(table);
 
     auto *buttons = new QHBoxLayout;

@@ -2,11 +2,14 @@
 // user choose a new one, which becomes the current watch folder at once.
 #include "mainwindow/MainForm.h"
 
+#include "core/DiagnosticLog.h"
+#include "sorting/SortingThread.h"
 #include "store/DefaultPath.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/RunCommand.h"
 
+#include <QAction>
 #include <QLabel>
 
 void MainForm::set_default_folder()
@@ -30,6 +33,16 @@ void MainForm::set_default_folder()
     if (folder.isEmpty())
         return;
     desktop_path = folder;
+    // Continuous sorting moves to the new folder at once, as Toggle Sorting twice would: the
+    // running worker ends, and a new one watches the folder chosen.
+    if (actions.toggle_sorting->isChecked()) {
+        sorting_thread->stop();
+        sorting_thread->wait();
+        DiagnosticLog::debug(QStringLiteral("Sorting Stopped"));
+        start_worker(false);
+        DiagnosticLog::debug(QStringLiteral("Sorting Started"));
+        show_sorting_state();
+    }
     statusLabel->setText(QStringLiteral("Default Path: ") + folder);
     save_default_path(folder);
     if (!run_command(this, title, [&] { saved_path = load_default_path(); }))

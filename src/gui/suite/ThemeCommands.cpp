@@ -6,22 +6,45 @@
 #include "suite/ThemeCatalogue.h"
 #include "suite/ThemeStyle.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QSignalBlocker>
 
 void MainForm::setupThemeBox()
 {
     themes_combo = new QComboBox;
+    themes_combo->setAccessibleName(QStringLiteral("Theme"));
+    themes_combo->setToolTip(QStringLiteral("Theme"));
+    themes_combo->view()->setAccessibleName(QStringLiteral("Themes"));
+    // The first entry is the window without a theme: what every start shows, and how a user goes
+    // back to it.
+    themes_combo->addItem(QStringLiteral("Default"));
     try {
         themes_combo->addItems(ThemeCatalogue::fetch_theme_names());
     } catch (const Error &failure) {
-        // The window works unthemed; the box stays empty.
+        // The window works unthemed; the box offers only the default.
         DiagnosticLog::error(QStringLiteral("Suite database: reading the theme names failed: %1").arg(failure.text()));
     }
-    // Connected once filled, so that filling it applies nothing: every start begins unthemed.
-    connect(themes_combo, &QComboBox::currentTextChanged, this, &MainForm::apply_theme);
+    // Connected once filled, so that filling it applies nothing: every start begins unthemed. The
+    // box always names the look the window has: a theme that can't be applied puts it back.
+    connect(themes_combo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
+        bool applied = true;
+        if (index == 0) {
+            setStyleSheet(QString());
+            DiagnosticLog::info(QStringLiteral("%1 theme applied.").arg(themes_combo->itemText(0)));
+        } else {
+            applied = apply_theme(themes_combo->itemText(index));
+        }
+        if (applied) {
+            applied_theme_index = index;
+            return;
+        }
+        const QSignalBlocker quiet(themes_combo);
+        themes_combo->setCurrentIndex(applied_theme_index);
+    });
 }
 
-void MainForm::apply_theme(const QString &theme_name)
+bool MainForm::apply_theme(const QString &theme_name)
 {
     std::optional<QString> style_sheet;
     try {
@@ -29,11 +52,11 @@ void MainForm::apply_theme(const QString &theme_name)
     } catch (const Error &failure) {
         DiagnosticLog::error(
             QStringLiteral("Suite database: reading the theme %1 failed: %2").arg(theme_name, failure.text()));
-        return;
+        return false;
     }
     if (!style_sheet) {
         DiagnosticLog::info(QStringLiteral("Theme not found."));
-        return;
+        return false;
     }
     int removed = 0;
     const QString safe = ThemeStyle::without_urls(*style_sheet, &removed);
@@ -44,4 +67,5 @@ void MainForm::apply_theme(const QString &theme_name)
     // The theme's sheet replaces the one before, so nothing of an earlier theme stays.
     setStyleSheet(ThemeStyle::with_contrast_rules(safe));
     DiagnosticLog::info(QStringLiteral("%1 theme applied.").arg(theme_name));
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "core/Locations.h"
 #include "mainwindow/MainForm.h"
 #include "dialogs/AboutDialog.h"
+#include "update/ProgramVersion.h"
 #include "dialogs/DonateDialog.h"
 #include "dialogs/TutorialDialog.h"
 
@@ -164,10 +165,15 @@ private slots:
     {
         AboutDialog dialog;
         dialog.ensurePolished();
-        const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
-        QCOMPARE(labels.size(), 5);
+        QList<QLabel *> labels = dialog.findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 6);
         QCOMPARE(labels[0]->objectName(), QStringLiteral("title"));
         QCOMPARE(labels[0]->text(), QStringLiteral("About OVRIN:Pindle"));
+        // Which build this is, under the title.
+        const QLabel *version = labels.takeAt(1);
+        QCOMPARE(version->objectName(), QStringLiteral("version"));
+        QCOMPARE(version->text(), QStringLiteral("Version ") + ProgramVersion::running());
+        QVERIFY(!ProgramVersion::running().isEmpty());
         QVERIFY(plain(labels[1]->text()).endsWith(
             QStringLiteral("To learn more about our mission and explore other innovative solutions:")));
         QVERIFY(labels[1]->wordWrap());

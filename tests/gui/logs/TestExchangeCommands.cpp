@@ -212,6 +212,66 @@ private slots:
         QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden), working_folder);
     }
 
+    // Import lists only *.json files, so a name typed without an extension gets ".json". A file
+    // of that name was not the one the dialog asked about: it is replaced only after a Yes.
+    void exportAddsJsonToANameWithoutExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("before");  // what `written` held before; null: no file
+        QTest::addColumn<int>("answer");         // to the question about replacing it
+        QTest::newRow("rules, no extension") << "export_rules" << "rules" << "rules.json" << QByteArray() << 0;
+        QTest::newRow("logs, no extension") << "export_logs" << "logs" << "logs.json" << QByteArray() << 0;
+        QTest::newRow("dot in the folder only") << "export_rules" << "v1.2/rules" << "v1.2/rules.json" << QByteArray() << 0;
+        QTest::newRow("json kept") << "export_rules" << "rules.json" << "rules.json" << QByteArray() << 0;
+        QTest::newRow("other extension kept") << "export_logs" << "logs.txt" << "logs.txt" << QByteArray() << 0;
+        QTest::newRow("taken, replaced after Yes")
+            << "export_rules" << "rules" << "rules.json" << QByteArray("old") << int(QMessageBox::Yes);
+        QTest::newRow("taken, kept after No")
+            << "export_logs" << "logs" << "logs.json" << QByteArray("old") << int(QMessageBox::No);
+    }
+
+    void exportAddsJsonToANameWithoutExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, before);
+        QFETCH(int, answer);
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("v1.2")));
+        if (!before.isNull())
+            TestEnvironment::write_file(folder.filePath(written), before);
+        if (answer)
+            MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+
+        run(name, folder.filePath(typed));
+
+        const bool rules = name == QLatin1String("export_rules");
+        const QString title = rules ? QStringLiteral("Export Rules") : QStringLiteral("Export Logs");
+        const QString success = rules ? QStringLiteral("Rules exported successfully.") : QStringLiteral("Logs exported successfully.");
+        const bool replaced = before.isNull() || answer == QMessageBox::Yes;
+        QCOMPARE(read_file(folder.filePath(written)), replaced ? QByteArray("[]") : before);
+        if (typed != written)
+            QVERIFY(!QFileInfo::exists(folder.filePath(typed)));
+        QList<MessageBox::Shown> boxes = MessageBox::shown();
+        if (!before.isNull()) {
+            QVERIFY(!boxes.isEmpty());
+            const MessageBox::Shown question = boxes.takeFirst();
+            QCOMPARE(int(question.kind), int(MessageBox::Kind::Question));
+            QCOMPARE(question.parent, window);
+            QCOMPARE(question.title, title);
+            QCOMPARE(question.text, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(written).fileName()));
+        }
+        QCOMPARE(boxes.size(), replaced ? 1 : 0);
+        if (!replaced)
+            return;
+        QCOMPARE(int(boxes.first().kind), int(MessageBox::Kind::Information));
+        QCOMPARE(boxes.first().title, title);
+        QCOMPARE(boxes.first().text, success);
+    }
+
     void rulesExportAsOneAsciiLine()
     {
         seed();

@@ -121,13 +121,44 @@ private slots:
     {
         MainForm window;
         const QList<QAction *> menus = window.menuBar()->actions();
-        QCOMPARE(texts(menus), QStringList({"&File", "&Sorting", "&Help"}));
+        QCOMPARE(texts(menus), QStringList({"&File", "&Rules", "&Sorting", "&Help"}));
         QCOMPARE(texts(menus[0]->menu()->actions()),
                  QStringList({"&Exit", "&Import Logs", "&Import Rules", "&Export Logs", "&Export Rules", "File Movement Report",
                               "Start at Login"}));
         QCOMPARE(menus[0]->menu()->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-        QCOMPARE(texts(menus[1]->menu()->actions()), QStringList({"Preview Rules", "Undo Last Run"}));
-        QCOMPARE(texts(menus[2]->menu()->actions()), QStringList({"&About", "&Donate", "&Tutorial"}));
+        const QList<QAction *> rules = menus[1]->menu()->actions();
+        QCOMPARE(texts(rules), QStringList({"&Add Rule", "&Edit Rule", "&Remove Rule", "&Toggle Rule"}));
+        QCOMPARE(rules[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+        QCOMPARE(rules[0]->shortcutContext(), Qt::WindowShortcut);
+        QCOMPARE(rules[1]->shortcuts(),
+                 QList<QKeySequence>({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2)}));
+        QCOMPARE(rules[2]->shortcut(), QKeySequence(QKeySequence::Delete));
+        QCOMPARE(rules[3]->shortcut(), QKeySequence(Qt::Key_Space));
+        // The keys that act on the selected rules act on the Rules table alone.
+        for (QAction *on_table : rules.mid(1)) {
+            QCOMPARE(on_table->shortcutContext(), Qt::WidgetShortcut);
+            QVERIFY(window.rules_tab->actions().contains(on_table));
+        }
+        const QList<QAction *> sorting = menus[2]->menu()->actions();
+        QCOMPARE(texts(sorting), QStringList({"&Preview Rules", "&Undo Last Run"}));
+        QCOMPARE(sorting[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+        QCOMPARE(sorting[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+        QCOMPARE(texts(menus[3]->menu()->actions()), QStringList({"&About", "&Donate", "&Tutorial"}));
+
+        // Among the menus, and within the Rules and the Sorting menu, no two share a mnemonic.
+        const auto mnemonics_unique = [](const QList<QAction *> &entries) {
+            QSet<QChar> seen;
+            for (const QAction *entry : entries) {
+                const int at = entry->text().indexOf(QLatin1Char('&'));
+                if (at < 0 || seen.contains(entry->text().at(at + 1).toLower()))
+                    return false;
+                seen.insert(entry->text().at(at + 1).toLower());
+            }
+            return true;
+        };
+        QVERIFY(mnemonics_unique(menus));
+        QVERIFY(mnemonics_unique(rules));
+        QVERIFY(mnemonics_unique(sorting));
 
         QCOMPARE(window.toolbar->windowTitle(), QStringLiteral("General"));
         QStringList toolbar = texts(window.toolbar->actions());
@@ -149,7 +180,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.size(), QSize(850, 600));
-        QCOMPARE(window.themes_combo->currentText(), QStringLiteral("Graphite"));
+        QCOMPARE(window.themes_combo->currentText(), QStringLiteral("Default"));
         QToolBar *toolbar = window.toolbar;
         const QList<QAction *> items = toolbar->actions();
         QCOMPARE(items.size(), 10);

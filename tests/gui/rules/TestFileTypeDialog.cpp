@@ -102,8 +102,14 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QStringList>("after");
         QTest::newRow("new type") << "mp3" << true << QStringList{"pdf", "mp3"};
-        QTest::newRow("other case is another type") << "PDF" << true << QStringList{"pdf", "PDF"};
-        QTest::newRow("leading dot kept") << ".pdf" << true << QStringList{"pdf", ".pdf"};
+        // Stored as the sorting compares it with a file's extension, which has no dot and is in
+        // lower case: as typed, these would never match a file.
+        QTest::newRow("capitals lowered") << "MP3" << true << QStringList{"pdf", "mp3"};
+        QTest::newRow("leading dot dropped") << ".deb" << true << QStringList{"pdf", "deb"};
+        QTest::newRow("dot and capitals") << ".DEB" << true << QStringList{"pdf", "deb"};
+        QTest::newRow("several leading dots") << "..deb" << true << QStringList{"pdf", "deb"};
+        QTest::newRow("inner dot kept") << ".tar.GZ" << true << QStringList{"pdf", "tar.gz"};
+        QTest::newRow("a dot alone is nothing") << "." << true << QStringList{"pdf"};
         QTest::newRow("blanks only are text") << "  " << true << QStringList{"pdf", "  "};
         QTest::newRow("OK with nothing typed") << "" << true << QStringList{"pdf"};
         QTest::newRow("cancelled") << "mp3" << false << QStringList{"pdf"};
@@ -143,6 +149,27 @@ private slots:
         click(&dialog, QStringLiteral("Add"));
         QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
         QCOMPARE(listed(dialog), QStringList({"pdf", "jpg"}));
+    }
+
+    // ".PDF" is the known "pdf" once stored as the sorting compares it.
+    void typedFormOfAKnownTypeRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("capitals") << "PDF";
+        QTest::newRow("leading dot") << ".pdf";
+        QTest::newRow("dot and capitals") << ".Pdf";
+    }
+
+    void typedFormOfAKnownTypeRefused()
+    {
+        QFETCH(QString, typed);
+        add_types({QStringLiteral("pdf")});
+        FileTypeDialog dialog;
+        InputDialog::setNextResult(typed);
+        click(&dialog, QStringLiteral("Add"));
+        expect_box(&dialog, MessageBox::Kind::Warning, QStringLiteral("Error"),
+                   QStringLiteral("The file type \"pdf\" already exists."));
+        QCOMPARE(known_types(), QStringList({"pdf"}));
     }
 
     void failedAddReported()

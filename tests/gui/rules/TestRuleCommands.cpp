@@ -50,6 +50,34 @@ QStringList column(const QTableWidget *table, int column)
     return texts;
 }
 
+// Remove Rule asks before it removes, with No as the default: the next question is answered Yes.
+void confirm_next_removal()
+{
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+}
+
+// For Remove Rule, its question about `rows` rows and then one box; for the other commands, the
+// one box.
+void expect_box_after_removal_question(const QString &command, int rows, const QWidget *parent, MessageBox::Kind kind,
+                                       const QString &title, const QString &text)
+{
+    if (command != QLatin1String("remove_rule")) {
+        expect_box(parent, kind, title, text);
+        return;
+    }
+    QCOMPARE(MessageBox::shown().size(), 2);
+    const MessageBox::Shown question = MessageBox::shown().first();
+    QCOMPARE(kind_name(question.kind), kind_name(MessageBox::Kind::Question));
+    QCOMPARE(question.parent, parent);
+    QCOMPARE(question.title, QStringLiteral("Remove Rule"));
+    QCOMPARE(question.text, QStringLiteral("Remove the %1 selected rule(s)?").arg(rows));
+    const MessageBox::Shown box = MessageBox::last();
+    QCOMPARE(kind_name(box.kind), kind_name(kind));
+    QCOMPARE(box.parent, parent);
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text);
+}
+
 }  // namespace
 
 class TestRuleCommands : public QObject
@@ -99,7 +127,9 @@ private slots:
         QStringList headers;
         for (int c = 0; c < 5; ++c) {
             headers << table()->horizontalHeaderItem(c)->text();
-            QCOMPARE(table()->horizontalHeader()->sectionResizeMode(c), QHeaderView::Stretch);
+            // The short columns take what they need, the destination the rest.
+            QCOMPARE(table()->horizontalHeader()->sectionResizeMode(c),
+                     c == 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
         }
         QCOMPARE(headers, QStringList({"Keyword", "File Type", "Destination", "Enabled", "Priority"}));
         QCOMPARE(window->tab_widget->widget(0), table());
@@ -163,8 +193,10 @@ private slots:
         selectRowAsCurrent(0);
         rule.delete_instance();
 
+        if (command == QLatin1String("remove_rule"))
+            confirm_next_removal();
         (window.get()->*command_named(command))();
-        expect_box(window.get(), MessageBox::Kind::Warning, title, text);
+        expect_box_after_removal_question(command, 1, window.get(), MessageBox::Kind::Warning, title, text);
         QCOMPARE(column(table(), 0), QStringList({"gone", "other"}));  // not refilled
         QVERIFY(SortingRule::get_by_id(other.id).enabled);
     }
@@ -241,12 +273,14 @@ private slots:
         table()->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         selectCells(cells);
 
+        confirm_next_removal();
         window->remove_rule();
         QSet<int> rows;
         for (const QPoint &cell : cells)
             rows.insert(cell.x());
-        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Success"),
-                  QStringLiteral("%1 rule(s) removed successfully.").arg(rows.size()));
+        expect_box_after_removal_question(QStringLiteral("remove_rule"), rows.size(), window.get(),
+                                          MessageBox::Kind::Information, QStringLiteral("Success"),
+                                          QStringLiteral("%1 rule(s) removed successfully.").arg(rows.size()));
         QCOMPARE(keywords_in_store(), left);
         QCOMPARE(column(table(), 0), left);
         QVERIFY(table()->selectionModel()->selectedIndexes().isEmpty());
@@ -275,9 +309,11 @@ private slots:
             make_rule(QStringLiteral("r%1").arg(round), 1);
             window->populate_rules();
             selectCells({{0, 0}});
+            confirm_next_removal();
             window->remove_rule();
-            expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Success"),
-                       QStringLiteral("1 rule(s) removed successfully."));
+            expect_box_after_removal_question(QStringLiteral("remove_rule"), 1, window.get(),
+                                              MessageBox::Kind::Information, QStringLiteral("Success"),
+                                              QStringLiteral("1 rule(s) removed successfully."));
         }
         writing = false;
         QVERIFY(sorting->wait(10000));
@@ -370,6 +406,164 @@ private slots:
         expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Add Rule"), QStringLiteral("Rule added successfully."));
     }
 
+    // Text typed into a cell would look stored and be lost at the next refill: no cell opens an
+    // editor, whatever the user does.
+    void cellsAreReadOnly()
+    {
+        make_rule(QStringLiteral("a"), 1);
+        window->populate_rules();
+        QCOMPARE(table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        table()->setFocus();
+        table()->setCurrentCell(0, 2);
+        QTest::keyClicks(table(), QStringLiteral("/typed"));
+        QVERIFY(!table()->findChild<QLineEdit *>());
+        QCOMPARE(table()->item(0, 2)->text(), QStringLiteral("/dest/a"));
+    }
+
+    // The keys of the Rules menu act on the Rules table while it has the focus: each opens its
+    // command on the current row, as the toolbar entry does.
+    void keysOnTheTable_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("double_click");
+        QTest::newRow("Return") << int(Qt::Key_Return) << false;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << false;
+        QTest::newRow("F2") << int(Qt::Key_F2) << false;
+        QTest::newRow("double click") << 0 << true;
+    }
+
+    void keysOnTheTable()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, double_click);
+        make_rule(QStringLiteral("a"), 1);
+        const SortingRule b = make_rule(QStringLiteral("b"), 2);
+        window->populate_rules();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        table()->setFocus();
+        table()->setCurrentCell(1, 2);
+        QString opened_with;
+        onNextModal([&opened_with](QWidget *modal) {
+            auto *dialog = qobject_cast<RuleDialog *>(modal);
+            opened_with = dialog->keywordInput->text();
+            dialog->keywordInput->setText(QStringLiteral("edited"));
+            dialog->saveRule();
+        });
+        if (double_click) {
+            const QRect cell = table()->visualItemRect(table()->item(1, 2));
+            // The second press of a double click arrives as the double click itself.
+            QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QTest::mouseDClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        } else {
+            QTest::keyClick(table(), Qt::Key(key));
+        }
+        QCOMPARE(opened_with, QStringLiteral("b"));
+        QCOMPARE(SortingRule::get_by_id(b.id).keyword, QStringLiteral("edited"));
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Edit Rule"),
+                   QStringLiteral("Rule updated successfully."));
+        QVERIFY(!table()->findChild<QLineEdit *>());
+    }
+
+    void deleteAndSpaceOnTheTable()
+    {
+        const SortingRule a = make_rule(QStringLiteral("a"), 1);
+        make_rule(QStringLiteral("b"), 2);
+        window->populate_rules();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        table()->setFocus();
+        table()->setCurrentCell(0, 0);
+
+        QTest::keyClick(table(), Qt::Key_Space);
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Toggle Rule"),
+                   QStringLiteral("Rule successfully disabled."));
+        QVERIFY(!SortingRule::get_by_id(a.id).enabled);
+
+        MessageBox::clearShown();
+        table()->setCurrentCell(1, 1);
+        confirm_next_removal();
+        QTest::keyClick(table(), Qt::Key_Delete);
+        expect_box_after_removal_question(QStringLiteral("remove_rule"), 1, window.get(), MessageBox::Kind::Information,
+                                          QStringLiteral("Success"), QStringLiteral("1 rule(s) removed successfully."));
+        QCOMPARE(keywords_in_store(), QStringList({"a"}));
+
+        // Elsewhere in the window the keys are not the table's.
+        MessageBox::clearShown();
+        window->tab_widget->setCurrentIndex(1);
+        window->log_tab->setFocus();
+        QTest::keyClick(window->log_tab, Qt::Key_Delete);
+        QTest::keyClick(window->log_tab, Qt::Key_Space);
+        QVERIFY(MessageBox::shown().isEmpty());
+        QCOMPARE(keywords_in_store(), QStringList({"a"}));
+    }
+
+    // No is the default answer: Escape, closing the box or Enter keep every rule.
+    void removalNotConfirmedKeepsTheRules_data()
+    {
+        QTest::addColumn<int>("answer");  // 0: the default button
+        QTest::newRow("default") << 0;
+        QTest::newRow("No") << int(QMessageBox::No);
+    }
+
+    void removalNotConfirmedKeepsTheRules()
+    {
+        QFETCH(int, answer);
+        make_rule(QStringLiteral("a"), 1);
+        make_rule(QStringLiteral("b"), 2);
+        window->populate_rules();
+        selectCells({{0, 0}, {1, 3}});
+        if (answer)
+            MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+        window->remove_rule();
+        expect_box(window.get(), MessageBox::Kind::Question, QStringLiteral("Remove Rule"),
+                   QStringLiteral("Remove the 2 selected rule(s)?"));
+        QCOMPARE(keywords_in_store(), QStringList({"a", "b"}));
+        QCOMPARE(table()->selectionModel()->selectedIndexes().size(), 2);  // not refilled
+    }
+
+    // After Add and Edit the rule saved is the table's current and selected row, in view, also
+    // where the refill put it far down a long table.
+    void savedRuleSelectedAndInView_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("add") << false;
+        QTest::newRow("edit") << true;
+    }
+
+    void savedRuleSelectedAndInView()
+    {
+        QFETCH(bool, editing);
+        for (int i = 0; i < 60; ++i)
+            make_rule(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), 1);
+        window->populate_rules();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        selectRowAsCurrent(0);
+        onNextModal([](QWidget *modal) {
+            auto *dialog = qobject_cast<RuleDialog *>(modal);
+            dialog->keywordInput->setText(QStringLiteral("saved"));
+            dialog->destinationInput->setText(QStringLiteral("/dest/saved"));
+            dialog->priorityInput->setCurrentIndex(9);  // 10: the table's last row
+            dialog->saveRule();
+        });
+        if (editing)
+            window->edit_rule();
+        else
+            window->add_rule();
+
+        const int last = table()->rowCount() - 1;
+        QCOMPARE(table()->item(last, 0)->text(), QStringLiteral("saved"));
+        QCOMPARE(table()->currentRow(), last);
+        QSet<int> selected_rows;
+        for (const QModelIndex &cell : table()->selectionModel()->selectedIndexes())
+            selected_rows.insert(cell.row());
+        QCOMPARE(selected_rows, QSet<int>({last}));
+        QVERIFY(table()->viewport()->rect().intersects(table()->visualItemRect(table()->item(last, 0))));
+    }
+
     void dialogClosedWithoutSaving_data()
     {
         QTest::addColumn<bool>("editing");
@@ -441,8 +635,10 @@ private slots:
             if (action->text() == QStringLiteral("Remove Rule"))
                 remove = action;
         QVERIFY(remove);
+        confirm_next_removal();
         remove->trigger();
-        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Success"), QStringLiteral("1 rule(s) removed successfully."));
+        expect_box_after_removal_question(QStringLiteral("remove_rule"), 1, window.get(), MessageBox::Kind::Information,
+                                          QStringLiteral("Success"), QStringLiteral("1 rule(s) removed successfully."));
         QCOMPARE(keywords_in_store(), QStringList({"a"}));
     }
 
@@ -470,8 +666,11 @@ private slots:
         table()->selectionModel()->setCurrentIndex(table()->model()->index(1, 0), QItemSelectionModel::Select);
         Database::connection().run(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused by test'); END").arg(trigger));
 
+        const bool removing = command == QLatin1String("remove_rule");
+        if (removing)
+            confirm_next_removal();
         (window.get()->*command_named(command))();
-        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().size(), removing ? 2 : 1);
         QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
         QCOMPARE(MessageBox::last().title, title);
         QVERIFY2(MessageBox::last().text.contains(QStringLiteral("refused by test")), qPrintable(MessageBox::last().text));

@@ -121,13 +121,15 @@ private slots:
         QTest::addColumn<QString>("rule_type");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("index");
-        QTest::newRow("case-free match") << QStringList{"jpg", "pdf"} << "PDF" << "pdf" << 1;
-        QTest::newRow("exact match") << QStringList{"jpg", "pdf"} << "jpg" << "jpg" << 0;
-        QTest::newRow("PDF and pdf known: the first") << QStringList{"doc", "PDF", "pdf"} << "Pdf" << "PDF" << 1;
-        QTest::newRow("unknown type shows its own text") << QStringList{"pdf"} << "all" << "all" << -1;
-        QTest::newRow("unknown type, no known types") << QStringList{} << "all" << "all" << -1;
-        QTest::newRow("empty type stays empty") << QStringList{"pdf"} << "" << "" << -1;
-        QTest::newRow("a part is no match") << QStringList{"pdfx"} << "pdf" << "pdf" << -1;
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("case-free match") << QStringList{"jpg", "pdf"} << "PDF" << "pdf" << 1 << "pdf";
+        QTest::newRow("exact match") << QStringList{"jpg", "pdf"} << "jpg" << "jpg" << 0 << "jpg";
+        QTest::newRow("PDF and pdf known: the first") << QStringList{"doc", "PDF", "pdf"} << "Pdf" << "PDF" << 1 << "pdf";
+        QTest::newRow("unknown type shows its own text") << QStringList{"pdf"} << "all" << "all" << -1 << "all";
+        QTest::newRow("unknown type, no known types") << QStringList{} << "all" << "all" << -1 << "all";
+        QTest::newRow("imported with a dot") << QStringList{} << ".Deb" << ".Deb" << -1 << "deb";
+        QTest::newRow("empty type stays empty") << QStringList{"pdf"} << "" << "" << -1 << "";
+        QTest::newRow("a part is no match") << QStringList{"pdfx"} << "pdf" << "pdf" << -1 << "pdf";
     }
 
     void fileTypePreselection()
@@ -136,6 +138,7 @@ private slots:
         QFETCH(QString, rule_type);
         QFETCH(QString, shown);
         QFETCH(int, index);
+        QFETCH(QString, stored);
         add_types(types);
         const SortingRule rule = SortingRule::create(QStringLiteral("k"), rule_type, QStringLiteral("/d"), 4);
         RuleDialog dialog(rule);
@@ -144,7 +147,7 @@ private slots:
 
         dialog.saveRule();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(SortingRule::get_by_id(rule.id).file_type, shown);
+        QCOMPARE(SortingRule::get_by_id(rule.id).file_type, stored);
         QCOMPARE(known_types(), types);
     }
 
@@ -225,21 +228,28 @@ private slots:
         QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
     }
 
-    // Typed text is stored as typed, even where it begins a known type or differs only in case.
-    void typedFileTypeKeptAsTyped_data()
+    // Typed text is stored as the sorting compares it with a file's extension: without a leading
+    // dot, in lower case; neither Qt's completion nor a known type changes it otherwise.
+    void typedFileTypeStoredAsCompared_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("enter");
-        QTest::newRow("beginning of a known type, Save") << "pd" << false;
-        QTest::newRow("beginning of a known type, Enter") << "pd" << true;
-        QTest::newRow("known type in capitals, Save") << "PDF" << false;
-        QTest::newRow("known type in capitals, Enter") << "PDF" << true;
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("beginning of a known type, Save") << "pd" << false << "pd";
+        QTest::newRow("beginning of a known type, Enter") << "pd" << true << "pd";
+        QTest::newRow("known type in capitals, Save") << "PDF" << false << "pdf";
+        QTest::newRow("known type in capitals, Enter") << "PDF" << true << "pdf";
+        QTest::newRow("leading dot") << ".deb" << false << "deb";
+        QTest::newRow("leading dot and capitals, Enter") << ".DEB" << true << "deb";
+        QTest::newRow("inner dot kept") << ".Tar.gz" << false << "tar.gz";
+        QTest::newRow("all in capitals") << "ALL" << false << "all";
     }
 
-    void typedFileTypeKeptAsTyped()
+    void typedFileTypeStoredAsCompared()
     {
         QFETCH(QString, typed);
         QFETCH(bool, enter);
+        QFETCH(QString, stored);
         add_types({QStringLiteral("pdf"), QStringLiteral("jpg")});
         RuleDialog dialog;
         dialog.show();
@@ -254,8 +264,56 @@ private slots:
             button(&dialog, QStringLiteral("Save"))->click();
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(SortingRule::all().first().file_type, typed);
+        QCOMPARE(SortingRule::all().first().file_type, stored);
         QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
+    }
+
+    // A keyword that does not compile would match nothing and log an error for every file: the
+    // editor refuses it, names the engine's error and shows the forms that work.
+    void keywordMustCompile_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("error");  // empty: accepted
+        QTest::newRow("shell form") << "*.pdf" << "quantifier does not follow a repeatable item";
+        QTest::newRow("open group") << "(invoice" << "missing closing parenthesis";
+        QTest::newRow("open class") << "[0-9" << "missing terminating ] for character class";
+        QTest::newRow("any name") << "*" << "";
+        QTest::newRow("empty matches every name") << "" << "";
+        QTest::newRow("ends in .pdf") << "\\.pdf$" << "";
+        QTest::newRow("plain word") << "invoice" << "";
+        QTest::newRow("anchored") << "^inv.*" << "";
+    }
+
+    void keywordMustCompile()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QString, error);
+        const SortingRule rule = SortingRule::create(QStringLiteral("old"), QStringLiteral("pdf"), QStringLiteral("/d"), 2);
+        RuleDialog dialog(rule);
+        dialog.show();
+        dialog.keywordInput->clear();
+        QTest::keyClicks(dialog.keywordInput, keyword);
+        button(&dialog, QStringLiteral("Save"))->click();
+
+        if (error.isEmpty()) {
+            QVERIFY(MessageBox::shown().isEmpty());
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(SortingRule::get_by_id(rule.id).keyword, keyword);
+            return;
+        }
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Warning));
+        QCOMPARE(MessageBox::last().parent, &dialog);
+        QCOMPARE(MessageBox::last().title, QStringLiteral("OVRIN:PD - Add/Edit Rule"));
+        QCOMPARE(MessageBox::last().text,
+                 QStringLiteral("The keyword \"%1\" is not a valid regular expression: %2.\n\n"
+                                "The keyword is searched in the file name as a regular expression. For names "
+                                "ending in .pdf write \\.pdf$; for every file of a type write * and choose the "
+                                "type under File Type.")
+                     .arg(keyword, error));
+        QCOMPARE(dialog.keywordInput->text(), keyword);
+        QCOMPARE(SortingRule::get_by_id(rule.id).keyword, QStringLiteral("old"));
     }
 
     void fileTypePickedFromTheList()

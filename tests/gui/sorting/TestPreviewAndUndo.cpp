@@ -8,6 +8,7 @@
 #include "sorting/SortingThread.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
+#include "ui/ElidedTextDelegate.h"
 #include "ui/MessageBox.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -105,6 +107,9 @@ private slots:
         PreviewWindow *window = form->previewWindow;
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("OVRIN:PD - Preview Rules"));
+        // A long name or target is cut in the middle, so its end, the file's own name, stays in view.
+        QCOMPARE(window->table->textElideMode(), Qt::ElideMiddle);
+        QVERIFY(qobject_cast<ElidedTextDelegate *>(window->table->itemDelegate()));
         QTRY_VERIFY_WITH_TIMEOUT(!window->is_reading(), 20000);
         QCOMPARE(window->rows->rowCount(), 6);
         const QStringList rows = rows_of(*window);

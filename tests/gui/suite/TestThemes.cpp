@@ -43,44 +43,63 @@ private slots:
         lines.clear();
     }
 
-    // Filled once, in name order, and connected after filling: the start is unthemed.
+    // Filled once, in name order after "Default", and connected after filling: the start is
+    // unthemed, and the box says so.
     void boxFilledWithoutApplying()
     {
         MainForm window;
-        QCOMPARE(window.themes_combo->count(), 2);
-        QCOMPARE(window.themes_combo->itemText(0), QStringLiteral("Dark"));
-        QCOMPARE(window.themes_combo->itemText(1), QStringLiteral("Light"));
-        QCOMPARE(window.themes_combo->currentText(), QStringLiteral("Dark"));
+        QCOMPARE(window.themes_combo->count(), 3);
+        QCOMPARE(window.themes_combo->itemText(0), QStringLiteral("Default"));
+        QCOMPARE(window.themes_combo->itemText(1), QStringLiteral("Dark"));
+        QCOMPARE(window.themes_combo->itemText(2), QStringLiteral("Light"));
+        QCOMPARE(window.themes_combo->currentText(), QStringLiteral("Default"));
+        QCOMPARE(window.themes_combo->accessibleName(), QStringLiteral("Theme"));
         QCOMPARE(window.styleSheet(), QString());
         QCOMPARE(window.toolbar->widgetForAction(window.toolbar->actions().last()), window.themes_combo);
     }
 
-    // A, then B, then A again: each replaces the one before, with nothing of B left.
+    // A, then B, then A again: each replaces the one before, with nothing of B left; "Default"
+    // takes every theme away.
     void pickingThemes()
     {
         MainForm window;
-        window.themes_combo->setCurrentIndex(1);
+        window.themes_combo->setCurrentIndex(2);
         QCOMPARE(window.styleSheet(), ThemeStyle::with_contrast_rules(light()));
         QVERIFY(window.styleSheet().contains(QStringLiteral("color: #000000;")));
-        window.themes_combo->setCurrentIndex(0);
+        window.themes_combo->setCurrentIndex(1);
         QCOMPARE(window.styleSheet(), ThemeStyle::with_contrast_rules(dark()));
         QVERIFY(!window.styleSheet().contains(QStringLiteral("#FAFAFA")));
         QCOMPARE(lines.filter(QStringLiteral("theme applied")),
                  QStringList({"INFO Light theme applied.", "INFO Dark theme applied."}));
-        window.themes_combo->setCurrentIndex(0);  // the current entry again: nothing happens
+        window.themes_combo->setCurrentIndex(1);  // the current entry again: nothing happens
         QCOMPARE(lines.filter(QStringLiteral("theme applied")).size(), 2);
+        window.themes_combo->setCurrentIndex(0);
+        QCOMPARE(window.styleSheet(), QString());
+        QCOMPARE(lines.last(), QStringLiteral("INFO Default theme applied."));
     }
 
-    // Deactivated after the box was filled: reported, and the window keeps its look.
+    // Deactivated after the box was filled: reported, and the window keeps its look, which the
+    // box names again.
+    void themeGoneMeanwhile_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("after Light") << 2 << "Light";
+        QTest::newRow("unthemed") << 0 << "Default";
+    }
+
     void themeGoneMeanwhile()
     {
+        QFETCH(int, before);
+        QFETCH(QString, named);
         MainForm window;
-        window.themes_combo->setCurrentIndex(1);
+        window.themes_combo->setCurrentIndex(before);
         const QString applied = window.styleSheet();
         SuiteDatabase::open()->run(QStringLiteral("UPDATE themes SET IsActive = 0 WHERE Name = 'Dark'"));
-        window.themes_combo->setCurrentIndex(0);
+        window.themes_combo->setCurrentIndex(1);
         QCOMPARE(lines.last(), QStringLiteral("INFO Theme not found."));
         QCOMPARE(window.styleSheet(), applied);
+        QCOMPARE(window.themes_combo->currentText(), named);
     }
 
     // A theme that points at a file: applied without the reference, told in one INFO line.
@@ -91,7 +110,7 @@ private slots:
                                     + QStringLiteral(" QLabel { image: url(/etc/passwd); } QPushButton { "
                                                      "border-image: url(\"fifo\") 0; }")});
         MainForm window;
-        window.themes_combo->setCurrentIndex(1);
+        window.themes_combo->setCurrentIndex(2);
         QCOMPARE(window.styleSheet(),
                  ThemeStyle::with_contrast_rules(
                      light() + QStringLiteral(" QLabel { image: ; } QPushButton { border-image:  0; }")));
@@ -103,7 +122,8 @@ private slots:
     {
         SuiteDatabase::open()->run(QStringLiteral("DELETE FROM themes"));
         MainForm window;
-        QCOMPARE(window.themes_combo->count(), 0);
+        QCOMPARE(window.themes_combo->count(), 1);
+        QCOMPARE(window.themes_combo->currentText(), QStringLiteral("Default"));
     }
 
     // A damaged suite database leaves the box empty and the window working.
@@ -112,7 +132,7 @@ private slots:
         TestEnvironment::remove_tree(Locations::db_dir());
         TestEnvironment::write_file(Locations::suite_database_file(), QByteArray(4096, 'x'));
         MainForm window;
-        QCOMPARE(window.themes_combo->count(), 0);
+        QCOMPARE(window.themes_combo->count(), 1);
         QCOMPARE(lines.filter(QStringLiteral("ERROR Suite database: reading the theme names failed: ")).size(), 1);
         window.apply_theme(QStringLiteral("Dark"));
         QCOMPARE(window.styleSheet(), QString());
