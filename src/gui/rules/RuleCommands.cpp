@@ -71,6 +71,7 @@ void open_rule_dialog(MainForm *form, const QString &title, const std::optional<
     bool saved = false;
     run_command(form, title, [&] {
         RuleDialog dialog(rule, form);
+        dialog.setWindowModality(Qt::WindowModal);  // the tray menu stays usable
         saved = dialog.exec() == QDialog::Accepted;
     });
     if (!saved)
@@ -158,8 +159,10 @@ void MainForm::toggle_rule()
 
 void MainForm::manage_file_types()
 {
-    run_command(this, QStringLiteral("Edit File Types"), [] {
-        FileTypeDialog dialog;
+    // Over the main window, so that it opens centred there and leaves the tray menu usable.
+    run_command(this, QStringLiteral("Edit File Types"), [this] {
+        FileTypeDialog dialog(this);
+        dialog.setWindowModality(Qt::WindowModal);
         dialog.exec();
     });
 }

@@ -1,6 +1,7 @@
 #include "sorting/PreviewWindow.h"
 
 #include "core/Error.h"
+#include "ui/ScreenFit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,7 +18,9 @@ PreviewWindow::PreviewWindow(const QString &desktop_path, QWidget *parent)
     , desktop_path(desktop_path)
 {
     setWindowTitle(QStringLiteral("OVRIN:PD - Preview Rules"));
-    resize(1100, 600);
+    // Fits a small screen; Qt centres it over the main window when it opens.
+    resize(ScreenFit::fitting(QSize(1100, 600), parent));
+    setMinimumSize(600, 360);
 
     auto *layout = new QVBoxLayout(this);
     status = new QLabel;
