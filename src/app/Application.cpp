@@ -115,9 +115,16 @@ int run(int argc, char **argv)
     });
     run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);  // 6.
     SuiteDatabase::end_start_up();
-    window.show();  // 7.
+    // 7. Started at login (--tray), the program waits in the tray; a second start or the tray's
+    // Open shows the window.
+    if (!QCoreApplication::arguments().contains(QStringLiteral("--tray")))
+        window.show();
     if (quit_signals.received())
-        return 0;               // asked to end while the start-up ran
+        return 0;  // asked to end while the start-up ran
+    // Continuous sorting that was on when the program last ended goes on, now that the window
+    // that shows it exists.
+    if (Config::instance().continuous_sorting())
+        window.toggle_sorting();
     return application.exec();  // 8. the window stops a running sorting as it goes
 }
 

@@ -1,6 +1,7 @@
 # End-to-end tests: each tests/e2e/test_<name>.sh runs the real program on a display of its own
 # (see lib.sh) and is registered as e2e_<name>. Screenshots and failure logs go to build/e2e.
-foreach(name add_rule continuous_sorting one_instance preview_and_undo quit_during_import sorting_editors_and_stops
+foreach(name add_rule continuous_sorting one_instance preview_and_undo quit_during_import remembered_state
+             sorting_editors_and_stops start_in_tray tray_while_dialog windows_fit
              sorting_real_writers start_and_quit start_failure themes window_state)
   add_test(NAME e2e_${name}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_${name}.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e)

@@ -2,7 +2,7 @@
 #
 #   source "$(dirname "$0")/lib.sh"
 #   e2e_init "$1" "$2"          # the built pindle, the folder for screenshots and logs
-#   e2e_start_display           # Xvfb on a free display, openbox, trayer
+#   e2e_start_display [WxH]     # Xvfb on a free display (1280x1024 unless given), openbox, trayer
 #   e2e_start_pindle            # fresh OVRIN_ROOT and HOME; the hub points nowhere
 #   win=$(e2e_wait_window '^OVRIN:Pindle$')
 #   ...
@@ -57,7 +57,7 @@ e2e_wait_for() {
 
 e2e_start_display() {
   local display_file=$E2E_TMP/display
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >"$E2E_TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$display_file" >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   e2e_wait_for 10 test -s "$display_file" || e2e_fail "Xvfb did not start"
   export DISPLAY=:$(head -n1 "$display_file")
@@ -184,6 +184,12 @@ e2e_popup_menus() {
     fi
   done
   return $found
+}
+
+# The window's frame as the window manager placed it: "X Y WIDTH HEIGHT" of its client area.
+e2e_window_geometry() {
+  xdotool getwindowgeometry "$1" | awk '/Position:/ { split($2, p, ","); x = p[1]; y = p[2] }
+    /Geometry:/ { split($2, s, "x"); print x, y, s[1], s[2] }'
 }
 
 # Chooses an entry of the tray menu by its text as the menu shows it (e.g. "Add Rule").

@@ -1,5 +1,6 @@
 // The Log tab of the main window: the activity log, newest first.
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MoveNotifier.h"
 
 #include "core/DiagnosticLog.h"
 #include "logs/LogTableModel.h"
@@ -69,6 +70,7 @@ void MainForm::refresh_logs()
 {
     log_refresh_requested = false;  // entries written from here on ask for the next refresh
     since_log_refresh.start();
+    move_notifier->activity();
     if (!log_read) {
         if (tab_widget->currentWidget() == log_tab)
             populate_logs();  // the first read failed: this one tries again

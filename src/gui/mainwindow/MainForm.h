@@ -10,6 +10,7 @@
 
 class FolderSetupWindow;
 class LogTableModel;
+class MoveNotifier;
 class PreviewWindow;
 class QAction;
 class QComboBox;
@@ -49,6 +50,7 @@ public:
     QSystemTrayIcon *trayIcon = nullptr;
     SortingThread *sorting_thread = nullptr;
     const SorterPlugins *sorter_plugins = nullptr;  // the plug-ins loaded at start, told by each worker
+    MoveNotifier *move_notifier = nullptr;          // what continuous sorting moved while hidden
     QIcon app_icon;
     // The windows opened last; each is freed when closed, and the field then holds null.
     QPointer<ReportWindow> reportWindow;
@@ -88,8 +90,9 @@ public:
     // Start at Login (src/app)
     void start_at_login(bool on);
 
-    // Themes (src/suite)
+    // Themes (src/suite); the theme picked last is applied again at start while it is offered.
     void apply_theme(const QString &theme_name);
+    void restore_theme();
 
     // Information dialogs (src/dialogs)
     void about_show();
@@ -114,6 +117,12 @@ private:
     void setupCentralWidgets();
     void setupTrayIcon();
     QMenu *trayMenu = nullptr;
+    // The tray's Close: open dialogs answer as their Cancel does, and the program ends.
+    void close_from_tray();
+    // The window's frame as the last run left it, kept on screen; and kept for the next start.
+    void restore_geometry();
+    void save_geometry();
+    bool tray_balloon_shown = false;  // the close-to-tray balloon, once per start
 
     // Sorting (src/sorting): a new worker in sorting_thread, what its end means for the status
     // text, and the check mark and tray tooltip that say whether continuous sorting is on.

@@ -1,6 +1,7 @@
 // The theme box of the main window and the styling it applies.
 #include "mainwindow/MainForm.h"
 
+#include "core/Config.h"
 #include "core/DiagnosticLog.h"
 #include "core/Error.h"
 #include "suite/ThemeCatalogue.h"
@@ -17,8 +18,22 @@ void MainForm::setupThemeBox()
         // The window works unthemed; the box stays empty.
         DiagnosticLog::error(QStringLiteral("Suite database: reading the theme names failed: %1").arg(failure.text()));
     }
-    // Connected once filled, so that filling it applies nothing: every start begins unthemed.
+    // Connected once filled, so that filling it applies nothing; restore_theme applies the
+    // theme picked last.
     connect(themes_combo, &QComboBox::currentTextChanged, this, &MainForm::apply_theme);
+}
+
+// A theme that is no longer offered is passed over: the window starts unthemed.
+void MainForm::restore_theme()
+{
+    const QString name = Config::instance().theme();
+    const int index = name.isEmpty() ? -1 : themes_combo->findText(name);
+    if (index < 0)
+        return;
+    if (index == themes_combo->currentIndex())
+        apply_theme(name);
+    else
+        themes_combo->setCurrentIndex(index);  // applies it
 }
 
 void MainForm::apply_theme(const QString &theme_name)
@@ -44,4 +59,5 @@ void MainForm::apply_theme(const QString &theme_name)
     // The theme's sheet replaces the one before, so nothing of an earlier theme stays.
     setStyleSheet(ThemeStyle::with_contrast_rules(safe));
     DiagnosticLog::info(QStringLiteral("%1 theme applied.").arg(theme_name));
+    Config::instance().set_theme(theme_name);
 }
