@@ -4,9 +4,9 @@
 #include "core/DiagnosticLog.h"
 #include "core/Error.h"
 #include "core/Locations.h"
-#include "mainwindow/MainForm.h"
 #include "core/QuitSignals.h"
 #include "core/SingleInstance.h"
+#include "mainwindow/MainForm.h"
 #include "plugins/SorterPlugins.h"
 #include "suite/HubClient.h"
 #include "suite/ProgramInfoSync.h"
@@ -58,14 +58,19 @@ void report_start_failure(int &argc, char **argv, const QString &text)
     MessageBox::critical(nullptr, Config::instance().program_name, text);
 }
 
-// A second start: the running program shows its window, and this one ends.
-void show_running_instance(int &argc, char **argv, SingleInstance &instance)
+// A second start: the running program shows its window, and this one ends. One that does not
+// answer (stopped, hung) is told like a failed start, since the user sees nothing.
+int show_running_instance(int &argc, char **argv, SingleInstance &instance)
 {
-    const QCoreApplication application(argc, argv);  // for the local socket
-    if (instance.ask_to_show())
-        DiagnosticLog::info(QStringLiteral("Pindle is already running; its window is shown."));
-    else
-        DiagnosticLog::error(QStringLiteral("Pindle is already running but does not answer."));
+    {
+        const QCoreApplication application(argc, argv);  // for the local socket
+        if (instance.ask_to_show()) {
+            DiagnosticLog::info(QStringLiteral("Pindle is already running; its window is shown."));
+            return 0;
+        }
+    }
+    report_start_failure(argc, argv, QStringLiteral("Pindle is already running but does not answer."));
+    return 1;
 }
 
 int run(int argc, char **argv)
@@ -76,7 +81,7 @@ int run(int argc, char **argv)
     QString plugin_warning;
     switch (initialize_process(instance, &sorter_plugins, &failure, &plugin_warning)) {
     case Initialised::Failed: report_start_failure(argc, argv, failure); return 1;
-    case Initialised::AlreadyRunning: show_running_instance(argc, argv, instance); return 0;
+    case Initialised::AlreadyRunning: return show_running_instance(argc, argv, instance);
     case Initialised::Ready: break;
     }
 
@@ -110,9 +115,16 @@ int run(int argc, char **argv)
     });
     run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);  // 6.
     SuiteDatabase::end_start_up();
-    window.show();  // 7.
+    // 7. Started at login (--tray), the program waits in the tray; a second start or the tray's
+    // Open shows the window.
+    if (!QCoreApplication::arguments().contains(QStringLiteral("--tray")))
+        window.show();
     if (quit_signals.received())
-        return 0;               // asked to end while the start-up ran
+        return 0;  // asked to end while the start-up ran
+    // Continuous sorting that was on when the program last ended goes on, now that the window
+    // that shows it exists.
+    if (Config::instance().continuous_sorting())
+        window.toggle_sorting();
     return application.exec();  // 8. the window stops a running sorting as it goes
 }
 

@@ -1,8 +1,8 @@
 // Starts the real pindle binary with a fresh suite root and home.
 #include "TestEnvironment.h"
 
-#include "core/DiagnosticLog.h"
 #include "Startup.h"
+#include "core/DiagnosticLog.h"
 #include "ui/MessageBox.h"
 
 #include <QDir>
@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -172,6 +173,70 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(sandbox.file(QStringLiteral("default_path.txt"))), 20000);
         QCOMPARE(third.state(), QProcess::Running);
         stop(third);
+    }
+
+    // A lock left by a killed program in a folder that can't be written can't be taken over: the
+    // start says so, as for any folder it can't write, and ends with status 1; it does not take
+    // the lock for a running program's and claim to show its window.
+    void staleLockInReadOnlyFolder()
+    {
+        Sandbox sandbox;
+        QProcess first;
+        start(first, sandbox);
+        QByteArray first_log;
+        QTRY_VERIFY_WITH_TIMEOUT((first_log += first.readAllStandardError()).contains("Listening for later starts on"),
+                                 20000);
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(QFileInfo::exists(sandbox.file(QStringLiteral("pindle.lock"))));
+        QVERIFY(TestEnvironment::make_read_only(sandbox.program_folder()));
+
+        QProcess second;
+        start(second, sandbox);
+        const bool ended = second.waitForFinished(20000);
+        QVERIFY(TestEnvironment::make_writable(sandbox.program_folder()));
+        QVERIFY(ended);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        const QString errors = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(QRegularExpression(QStringLiteral("\\[ERROR\\] Cannot write in the folder %1: \\S")
+                                        .arg(QRegularExpression::escape(sandbox.program_folder())))
+                     .match(errors)
+                     .hasMatch(),
+                 qPrintable(errors));
+        QVERIFY2(!errors.contains(QStringLiteral("already running")), qPrintable(errors));
+    }
+
+    // A first program that is stopped (SIGSTOP) still has its socket take the request, but never
+    // shows its window: the second start says that it does not answer, and ends with status 1.
+    void stoppedFirstInstanceDoesNotAnswer()
+    {
+        Sandbox sandbox;
+        QProcess first;
+        start(first, sandbox);
+        QByteArray first_log;
+        QTRY_VERIFY_WITH_TIMEOUT((first_log += first.readAllStandardError()).contains("Listening for later starts on"),
+                                 20000);
+        QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
+
+        QProcess second;
+        start(second, sandbox);
+        const bool ended = second.waitForFinished(20000);
+        ::kill(pid_t(first.processId()), SIGCONT);
+        QVERIFY(ended);
+        QCOMPARE(second.exitCode(), 1);
+        const QString errors = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("[ERROR] Pindle is already running but does not answer.")),
+                 qPrintable(errors));
+        QVERIFY2(!errors.contains(QStringLiteral("its window is shown")), qPrintable(errors));
+
+        // Running again, it answers the next start.
+        QProcess third;
+        start(third, sandbox);
+        QVERIFY(third.waitForFinished(20000));
+        QCOMPARE(third.exitCode(), 0);
+        QVERIFY(third.readAllStandardError().contains("[INFO] Pindle is already running; its window is shown."));
+        stop(first);
     }
 
     // A failed step ends start-up at once with status 1 and a line that names the file and the

@@ -2,7 +2,7 @@
 #
 #   source "$(dirname "$0")/lib.sh"
 #   e2e_init "$1" "$2"          # the built pindle, the folder for screenshots and logs
-#   e2e_start_display           # Xvfb on a free display, openbox, trayer
+#   e2e_start_display [WxH]     # Xvfb on a free display (1280x1024 unless given), openbox, trayer
 #   e2e_start_pindle            # fresh OVRIN_ROOT and HOME; the hub points nowhere
 #   win=$(e2e_wait_window '^OVRIN:Pindle$')
 #   ...
@@ -185,6 +185,12 @@ e2e_popup_menus() {
     fi
   done
   return $found
+}
+
+# The window's frame as the window manager placed it: "X Y WIDTH HEIGHT" of its client area.
+e2e_window_geometry() {
+  xdotool getwindowgeometry "$1" | awk '/Position:/ { split($2, p, ","); x = p[1]; y = p[2] }
+    /Geometry:/ { split($2, s, "x"); print x, y, s[1], s[2] }'
 }
 
 # Chooses an entry of the tray menu by its text as the menu shows it (e.g. "Add Rule").

@@ -3,18 +3,26 @@
 #include "core/DiagnosticLog.h"
 #include "core/Locations.h"
 
+#include <QDir>
 #include <QMutex>
 #include <QSet>
 #include <QSettings>
 
 namespace {
-QVariant setting(const QString &key, const QVariant &fallback)
+void use_utf8(QSettings &settings)
 {
-    QSettings settings(Locations::settings_file(), QSettings::IniFormat);
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     // Qt 6 reads INI files as UTF-8 only; Qt 5 would take each byte for a Latin-1 character.
     settings.setIniCodec("UTF-8");
+#else
+    Q_UNUSED(settings);
 #endif
+}
+
+QVariant setting(const QString &key, const QVariant &fallback)
+{
+    QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+    use_utf8(settings);
     return settings.value(key, fallback);
 }
 }  // namespace
@@ -50,6 +58,77 @@ int Config::whole_number(const QString &key, int fallback, int lowest, int highe
                                  .arg(fallback));
     }
     return fallback;
+}
+
+void Config::store(const QList<QPair<QString, QVariant>> &values)
+{
+    QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+    use_utf8(settings);
+    for (const auto &[key, value] : values)
+        settings.setValue(key, value);
+    settings.sync();
+    static bool reported = false;
+    if (settings.status() != QSettings::NoError && !reported) {
+        reported = true;
+        DiagnosticLog::error(QStringLiteral("Cannot write the settings file %1; what this run changes is not kept.")
+                                 .arg(QDir::toNativeSeparators(Locations::settings_file())));
+    }
+}
+
+// "true" or "false" in any case; anything else is the fallback.
+bool Config::flag(const QString &key, bool fallback) const
+{
+    const QString text = value(key, QString()).trimmed().toLower();
+    if (text == QLatin1String("true"))
+        return true;
+    if (text == QLatin1String("false"))
+        return false;
+    return fallback;
+}
+
+bool Config::notify_moves() const
+{
+    return flag(QStringLiteral("notify/moves"), true);
+}
+
+bool Config::continuous_sorting() const
+{
+    return flag(QStringLiteral("sorting/continuous"), false);
+}
+void Config::set_continuous_sorting(bool on)
+{
+    store({{QStringLiteral("sorting/continuous"), on ? QStringLiteral("true") : QStringLiteral("false")}});
+}
+
+QString Config::theme() const
+{
+    return value(QStringLiteral("appearance/theme"), QString());
+}
+void Config::set_theme(const QString &name)
+{
+    store({{QStringLiteral("appearance/theme"), name}});
+}
+
+QRect Config::window_geometry() const
+{
+    int numbers[4];
+    const char *keys[] = {"window/x", "window/y", "window/width", "window/height"};
+    for (int i = 0; i < 4; ++i) {
+        bool valid = false;
+        numbers[i] = value(QLatin1String(keys[i]), QString()).trimmed().toInt(&valid);
+        if (!valid)
+            return QRect();
+    }
+    if (numbers[2] <= 0 || numbers[3] <= 0)
+        return QRect();
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+void Config::set_window_geometry(const QRect &geometry)
+{
+    store({{QStringLiteral("window/x"), geometry.x()},
+           {QStringLiteral("window/y"), geometry.y()},
+           {QStringLiteral("window/width"), geometry.width()},
+           {QStringLiteral("window/height"), geometry.height()}});
 }
 
 QString Config::hub_host() const

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 // The program's identity, its build-time mode flags, and the settings kept in pindle.ini in
 // the program folder. Tests may change the mode flags on the instance.
@@ -28,6 +30,20 @@ public:
     int settle_ms() const;                // quiet time before a watched file is sorted
     QStringList ignore_patterns() const;  // names never sorted: partial downloads, lock files
 
+    // [notify]
+    bool notify_moves() const;  // tray notifications of what continuous sorting moved
+
+    // What the last run left for the next start: whether continuous sorting was on ([sorting]
+    // continuous), the theme picked last ([appearance] theme) and the main window's frame
+    // ([window] x, y, width, height; a null rect when none is stored). Written as they change; a
+    // settings file that can't be written is told once.
+    bool continuous_sorting() const;
+    void set_continuous_sorting(bool on);
+    QString theme() const;
+    void set_theme(const QString &name);
+    QRect window_geometry() const;
+    void set_window_geometry(const QRect &geometry);
+
     // [links]
     QString website() const;
     QString donate() const;
@@ -36,6 +52,8 @@ public:
 
 private:
     QString value(const QString &key, const QString &fallback) const;
+    void store(const QList<QPair<QString, QVariant>> &values);
+    bool flag(const QString &key, bool fallback) const;
     // The whole number under `key` when it lies in [lowest, highest]; otherwise the fallback, and
     // one ERROR line naming the setting.
     int whole_number(const QString &key, int fallback, int lowest, int highest) const;

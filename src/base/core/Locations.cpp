@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -79,8 +80,47 @@ QString user_profile()
 #endif
 }
 
+#ifndef Q_OS_WIN
+namespace {
+// The desktop that the XDG user-dirs file names ("$HOME/Schreibtisch" or an absolute path), or
+// an empty text when it names none that can be used. The file is written by xdg-user-dirs as
+// shell assignments; only the two forms it writes are valid there.
+QString xdg_desktop_folder(const QString &home)
+{
+    QString config = environment("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(config))
+        config = join(home, QStringLiteral(".config"));
+    QFile file(join(config, QStringLiteral("user-dirs.dirs")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QString folder;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.startsWith(QLatin1String("XDG_DESKTOP_DIR=")))
+            continue;
+        QString value = line.mid(int(qstrlen("XDG_DESKTOP_DIR=")));
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        if (value == QLatin1String("$HOME") || value.startsWith(QLatin1String("$HOME/")))
+            folder = QDir::cleanPath(home + value.mid(5));
+        else if (value.startsWith(QLatin1Char('/')))
+            folder = QDir::cleanPath(value);
+        else
+            folder.clear();  // a relative path names no folder; the last assignment counts, as in a shell
+    }
+    return folder;
+}
+}  // namespace
+#endif
+
 QString desktop_folder()
 {
+#ifndef Q_OS_WIN
+    // A localised desktop (~/Schreibtisch) is where the user's files land.
+    const QString xdg = xdg_desktop_folder(user_profile());
+    if (!xdg.isEmpty())
+        return xdg;
+#endif
     return join(user_profile(), QStringLiteral("Desktop"));
 }
 

@@ -17,7 +17,8 @@ QString settings_file();
 QString suite_database_file();  // DB_PATH
 
 // The user's home (USERPROFILE on Windows; USERPROFILE if set, else HOME elsewhere) and the
-// Desktop folder below it, joined by the system's separator.
+// Desktop folder: on Windows the home joined with "Desktop"; elsewhere the XDG desktop folder
+// (XDG_DESKTOP_DIR of user-dirs.dirs), or the home joined with "Desktop" when none is named.
 QString user_profile();
 QString desktop_folder();
 

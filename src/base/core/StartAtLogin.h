@@ -4,7 +4,7 @@
 
 // Whether the desktop starts Pindle when the user logs in: an autostart entry on Linux
 // ($XDG_CONFIG_HOME/autostart, by default ~/.config/autostart), the per-user Run key on Windows.
-// The program itself is what is started.
+// The program itself is what is started, with --tray: at login it waits in the tray unseen.
 namespace StartAtLogin {
 
 // What is really there now, whoever put it there.

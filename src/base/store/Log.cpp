@@ -85,6 +85,11 @@ QVector<Log> Log::all()
     return select(QStringLiteral("ORDER BY \"id\""));
 }
 
+QVector<Log> Log::titled_after(const QString &title, qint64 id)
+{
+    return select(QStringLiteral("WHERE \"id\" > ? AND \"title\" = ? ORDER BY \"id\""), {id, title});
+}
+
 QVector<Log::DayEntry> Log::page(const Range &range, const Log *from, Side side, int offset, int limit)
 {
     QString where = condition(range);

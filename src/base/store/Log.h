@@ -31,6 +31,8 @@ struct Log
     static Log create(const QString &title, const QString &message, qint64 file_size = 0,
                       const DateTime &timestamp = DateTime::now());
     static QVector<Log> all();  // ascending id
+    // The entries with this title written after this id, ascending id.
+    static QVector<Log> titled_after(const QString &title, qint64 id);
     // Many entries created at once, all or none (an import): add() the insert_values() of each in
     // order, then store(). Throws DatabaseError.
     static StagedInsert create_many();

@@ -14,7 +14,6 @@ AboutDialog::AboutDialog(QWidget *parent)
     setWindowTitle(QStringLiteral("OVRIN:PD - About Us"));
     // The dialog carries no icon of its own; the title bar shows what the platform chooses.
     setWindowIcon(QIcon());
-    setGeometry(100, 100, 500, 400);
     setFixedSize(500, 400);
     setStyleSheet(
         QStringLiteral("QLabel { font-size: 10pt; margin-bottom: 10px; }"

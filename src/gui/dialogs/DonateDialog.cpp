@@ -13,7 +13,6 @@ DonateDialog::DonateDialog(QWidget *parent)
     setWindowTitle(QStringLiteral("OVRIN:PD - Donate"));
     // No icon of its own, as in the About dialog.
     setWindowIcon(QIcon());
-    setGeometry(100, 100, 450, 400);
     setFixedSize(450, 400);
     setStyleSheet(
         QStringLiteral("QLabel { font-size: 10pt; margin-bottom: 5px; }"

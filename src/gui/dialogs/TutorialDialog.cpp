@@ -13,7 +13,6 @@ TutorialDialog::TutorialDialog(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("OVRIN:PD - Tutorial"));
     setWindowIcon(QIcon(Locations::app_icon_file()));
-    setGeometry(100, 100, 500, 500);
     setFixedSize(500, 500);
 
     auto *layout = new QVBoxLayout(this);

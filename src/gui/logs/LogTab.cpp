@@ -1,5 +1,6 @@
 // The Log tab of the main window: the activity log, newest first.
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MoveNotifier.h"
 
 #include "core/DiagnosticLog.h"
 #include "logs/LogTableModel.h"
@@ -62,6 +63,7 @@ void MainForm::populate_logs()
 void MainForm::refresh_logs()
 {
     since_log_refresh.start();
+    move_notifier->activity();
     if (!log_read) {
         if (tab_widget->currentWidget() == log_tab)
             populate_logs();  // the first read failed: this one tries again

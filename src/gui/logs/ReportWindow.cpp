@@ -6,6 +6,7 @@
 #include "store/DatabaseError.h"
 #include "ui/ElidedTextDelegate.h"
 #include "ui/RunCommand.h"
+#include "ui/ScreenFit.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -30,7 +31,9 @@ ReportWindow::ReportWindow(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(window_title);
-    setGeometry(100, 100, 1200, 700);
+    // Fits a small screen; Qt centres it over the main window when it opens.
+    resize(ScreenFit::fitting(QSize(1200, 700), parent));
+    setMinimumSize(600, 360);
 
     auto *layout = new QVBoxLayout(this);
     searchField = new QLineEdit;

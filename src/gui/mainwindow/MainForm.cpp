@@ -3,13 +3,16 @@
 #include "core/Config.h"
 #include "core/Locations.h"
 #include "core/StartAtLogin.h"
+#include "mainwindow/MoveNotifier.h"
 #include "sorting/SortingThread.h"
 #include "store/DefaultPath.h"
+#include "ui/ScreenFit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -68,12 +71,15 @@ MainForm::MainForm(QWidget *parent)
     show_sorting_state();
     populate_rules();
     centerWindow();
+    restore_geometry();
     connect(this, &MainForm::logs_updated_signal, this, &MainForm::request_logs_refresh);
     app_icon = QIcon(Locations::resource_path(QStringLiteral("app_icon.ico")));
+    restore_theme();
 }
 
 MainForm::~MainForm()
 {
+    save_geometry();
     stop_undo();
     delete sorting_thread;  // stops a running worker and waits for it to end
 }
@@ -83,6 +89,8 @@ void MainForm::initUI()
     setWindowIcon(QIcon(Locations::app_icon_file()));
     setWindowTitle(Config::instance().program_name);
     setGeometry(600, 600, 850, 600);
+    // Small enough for a 1024 x 768 screen, large enough that the tables' headers stay whole.
+    setMinimumSize(640, 400);
 
     statusbar = new QStatusBar(this);
     setStatusBar(statusbar);
@@ -168,7 +176,7 @@ void MainForm::createActions()
     actions.exit->setShortcutContext(Qt::WindowShortcut);
     connect(actions.exit, &QAction::triggered, qApp, quit);
     actions.close = new QAction(QStringLiteral("Close"), this);
-    connect(actions.close, &QAction::triggered, qApp, quit);
+    connect(actions.close, &QAction::triggered, this, &MainForm::close_from_tray);
     actions.start_at_login = new QAction(QStringLiteral("Start at Login"), this);
     actions.start_at_login->setCheckable(true);
     connect(actions.start_at_login, &QAction::triggered, this, &MainForm::start_at_login);
@@ -247,6 +255,39 @@ void MainForm::setupTrayIcon()
     connect(trayIcon, &QSystemTrayIcon::activated, this, &MainForm::onTrayIconActivated);
     trayIcon->setContextMenu(trayMenu);
     trayIcon->show();
+    move_notifier = new MoveNotifier(
+        trayIcon, [this] { return isHidden() && actions.toggle_sorting->isChecked(); }, this);
+}
+
+// The dialogs are modal to the main window alone, so the tray menu opens while one is open; each
+// is rejected, and the command that opened it ends as after its Cancel, once the event loops have
+// returned.
+void MainForm::close_from_tray()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
+    QCoreApplication::exit(0);
+}
+
+void MainForm::restore_geometry()
+{
+    const QRect stored = Config::instance().window_geometry();
+    if (stored.isNull())
+        return;
+    resize(stored.size().expandedTo(minimumSize()));
+    move(stored.topLeft());
+    // A screen that is gone or smaller now must not hide the window.
+    ScreenFit::keep_on_screen(this);
+}
+
+// Only a window that the user has seen has a place worth keeping.
+void MainForm::save_geometry()
+{
+    if (isVisible())
+        Config::instance().set_window_geometry(QRect(pos(), size()));
 }
 
 void MainForm::centerWindow()
@@ -261,7 +302,12 @@ void MainForm::centerWindow()
 void MainForm::closeEvent(QCloseEvent *event)
 {
     event->ignore();
+    save_geometry();
     hide();
+    // Told once per start: after that the user knows where the window goes.
+    if (tray_balloon_shown)
+        return;
+    tray_balloon_shown = true;
     trayIcon->showMessage(Config::instance().program_name,
                           QStringLiteral("Pindle is running in System Tray.  Click icon to open program."), app_icon);
 }

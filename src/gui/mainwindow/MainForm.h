@@ -14,6 +14,7 @@
 
 class FolderSetupWindow;
 class LogTableModel;
+class MoveNotifier;
 class PreviewWindow;
 class QAction;
 class QComboBox;
@@ -53,6 +54,7 @@ public:
     QSystemTrayIcon *trayIcon = nullptr;
     SortingThread *sorting_thread = nullptr;
     const SorterPlugins *sorter_plugins = nullptr;  // the plug-ins loaded at start, told by each worker
+    MoveNotifier *move_notifier = nullptr;          // what continuous sorting moved while hidden
     QIcon app_icon;
     // The windows opened last; each is freed when closed, and the field then holds null.
     QPointer<ReportWindow> reportWindow;
@@ -96,9 +98,10 @@ public:
     // Start at Login (src/app)
     void start_at_login(bool on);
 
-    // Themes (src/suite)
+    // Themes (src/suite); the theme picked last is applied again at start while it is offered.
     // Whether the theme was found and applied; otherwise the window keeps its look.
     bool apply_theme(const QString &theme_name);
+    void restore_theme();
 
     // Information dialogs (src/dialogs)
     void about_show();
@@ -124,6 +127,12 @@ private:
     void setupTrayIcon();
     QMenu *trayMenu = nullptr;
     int applied_theme_index = 0;  // the theme box's entry whose look the window has
+    // The tray's Close: open dialogs answer as their Cancel does, and the program ends.
+    void close_from_tray();
+    // The window's frame as the last run left it, kept on screen; and kept for the next start.
+    void restore_geometry();
+    void save_geometry();
+    bool tray_balloon_shown = false;  // the close-to-tray balloon, once per start
 
     // Sorting (src/sorting): a new worker in sorting_thread, what its end means for the status
     // text, and the check mark and tray tooltip that say whether continuous sorting is on.

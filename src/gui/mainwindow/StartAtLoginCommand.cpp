@@ -5,6 +5,7 @@
 #include "ui/MessageBox.h"
 
 #include <QAction>
+#include <QStatusBar>
 
 void MainForm::start_at_login(bool on)
 {
@@ -12,5 +13,11 @@ void MainForm::start_at_login(bool on)
     if (!StartAtLogin::set_enabled(on, &error))
         MessageBox::warning(this, QStringLiteral("Start at Login"),
                             QStringLiteral("Pindle could not change whether it starts at login: %1").arg(error));
-    actions.start_at_login->setChecked(StartAtLogin::enabled());
+    const bool enabled = StartAtLogin::enabled();
+    actions.start_at_login->setChecked(enabled);
+    // Said once, where the user looks after ticking the entry.
+    if (error.isEmpty())
+        statusBar()->showMessage(enabled ? QStringLiteral("Pindle will start in the tray when you log in.")
+                                         : QStringLiteral("Pindle will not start when you log in."),
+                                 10000);
 }

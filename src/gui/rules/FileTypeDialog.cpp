@@ -8,13 +8,16 @@
 #include "ui/InputDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/RunCommand.h"
+#include "ui/ScreenFit.h"
 
 #include <QHeaderView>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 FileTypeDialog::FileTypeDialog(QWidget *parent)
     : QDialog(parent)
@@ -22,7 +25,16 @@ FileTypeDialog::FileTypeDialog(QWidget *parent)
     setWindowIcon(QIcon(Locations::app_icon_file()));
     setWindowTitle(QStringLiteral("OVRIN:PD - Edit File Types"));
 
+    // Tall enough to show a good part of a long list; the search finds the rest.
+    resize(ScreenFit::fitting(QSize(360, 560), parent));
+    setMinimumSize(280, 320);
+
     auto *layout = new QVBoxLayout(this);
+    searchField = new QLineEdit;
+    searchField->setPlaceholderText(QStringLiteral("Search file types..."));
+    searchField->setClearButtonEnabled(true);
+    connect(searchField, &QLineEdit::textChanged, this, &FileTypeDialog::filterFileTypes);
+    layout->addWidget(searchField);
     fileTypeList = new QTableWidget(0, 1);
     fileTypeList->setHorizontalHeaderLabels({QStringLiteral("File Type")});
     fileTypeList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -46,6 +58,20 @@ void FileTypeDialog::populateFileTypes()
     fileTypeList->setRowCount(types.size());
     for (int row = 0; row < types.size(); ++row)
         fileTypeList->setItem(row, 0, new QTableWidgetItem(types[row].file_type));
+    filterFileTypes(searchField->text());
+}
+
+// Shows the types that contain the text, in any case; a hidden type leaves the selection, so that
+// Remove Selected removes only what the user sees.
+void FileTypeDialog::filterFileTypes(const QString &text)
+{
+    for (int row = 0; row < fileTypeList->rowCount(); ++row) {
+        const QTableWidgetItem *item = fileTypeList->item(row, 0);
+        const bool hidden = !text.isEmpty() && !(item && item->text().contains(text, Qt::CaseInsensitive));
+        fileTypeList->setRowHidden(row, hidden);
+        if (hidden && item)
+            fileTypeList->item(row, 0)->setSelected(false);
+    }
 }
 
 void FileTypeDialog::addFileType()
@@ -73,7 +99,12 @@ void FileTypeDialog::addFileType()
 
 void FileTypeDialog::removeSelectedFileType()
 {
-    const QList<QTableWidgetItem *> selected = fileTypeList->selectedItems();
+    // A type that the search hides is not removed, even when Select All took it.
+    QList<QTableWidgetItem *> selected = fileTypeList->selectedItems();
+    selected.erase(
+        std::remove_if(selected.begin(), selected.end(),
+                       [this](const QTableWidgetItem *item) { return fileTypeList->isRowHidden(item->row()); }),
+        selected.end());
     if (selected.isEmpty()) {
         MessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("No file type selected."));
         return;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLineEdit;
 class QTableWidget;
 
 // Lists the known file types, the choices of the rule editor's file-type box, and adds and
@@ -14,9 +15,11 @@ public:
     // Reads the known file types; throws DatabaseError when they can't be read.
     explicit FileTypeDialog(QWidget *parent = nullptr);
 
+    QLineEdit *searchField = nullptr;
     QTableWidget *fileTypeList = nullptr;
 
     void populateFileTypes();
+    void filterFileTypes(const QString &text);
     void addFileType();
     void removeSelectedFileType();
 };

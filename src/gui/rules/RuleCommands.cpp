@@ -71,6 +71,7 @@ void open_rule_dialog(MainForm *form, const QString &title, const std::optional<
     std::optional<qint64> saved;
     run_command(form, title, [&] {
         RuleDialog dialog(rule, form);
+        dialog.setWindowModality(Qt::WindowModal);  // the tray menu stays usable
         if (dialog.exec() == QDialog::Accepted)
             saved = dialog.rule->id;
     });
@@ -170,8 +171,10 @@ void MainForm::toggle_rule()
 
 void MainForm::manage_file_types()
 {
-    run_command(this, QStringLiteral("Edit File Types"), [] {
-        FileTypeDialog dialog;
+    // Over the main window, so that it opens centred there and leaves the tray menu usable.
+    run_command(this, QStringLiteral("Edit File Types"), [this] {
+        FileTypeDialog dialog(this);
+        dialog.setWindowModality(Qt::WindowModal);
         dialog.exec();
     });
 }

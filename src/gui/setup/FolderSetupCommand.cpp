@@ -2,6 +2,7 @@
 #include "mainwindow/MainForm.h"
 #include "setup/FolderSetupWindow.h"
 #include "ui/RunCommand.h"
+#include "ui/ScreenFit.h"
 
 void MainForm::show_folder_setup_window()
 {
@@ -14,5 +15,7 @@ void MainForm::show_folder_setup_window()
     // Each use opens a new guide; an earlier one stays open. A closed guide is freed.
     window->setAttribute(Qt::WA_DeleteOnClose);
     folder_setup_window = window;
+    // A window of its own, so Qt places it nowhere in particular: over the main window.
+    ScreenFit::centre(window, this);
     window->show();
 }

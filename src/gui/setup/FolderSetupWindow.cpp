@@ -95,7 +95,8 @@ void FolderSetupWindow::initUI()
 {
     setWindowTitle(QStringLiteral("OVRIN:PD - Folder Setup Guide"));
     setWindowIcon(QIcon(Locations::app_icon_file()));
-    setGeometry(100, 100, 600, 400);
+    resize(600, 400);
+    setMinimumSize(480, 320);
 
     auto *layout = new QVBoxLayout(this);
     tabs = new QTabWidget;

@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "ui/ElidedTextDelegate.h"
+#include "ui/ScreenFit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,7 +19,9 @@ PreviewWindow::PreviewWindow(const QString &desktop_path, QWidget *parent)
     , desktop_path(desktop_path)
 {
     setWindowTitle(QStringLiteral("OVRIN:PD - Preview Rules"));
-    resize(1100, 600);
+    // Fits a small screen; Qt centres it over the main window when it opens.
+    resize(ScreenFit::fitting(QSize(1100, 600), parent));
+    setMinimumSize(600, 360);
 
     auto *layout = new QVBoxLayout(this);
     status = new QLabel;

@@ -3,6 +3,7 @@
 
 #include "core/Config.h"
 #include "core/DiagnosticLog.h"
+#include "mainwindow/MoveNotifier.h"
 #include "sorting/SortingThread.h"
 #include "ui/MessageBox.h"
 
@@ -25,10 +26,13 @@ bool sorting_continuously(const SortingThread *worker)
 void MainForm::toggle_sorting()
 {
     if (is_running(sorting_thread)) {
+        Config::instance().set_continuous_sorting(false);
         sorting_thread->stop();
         statusLabel->setText(QStringLiteral("Sorting stopped"));
         DiagnosticLog::debug(QStringLiteral("Sorting Stopped"));
     } else {
+        Config::instance().set_continuous_sorting(true);
+        move_notifier->begin(desktop_path);
         start_worker(false);
         statusLabel->setText(QStringLiteral("Sorting started"));
         DiagnosticLog::debug(QStringLiteral("Sorting Started"));

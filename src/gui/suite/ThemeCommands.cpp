@@ -1,6 +1,7 @@
 // The theme box of the main window and the styling it applies.
 #include "mainwindow/MainForm.h"
 
+#include "core/Config.h"
 #include "core/DiagnosticLog.h"
 #include "core/Error.h"
 #include "suite/ThemeCatalogue.h"
@@ -25,12 +26,14 @@ void MainForm::setupThemeBox()
         // The window works unthemed; the box offers only the default.
         DiagnosticLog::error(QStringLiteral("Suite database: reading the theme names failed: %1").arg(failure.text()));
     }
-    // Connected once filled, so that filling it applies nothing: every start begins unthemed. The
-    // box always names the look the window has: a theme that can't be applied puts it back.
+    // Connected once filled, so that filling it applies nothing; restore_theme applies the theme
+    // picked last. The box always names the look the window has: a theme that can't be applied
+    // puts it back.
     connect(themes_combo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
         bool applied = true;
         if (index == 0) {
             setStyleSheet(QString());
+            Config::instance().set_theme(QString());
             DiagnosticLog::info(QStringLiteral("%1 theme applied.").arg(themes_combo->itemText(0)));
         } else {
             applied = apply_theme(themes_combo->itemText(index));
@@ -42,6 +45,15 @@ void MainForm::setupThemeBox()
         const QSignalBlocker quiet(themes_combo);
         themes_combo->setCurrentIndex(applied_theme_index);
     });
+}
+
+// A theme that is no longer offered is passed over: the window starts unthemed.
+void MainForm::restore_theme()
+{
+    const QString name = Config::instance().theme();
+    const int index = name.isEmpty() ? -1 : themes_combo->findText(name);
+    if (index > 0)
+        themes_combo->setCurrentIndex(index);  // applies it
 }
 
 bool MainForm::apply_theme(const QString &theme_name)
@@ -67,5 +79,6 @@ bool MainForm::apply_theme(const QString &theme_name)
     // The theme's sheet replaces the one before, so nothing of an earlier theme stays.
     setStyleSheet(ThemeStyle::with_contrast_rules(safe));
     DiagnosticLog::info(QStringLiteral("%1 theme applied.").arg(theme_name));
+    Config::instance().set_theme(theme_name);
     return true;
 }

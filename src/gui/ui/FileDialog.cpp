@@ -3,6 +3,25 @@
 #include <QFileDialog>
 
 namespace {
+// The file dialog as Qt's own static functions make it, but modal to its window alone, so that
+// the tray menu stays usable while it is open.
+QString ask(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+            QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+}  // namespace
+
+namespace {
 bool testing_mode = false;
 QList<QString> next_results;
 QList<FileDialog::Request> recorded;
@@ -22,7 +41,7 @@ QString FileDialog::getExistingDirectory(QWidget *parent, const QString &caption
     QString result;
     if (answer(Request{Kind::ExistingDirectory, parent, caption, dir, {}}, &result))
         return result;
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return ask(parent, caption, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen);
 }
 
 QString FileDialog::getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
@@ -30,7 +49,7 @@ QString FileDialog::getSaveFileName(QWidget *parent, const QString &caption, con
     QString result;
     if (answer(Request{Kind::SaveFile, parent, caption, dir, filter}, &result))
         return result;
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return ask(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave);
 }
 
 QString FileDialog::getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
@@ -38,7 +57,7 @@ QString FileDialog::getOpenFileName(QWidget *parent, const QString &caption, con
     QString result;
     if (answer(Request{Kind::OpenFile, parent, caption, dir, filter}, &result))
         return result;
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return ask(parent, caption, dir, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
 }
 
 void FileDialog::setTesting(bool testing)

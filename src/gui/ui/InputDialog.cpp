@@ -11,8 +11,15 @@ QList<InputDialog::Request> recorded;
 
 QString InputDialog::getText(QWidget *parent, const QString &title, const QString &label, bool *ok)
 {
-    if (!testing_mode)
-        return QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), ok);
+    if (!testing_mode) {
+        // Modal to its window alone, so that the tray menu stays usable while it is open.
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(title);
+        dialog.setLabelText(label);
+        dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+        *ok = dialog.exec() == QDialog::Accepted;
+        return *ok ? dialog.textValue() : QString();
+    }
     recorded.append(Request{parent, title, label});
     const auto result = next_results.isEmpty() ? std::make_pair(QString(), false) : next_results.takeFirst();
     *ok = result.second;

@@ -38,13 +38,15 @@ QMessageBox::StandardButton MessageBox::show(Kind kind, QWidget *parent, const Q
             return next_answers.takeFirst();
         return default_button != QMessageBox::NoButton ? default_button : QMessageBox::Ok;
     }
-    switch (kind) {
-    case Kind::Information: return QMessageBox::information(parent, title, text, buttons, default_button);
-    case Kind::Warning: return QMessageBox::warning(parent, title, text, buttons, default_button);
-    case Kind::Critical: return QMessageBox::critical(parent, title, text, buttons, default_button);
-    case Kind::Question: return QMessageBox::question(parent, title, text, buttons, default_button);
-    }
-    return QMessageBox::NoButton;
+    const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical,
+                                       QMessageBox::Question};
+    QMessageBox box(icons[int(kind)], title, text, buttons, parent);
+    box.setDefaultButton(default_button);
+    // Modal to its window alone: the tray menu stays usable, and its Close can end the program.
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    // Closed without a button (the program is quitting): no answer, which no caller takes for Yes.
+    return box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::NoButton;
 }
 
 void MessageBox::setTesting(bool testing)

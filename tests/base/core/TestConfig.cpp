@@ -15,6 +15,17 @@ class TestConfig : public QObject
 
     TestEnvironment environment;
 
+    // QSettings keeps a file it has read while its size and time stay the same, and two rows may
+    // write files of one size within one millisecond.
+    static void touch_settings()
+    {
+        static int rows_written = 0;
+        QFile written(Locations::settings_file());
+        QVERIFY(written.open(QIODevice::ReadWrite));
+        QVERIFY(written.setFileTime(QDateTime::currentDateTime().addSecs(++rows_written),
+                                    QFileDevice::FileModificationTime));
+    }
+
 private slots:
     // The file is UTF-8, as editors write it; quoted values and lists read the same way.
     void settingsFileIsUtf8()
@@ -27,6 +38,74 @@ private slots:
         QCOMPARE(Config::instance().support_email(), QStringLiteral("s\u00f8ren@example.com"));
         QCOMPARE(Config::instance().ignore_patterns(),
                  QStringList({QStringLiteral("\u00e9bauche*"), QStringLiteral("~\u20ac*")}));
+    }
+
+    // What one run leaves for the next reads back as it was written, beside the user's own
+    // settings; nothing stored reads as nothing to restore.
+    void rememberedState()
+    {
+        TestEnvironment::write_file(Locations::settings_file(), "[hub]\nhost=h.example\n[notify]\nmoves=false\n");
+        touch_settings();
+        Config &config = Config::instance();
+        QVERIFY(!config.continuous_sorting());
+        QVERIFY(config.theme().isEmpty());
+        QVERIFY(config.window_geometry().isNull());
+
+        config.set_continuous_sorting(true);
+        config.set_theme(QStringLiteral("D\u00e4mmerung"));
+        config.set_window_geometry(QRect(-20, 30, 900, 650));
+        QVERIFY(config.continuous_sorting());
+        QCOMPARE(config.theme(), QStringLiteral("D\u00e4mmerung"));
+        QCOMPARE(config.window_geometry(), QRect(-20, 30, 900, 650));
+        QCOMPARE(config.hub_host(), QStringLiteral("h.example"));
+        QVERIFY(!config.notify_moves());
+        const QByteArray file = TestEnvironment::read_file(Locations::settings_file());
+        QVERIFY2(file.contains("[sorting]\ncontinuous=true\n"), file);
+        QVERIFY2(file.contains("theme=D\xc3\xa4mmerung\n"), file);
+        config.set_continuous_sorting(false);
+        QVERIFY(!config.continuous_sorting());
+    }
+
+    // On unless switched off; a value that is no flag keeps it on.
+    void notifyMoves_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("missing") << QByteArray("[hub]\nhost=h\n") << true;
+        QTest::newRow("false") << QByteArray("[notify]\nmoves=false\n") << false;
+        QTest::newRow("FALSE") << QByteArray("[notify]\nmoves = FALSE\n") << false;
+        QTest::newRow("true") << QByteArray("[notify]\nmoves=true\n") << true;
+        QTest::newRow("not a flag") << QByteArray("[notify]\nmoves=maybe\n") << true;
+    }
+
+    void notifyMoves()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, on);
+        TestEnvironment::write_file(Locations::settings_file(), settings);
+        touch_settings();
+        QCOMPARE(Config::instance().notify_moves(), on);
+    }
+
+    // A window frame that is not four whole numbers with a size is none.
+    void windowGeometry_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("whole") << QByteArray("[window]\nx=10\ny=-5\nwidth=800\nheight=600\n")
+                               << QRect(10, -5, 800, 600);
+        QTest::newRow("no height") << QByteArray("[window]\nx=10\ny=5\nwidth=800\n") << QRect();
+        QTest::newRow("not a number") << QByteArray("[window]\nx=a\ny=5\nwidth=800\nheight=600\n") << QRect();
+        QTest::newRow("no size") << QByteArray("[window]\nx=1\ny=5\nwidth=0\nheight=600\n") << QRect();
+    }
+
+    void windowGeometry()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QRect, geometry);
+        TestEnvironment::write_file(Locations::settings_file(), settings);
+        touch_settings();
+        QCOMPARE(Config::instance().window_geometry(), geometry);
     }
 
     // A time that is not a whole number in its range is told once, naming the setting, and the
@@ -73,14 +152,7 @@ private slots:
         const QString name = key.section(QLatin1Char('/'), 1);
         TestEnvironment::write_file(Locations::settings_file(),
                                     QStringLiteral("[%1]\n%2=%3\n").arg(section, name, text).toUtf8());
-        // QSettings keeps a file it has read while its size and time stay the same, and two rows
-        // may write files of one size within one millisecond.
-        static int rows_written = 0;
-        QFile written(Locations::settings_file());
-        QVERIFY(written.open(QIODevice::ReadWrite));
-        QVERIFY(written.setFileTime(QDateTime::currentDateTime().addSecs(++rows_written),
-                                    QFileDevice::FileModificationTime));
-        written.close();
+        touch_settings();
         QStringList errors;
         DiagnosticLog::set_observer([&](DiagnosticLog::Level level, const QString &message) {
             if (level == DiagnosticLog::Level::Error)

@@ -2,11 +2,11 @@
 #include "TestEnvironment.h"
 
 #include "core/Locations.h"
-#include "mainwindow/MainForm.h"
 #include "dialogs/AboutDialog.h"
 #include "update/ProgramVersion.h"
 #include "dialogs/DonateDialog.h"
 #include "dialogs/TutorialDialog.h"
+#include "mainwindow/MainForm.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -101,9 +101,12 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("has_icon");
-        QTest::newRow("about") << "about" << "OVRIN:PD - About Us" << QSize(500, 400) << false;
-        QTest::newRow("donate") << "donate" << "OVRIN:PD - Donate" << QSize(450, 400) << false;
-        QTest::newRow("tutorial") << "tutorial" << "OVRIN:PD - Tutorial" << QSize(500, 500) << true;
+        QTest::newRow("about") << "about"
+                               << "OVRIN:PD - About Us" << QSize(500, 400) << false;
+        QTest::newRow("donate") << "donate"
+                                << "OVRIN:PD - Donate" << QSize(450, 400) << false;
+        QTest::newRow("tutorial") << "tutorial"
+                                  << "OVRIN:PD - Tutorial" << QSize(500, 500) << true;
     }
 
     void windowFrame()
@@ -115,7 +118,7 @@ private slots:
         const std::unique_ptr<QDialog> dialog(make(kind, main_form.get()));
         dialog->show();
         QCOMPARE(dialog->windowTitle(), title);
-        QCOMPARE(dialog->geometry(), QRect(QPoint(100, 100), size));
+        QCOMPARE(dialog->size(), size);
         QCOMPARE(dialog->minimumSize(), size);
         QCOMPARE(dialog->maximumSize(), size);
         dialog->resize(size + QSize(200, 200));
@@ -129,8 +132,9 @@ private slots:
             if (qobject_cast<QScrollArea *>(label->parentWidget() ? label->parentWidget()->parentWidget() : nullptr))
                 continue;
             const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
-            QVERIFY2(label->height() >= needed,
-                     qPrintable(QStringLiteral("%1: %2 < %3").arg(label->text().left(40)).arg(label->height()).arg(needed)));
+            QVERIFY2(
+                label->height() >= needed,
+                qPrintable(QStringLiteral("%1: %2 < %3").arg(label->text().left(40)).arg(label->height()).arg(needed)));
         }
         dialog->close();
     }
@@ -202,7 +206,8 @@ private slots:
         QCOMPARE(labels[1]->text().count(QStringLiteral("<li>")), 3);
         QVERIFY(plain(labels[1]->text()).contains(QStringLiteral("With your support, we can:")));
         QCOMPARE(plain(labels[3]->text()),
-                 QStringLiteral("Discover more ways to support and engage with us:\nLinkedIn | Our Website | Email Support"));
+                 QStringLiteral(
+                     "Discover more ways to support and engage with us:\nLinkedIn | Our Website | Email Support"));
         for (QLabel *label : labels)
             label->ensurePolished();
         QCOMPARE(labels[2]->font().pointSize(), 10);
@@ -216,13 +221,11 @@ private slots:
         TutorialDialog dialog;
         QTabWidget *tabs = dialog.tabWidget;
         QVERIFY(tabs);
-        const QStringList titles = {"Introduction", "Sorting Rules", "Logs", "Import/Export", "Customization", "Utilities"};
-        const QStringList headings = {"Welcome to the Pindle Application",
-                                      "Setting Up Sorting Rules",
-                                      "Monitoring Activity with Logs",
-                                      "Importing and Exporting Rules and Logs",
-                                      "Customizing the Application's Theme",
-                                      "Utility Features"};
+        const QStringList titles = {"Introduction",  "Sorting Rules", "Logs",
+                                    "Import/Export", "Customization", "Utilities"};
+        const QStringList headings = {"Welcome to the Pindle Application",   "Setting Up Sorting Rules",
+                                      "Monitoring Activity with Logs",       "Importing and Exporting Rules and Logs",
+                                      "Customizing the Application's Theme", "Utility Features"};
         QCOMPARE(tabs->count(), titles.size());
         QCOMPARE(tabs->currentIndex(), 0);
         for (int i = 0; i < tabs->count(); ++i) {
@@ -234,10 +237,12 @@ private slots:
             QVERIFY(label);
             QVERIFY(label->wordWrap());
             QVERIFY(label->alignment() & Qt::AlignTop);
-            QVERIFY(label->text().startsWith(QStringLiteral("<div align=\"center\"><h2>%1</h2>").arg(headings[i].toHtmlEscaped())));
+            QVERIFY(label->text().startsWith(
+                QStringLiteral("<div align=\"center\"><h2>%1</h2>").arg(headings[i].toHtmlEscaped())));
         }
         const QString sorting = tabs->widget(1)->findChild<QLabel *>()->text();
-        for (const QString &subheading : QStringList{"Creating a New Rule", "Editing an Existing Rule", "Deleting a Rule"})
+        for (const QString &subheading :
+             QStringList{"Creating a New Rule", "Editing an Existing Rule", "Deleting a Rule"})
             QVERIFY(sorting.contains(QStringLiteral("<h3>%1</h3>").arg(subheading)));
         const QString utilities = plain(tabs->widget(5)->findChild<QLabel *>()->text());
         QVERIFY(utilities.contains(QStringLiteral("'&Set Default Folder'")));
@@ -251,7 +256,13 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("close_with_button");
-        const struct { Command command; const char *name; const char *title; QSize size; } rows[] = {
+        const struct
+        {
+            Command command;
+            const char *name;
+            const char *title;
+            QSize size;
+        } rows[] = {
             {&MainForm::about_show, "about", "OVRIN:PD - About Us", QSize(500, 400)},
             {&MainForm::donate_show, "donate", "OVRIN:PD - Donate", QSize(450, 400)},
             {&MainForm::tutorial_show, "tutorial", "OVRIN:PD - Tutorial", QSize(500, 500)},
@@ -272,6 +283,7 @@ private slots:
         QPointer<QDialog> seen;
         bool opened = false;
         bool was_modal = false;
+        Qt::WindowModality modality = Qt::NonModal;
         QWidget *parent = nullptr;
         QString shown_title;
         QRect geometry;
@@ -281,6 +293,7 @@ private slots:
                 return;
             opened = true;
             was_modal = seen->isModal();
+            modality = seen->windowModality();
             parent = seen->parentWidget();
             shown_title = seen->windowTitle();
             geometry = seen->geometry();
@@ -295,7 +308,11 @@ private slots:
         QVERIFY(was_modal);
         QCOMPARE(parent, main_form.get());
         QCOMPARE(shown_title, title);
-        QCOMPARE(geometry, QRect(QPoint(100, 100), size));
+        // Modal to the main window alone, so that the tray menu stays usable; centred over it.
+        QCOMPARE(int(modality), int(Qt::WindowModal));
+        QCOMPARE(geometry.size(), size);
+        QVERIFY2((geometry.center() - main_form->geometry().center()).manhattanLength() <= 10,
+                 qPrintable(QStringLiteral("%1,%2").arg(geometry.x()).arg(geometry.y())));
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 

@@ -1,9 +1,9 @@
 #include "TestEnvironment.h"
 
-#include "mainwindow/MainForm.h"
 #include "logs/ReportFilter.h"
 #include "logs/ReportModel.h"
 #include "logs/ReportWindow.h"
+#include "mainwindow/MainForm.h"
 #include "store/Database.h"
 #include "store/Transaction.h"
 #include "ui/MessageBox.h"
@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QUrl>
@@ -190,7 +191,10 @@ private slots:
         ReportWindow window(&main);
         QCOMPARE(window.parentWidget(), &main);
         QCOMPARE(window.windowTitle(), QStringLiteral("Ultimate File Movement Report"));
-        QCOMPARE(window.geometry(), QRect(100, 100, 1200, 700));
+        // 1200 x 700 where the screen has room; here the screen is smaller, and the window fits it.
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QCOMPARE(window.size(), QSize(1200, 700).boundedTo(room - QSize(16, 48)));
+        QCOMPARE(window.minimumSize(), QSize(600, 360));
         QVERIFY(!window.isModal());
         QCOMPARE(window.searchField->placeholderText(), QStringLiteral("Search by file name or destination..."));
         auto *layout = qobject_cast<QVBoxLayout *>(window.layout());

@@ -1,14 +1,18 @@
 #include "TestEnvironment.h"
 
+#include "core/Config.h"
 #include "core/Locations.h"
 #include "mainwindow/MainForm.h"
 #include "store/Connection.h"
+#include "store/SortingRule.h"
 #include "suite/SuiteDatabase.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -64,8 +68,8 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("OVRIN:Pindle"));
         QCOMPARE(window.geometry().size(), QSize(850, 600));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QCOMPARE(window.pos(), QPoint(int(std::floor((screen.width() - 850) / 2.0)),
-                                      int(std::floor((screen.height() - 600) / 2.0))));
+        QCOMPARE(window.pos(),
+                 QPoint(int(std::floor((screen.width() - 850) / 2.0)), int(std::floor((screen.height() - 600) / 2.0))));
         QCOMPARE(window.statusLabel->text(), QStringLiteral("Ready"));
         QCOMPARE(window.tab_widget->currentIndex(), 0);
         QCOMPARE(window.tab_widget->currentWidget(), window.rules_tab);
@@ -123,8 +127,8 @@ private slots:
         const QList<QAction *> menus = window.menuBar()->actions();
         QCOMPARE(texts(menus), QStringList({"&File", "&Rules", "&Sorting", "&Help"}));
         QCOMPARE(texts(menus[0]->menu()->actions()),
-                 QStringList({"&Exit", "&Import Logs", "&Import Rules", "&Export Logs", "&Export Rules", "File Movement Report",
-                              "Start at Login"}));
+                 QStringList({"&Exit", "&Import Logs", "&Import Rules", "&Export Logs", "&Export Rules",
+                              "File Movement Report", "Start at Login"}));
         QCOMPARE(menus[0]->menu()->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
         const QList<QAction *> rules = menus[1]->menu()->actions();
         QCOMPARE(texts(rules), QStringList({"&Add Rule", "&Edit Rule", "&Remove Rule", "&Toggle Rule"}));
@@ -163,13 +167,15 @@ private slots:
         QCOMPARE(window.toolbar->windowTitle(), QStringLiteral("General"));
         QStringList toolbar = texts(window.toolbar->actions());
         toolbar.removeLast();  // the action that holds the theme box
-        QCOMPARE(toolbar, QStringList({"Add Rule", "Remove Rule", "Edit Rule", "Toggle Sorting", "Run Rules Now",
-                                       "Toggle Rule", "&Set Default Folder", "Create Defaults", "Edit File Types"}));
+        QCOMPARE(toolbar,
+                 QStringList({"Add Rule", "Remove Rule", "Edit Rule", "Toggle Sorting", "Run Rules Now", "Toggle Rule",
+                              "&Set Default Folder", "Create Defaults", "Edit File Types"}));
         QCOMPARE(window.toolbar->widgetForAction(window.toolbar->actions().last()), window.themes_combo);
     }
 
-    // Every toolbar item shows at the starting width, none behind the overflow button: the
-    // commands as icons with their texts as tooltips, then the theme box with the hub's themes.
+    // Every toolbar item shows at the starting width and at the smallest, none behind the overflow
+    // button: the commands as icons with their texts as tooltips, then the theme box with the
+    // hub's themes.
     // Also run on a real X display with a window manager (tests/e2e/e2e.cmake).
     void toolbarFitsAtStartingSize()
     {
@@ -203,8 +209,13 @@ private slots:
         const auto *overflow = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
         QVERIFY(overflow);
         QVERIFY(!overflow->isVisible());
-        window.resize(200, 600);  // where the items can't all fit, the button appears
-        QTRY_VERIFY(overflow->isVisible());
+        // Shrunk as far as it goes, every item still shows.
+        window.resize(200, 600);
+        QCOMPARE(window.width(), window.minimumWidth());
+        QCoreApplication::processEvents();
+        for (QAction *item : items)
+            QVERIFY2(toolbar->rect().contains(toolbar->widgetForAction(item)->geometry()), qPrintable(item->text()));
+        QVERIFY(!overflow->isVisible());
     }
 
     void trayMenu()
@@ -213,10 +224,30 @@ private slots:
         QMenu *menu = window.trayIcon->contextMenu();
         QVERIFY(menu);
         const QStringList entries = texts(menu->actions());
-        QCOMPARE(entries, QStringList({"Open", "-", "Toggle Sorting", "Run Rules Now", "-", "Add Rule", "Remove Rule",
-                                       "Edit Rule", "Toggle Rule", "-", "&Set Default Folder", "Create Defaults", "-",
-                                       "&Import Logs", "&Import Rules", "&Export Logs", "&Export Rules", "-", "&About",
-                                       "&Donate", "&Tutorial", "-", "Close"}));
+        QCOMPARE(entries,
+                 QStringList({"Open",
+                              "-",
+                              "Toggle Sorting",
+                              "Run Rules Now",
+                              "-",
+                              "Add Rule",
+                              "Remove Rule",
+                              "Edit Rule",
+                              "Toggle Rule",
+                              "-",
+                              "&Set Default Folder",
+                              "Create Defaults",
+                              "-",
+                              "&Import Logs",
+                              "&Import Rules",
+                              "&Export Logs",
+                              "&Export Rules",
+                              "-",
+                              "&About",
+                              "&Donate",
+                              "&Tutorial",
+                              "-",
+                              "Close"}));
         QCOMPARE(entries.count(QStringLiteral("-")), 6);
         QCOMPARE(entries.size() - 6, 17);
     }
@@ -311,7 +342,8 @@ private slots:
         }
         QTimer::singleShot(0, &window, [&window, how] {
             if (how == QStringLiteral("exit"))
-                action_named(window.menuBar()->actions().first()->menu()->actions(), QStringLiteral("&Exit"))->trigger();
+                action_named(window.menuBar()->actions().first()->menu()->actions(), QStringLiteral("&Exit"))
+                    ->trigger();
             else if (how == QStringLiteral("close"))
                 action_named(window.trayIcon->contextMenu()->actions(), QStringLiteral("Close"))->trigger();
             else
@@ -324,6 +356,89 @@ private slots:
         QCOMPARE(QApplication::exec(), 0);
         watchdog.stop();
         QCOMPARE(window.isVisible(), shown);
+    }
+
+    // A dialog opened from the tray is modal to the main window alone, so the tray menu stays
+    // usable; its Close cancels the dialog as Cancel would (nothing typed is stored) and ends the
+    // loop with 0.
+    void trayCloseCancelsAnOpenDialog_data()
+    {
+        QTest::addColumn<QString>("command");  // the tray menu's entry
+        QTest::addColumn<QString>("title");    // the dialog's title
+        QTest::newRow("rule editor") << "Add Rule"
+                                     << "OVRIN:PD - Add/Edit Rule";
+        QTest::newRow("About") << "&About"
+                               << "OVRIN:PD - About Us";
+    }
+
+    void trayCloseCancelsAnOpenDialog()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        MainForm window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<QAction *> tray = window.trayIcon->contextMenu()->actions();
+        QString seen_title;
+        Qt::WindowModality modality = Qt::NonModal;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            seen_title = dialog->windowTitle();
+            modality = dialog->windowModality();
+            if (auto *keyword = dialog->findChild<QLineEdit *>())
+                QTest::keyClicks(keyword, QStringLiteral("draft"));
+            action_named(tray, QStringLiteral("Close"))->trigger();
+        });
+        QTimer::singleShot(0, &window, [&] {
+            poll.start(20);
+            action_named(tray, command)->trigger();
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+        watchdog.start(20000);
+        QCOMPARE(QApplication::exec(), 0);
+        watchdog.stop();
+        QCOMPARE(seen_title, title);
+        QCOMPARE(int(modality), int(Qt::WindowModal));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(SortingRule::all().isEmpty());
+    }
+
+    // The window comes back at the size and place it was left, brought onto the screen when it
+    // lies off it now, and never smaller than its minimum.
+    void geometryRestoredOnScreen_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QSize>("size");  // empty: the starting size
+        QTest::newRow("on screen") << QRect(10, 20, 700, 450) << QSize(700, 450);
+        QTest::newRow("off screen") << QRect(5000, 4000, 700, 450) << QSize(700, 450);
+        QTest::newRow("left of the screen") << QRect(-3000, 10, 700, 450) << QSize(700, 450);
+        QTest::newRow("below the minimum") << QRect(10, 20, 100, 80) << QSize(640, 400);
+        QTest::newRow("none stored") << QRect() << QSize(850, 600);
+    }
+
+    void geometryRestoredOnScreen()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(QSize, size);
+        TestEnvironment::write_file(Locations::settings_file(), "[hub]\nhost=127.0.0.1:9\n");
+        if (!stored.isNull())
+            Config::instance().set_window_geometry(stored);
+        MainForm window;
+        QCOMPARE(window.size(), size);
+        QVERIFY(window.minimumSize().width() <= 640 && window.minimumSize().height() <= 400);
+        if (stored.isNull())
+            return;
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(window.pos()),
+                 qPrintable(QStringLiteral("%1,%2").arg(window.pos().x()).arg(window.pos().y())));
+        if (screen.contains(stored))
+            QCOMPARE(window.pos(), stored.topLeft());
     }
 
     void nothingEndsTheLoopOtherwise()

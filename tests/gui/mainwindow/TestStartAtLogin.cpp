@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QStatusBar>
 #include <QtTest>
 
 // The File menu's Start at Login entry and the autostart entry it writes in $XDG_CONFIG_HOME.
@@ -58,12 +59,16 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray content = file.readAll();
         QVERIFY(content.startsWith("[Desktop Entry]\nType=Application\nName=OVRIN:Pindle\n"));
-        QVERIFY2(content.contains("\nExec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n"), content);
+        // At login the program waits in the tray.
+        QVERIFY2(content.contains("\nExec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\" --tray\n"),
+                 content);
         QVERIFY(opened_entry(window)->isChecked());
+        QCOMPARE(window.statusbar->currentMessage(), QStringLiteral("Pindle will start in the tray when you log in."));
 
         start->trigger();
         QVERIFY(!start->isChecked());
         QVERIFY(!QFile::exists(entry()));
+        QCOMPARE(window.statusbar->currentMessage(), QStringLiteral("Pindle will not start when you log in."));
         QCOMPARE(MessageBox::shown().size(), 0);
     }
 
@@ -75,8 +80,8 @@ private slots:
         QTest::newRow("no entry") << QByteArray() << false;
         QTest::newRow("an entry") << QByteArray("[Desktop Entry]\nType=Application\nExec=pindle\n") << true;
         QTest::newRow("hidden by the desktop") << QByteArray("[Desktop Entry]\nExec=pindle\nHidden=true\n") << false;
-        QTest::newRow("switched off by GNOME") << QByteArray("[Desktop Entry]\nExec=pindle\nX-GNOME-Autostart-enabled=false\n")
-                                               << false;
+        QTest::newRow("switched off by GNOME")
+            << QByteArray("[Desktop Entry]\nExec=pindle\nX-GNOME-Autostart-enabled=false\n") << false;
     }
 
     void checkMarkFollowsTheEntry()
@@ -100,7 +105,8 @@ private slots:
         start->trigger();
         QVERIFY(!start->isChecked());
         expect_box(&window, MessageBox::Kind::Warning, QStringLiteral("Start at Login"),
-                   QStringLiteral("Pindle could not change whether it starts at login: a file with that name is already there"));
+                   QStringLiteral(
+                       "Pindle could not change whether it starts at login: a file with that name is already there"));
         QFile::remove(config.filePath(QStringLiteral("autostart")));
     }
 };

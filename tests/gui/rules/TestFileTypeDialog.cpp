@@ -1,5 +1,5 @@
-#include "ModalDialog.h"
 #include "Boxes.h"
+#include "ModalDialog.h"
 #include "TestEnvironment.h"
 
 #include "mainwindow/MainForm.h"
@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -51,7 +52,8 @@ void click(const QWidget *dialog, const QString &text)
 void select_rows(FileTypeDialog &dialog, const QList<int> &rows)
 {
     for (const int row : rows)
-        dialog.fileTypeList->selectionModel()->select(dialog.fileTypeList->model()->index(row, 0), QItemSelectionModel::Select);
+        dialog.fileTypeList->selectionModel()->select(dialog.fileTypeList->model()->index(row, 0),
+                                                      QItemSelectionModel::Select);
 }
 
 }  // namespace
@@ -76,10 +78,7 @@ private slots:
         InputDialog::clearRequests();
     }
 
-    void cleanup()
-    {
-        Database::connection().run(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
-    }
+    void cleanup() { Database::connection().run(QStringLiteral("DROP TRIGGER IF EXISTS refuse")); }
 
     void listsTypesInTheOrderAdded()
     {
@@ -94,6 +93,33 @@ private slots:
         for (const QPushButton *button : dialog.findChildren<QPushButton *>())
             buttons << button->text();
         QCOMPARE(buttons, QStringList({"Add", "Remove Selected"}));
+    }
+
+    // The search shows the types that contain its text in any case; Remove Selected removes only
+    // what is shown, also after Select All.
+    void searchNarrowsTheList()
+    {
+        add_types({QStringLiteral("pdf"), QStringLiteral("mp3"), QStringLiteral("png"), QStringLiteral("MP4"),
+                   QStringLiteral("jpg")});
+        FileTypeDialog dialog;
+        QCOMPARE(dialog.searchField->placeholderText(), QStringLiteral("Search file types..."));
+        QTest::keyClicks(dialog.searchField, QStringLiteral("mP"));
+        QStringList shown;
+        for (int row = 0; row < dialog.fileTypeList->rowCount(); ++row)
+            if (!dialog.fileTypeList->isRowHidden(row))
+                shown << dialog.fileTypeList->item(row, 0)->text();
+        QCOMPARE(shown, QStringList({"mp3", "MP4"}));
+
+        dialog.fileTypeList->selectAll();
+        dialog.removeSelectedFileType();
+        QCOMPARE(MessageBox::last().text, QStringLiteral("2 file type(s) removed successfully."));
+        QCOMPARE(listed(dialog), QStringList({"pdf", "png", "jpg"}));
+        for (int row = 0; row < dialog.fileTypeList->rowCount(); ++row)
+            QVERIFY(dialog.fileTypeList->isRowHidden(row));  // the search still holds
+
+        dialog.searchField->clear();
+        for (int row = 0; row < dialog.fileTypeList->rowCount(); ++row)
+            QVERIFY(!dialog.fileTypeList->isRowHidden(row));
     }
 
     void add_data()
@@ -142,7 +168,7 @@ private slots:
         InputDialog::setNextResult(QStringLiteral("pdf"));
         click(&dialog, QStringLiteral("Add"));
         expect_box(&dialog, MessageBox::Kind::Warning, QStringLiteral("Error"),
-                  QStringLiteral("The file type \"pdf\" already exists."));
+                   QStringLiteral("The file type \"pdf\" already exists."));
         QCOMPARE(known_types(), QStringList({"pdf"}));
 
         InputDialog::setNextResult(QStringLiteral("jpg"));
@@ -175,7 +201,8 @@ private slots:
     void failedAddReported()
     {
         FileTypeDialog dialog;
-        Database::connection().run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON filetypes BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+        Database::connection().run(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON filetypes BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
         InputDialog::setNextResult(QStringLiteral("mp3"));
         click(&dialog, QStringLiteral("Add"));
         QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
@@ -192,10 +219,10 @@ private slots:
         QTest::addColumn<int>("removed");
         QTest::newRow("two types") << QList<int>{0, 2} << QStringList{"", "", ""} << QStringList{"PDF"} << 2;
         QTest::newRow("case counts") << QList<int>{1} << QStringList{"", "", ""} << QStringList{"pdf", "jpg"} << 1;
-        QTest::newRow("edited cell beside a real one") << QList<int>{0, 2} << QStringList{"", "", "xyz"}
-                                                       << QStringList{"PDF", "jpg"} << 1;
-        QTest::newRow("same text twice counts once") << QList<int>{0, 1} << QStringList{"", "pdf", ""}
-                                                     << QStringList{"PDF", "jpg"} << 1;
+        QTest::newRow("edited cell beside a real one")
+            << QList<int>{0, 2} << QStringList{"", "", "xyz"} << QStringList{"PDF", "jpg"} << 1;
+        QTest::newRow("same text twice counts once")
+            << QList<int>{0, 1} << QStringList{"", "pdf", ""} << QStringList{"PDF", "jpg"} << 1;
     }
 
     void remove()
@@ -213,7 +240,7 @@ private slots:
         click(&dialog, QStringLiteral("Remove Selected"));
 
         expect_box(&dialog, MessageBox::Kind::Information, QStringLiteral("Success"),
-                  QStringLiteral("%1 file type(s) removed successfully.").arg(removed));
+                   QStringLiteral("%1 file type(s) removed successfully.").arg(removed));
         QCOMPARE(known_types(), left);
         QCOMPARE(listed(dialog), left);
     }
@@ -245,8 +272,9 @@ private slots:
     {
         add_types({QStringLiteral("pdf"), QStringLiteral("jpg")});
         FileTypeDialog dialog;
-        Database::connection().run(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON filetypes WHEN old.file_type = 'jpg' "
-                                                  "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+        Database::connection().run(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON filetypes WHEN old.file_type = 'jpg' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
         select_rows(dialog, {0, 1});
         click(&dialog, QStringLiteral("Remove Selected"));
         QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
@@ -258,7 +286,8 @@ private slots:
     void removingATypeLeavesRules()
     {
         add_types({QStringLiteral("pdf")});
-        const SortingRule rule = SortingRule::create(QStringLiteral("*"), QStringLiteral("pdf"), QStringLiteral("/d"), 1);
+        const SortingRule rule =
+            SortingRule::create(QStringLiteral("*"), QStringLiteral("pdf"), QStringLiteral("/d"), 1);
         FileTypeDialog dialog;
         select_rows(dialog, {0});
         click(&dialog, QStringLiteral("Remove Selected"));
@@ -269,25 +298,30 @@ private slots:
         QCOMPARE(editor.fileTypeInput->currentText(), QStringLiteral("pdf"));
     }
 
-    void manageFileTypesRunsWithoutParent()
+    // Over the main window and modal to it alone, so that it opens centred there and the tray
+    // menu stays usable.
+    void manageFileTypesOverTheMainWindow()
     {
         add_types({QStringLiteral("pdf")});
         MainForm window;
-        QWidget *parent = &window;
+        QWidget *parent = nullptr;
         bool modal = false;
+        Qt::WindowModality modality = Qt::NonModal;
         QStringList shown;
         onNextModal([&](QWidget *opened) {
             auto *dialog = qobject_cast<FileTypeDialog *>(opened);
             parent = dialog->parentWidget();
             modal = dialog->isModal();
+            modality = dialog->windowModality();
             shown = listed(*dialog);
             InputDialog::setNextResult(QStringLiteral("mp3"));
             click(dialog, QStringLiteral("Add"));
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
         window.manage_file_types();
-        QCOMPARE(parent, nullptr);
+        QCOMPARE(parent, &window);
         QVERIFY(modal);
+        QCOMPARE(int(modality), int(Qt::WindowModal));
         QCOMPARE(shown, QStringList({"pdf"}));
         QCOMPARE(known_types(), QStringList({"pdf", "mp3"}));
         QVERIFY(MessageBox::shown().isEmpty());

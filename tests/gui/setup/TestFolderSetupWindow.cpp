@@ -106,7 +106,8 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("OVRIN:PD - Folder Setup Guide"));
         QVERIFY(window->isWindow());
         QCOMPARE(window->parentWidget(), nullptr);
-        QCOMPARE(window->geometry(), QRect(100, 100, 600, 400));
+        QCOMPARE(window->size(), QSize(600, 400));
+        QCOMPARE(window->minimumSize(), QSize(480, 320));
         QVERIFY(!window->windowIcon().availableSizes().isEmpty());
         QVERIFY(window->minimumSize() != window->maximumSize());
         QCOMPARE(window->main_form, main_form.get());
@@ -195,7 +196,8 @@ private slots:
         QVERIFY(folders.contains(QStringLiteral("Design & CAD/dwg")));
         QVERIFY(folders.contains(QStringLiteral("Scientific & Engineering/ipynb")));
         QVERIFY(folders.contains(QStringLiteral("Scripts & Executables")));
-        const QString dwg = Locations::join(Locations::join(sort(), QStringLiteral("Design & CAD")), QStringLiteral("dwg"));
+        const QString dwg =
+            Locations::join(Locations::join(sort(), QStringLiteral("Design & CAD")), QStringLiteral("dwg"));
         QCOMPARE(rules_for(QStringLiteral("dwg")), 1);
         bool found = false;
         for (const SortingRule &rule : rules)
@@ -359,12 +361,15 @@ private slots:
         QTest::addColumn<int>("rules");
         QTest::addColumn<QString>("reason");  // "" for the system's own wording
         const QString file_there = QStringLiteral("a file with that name is already there");
-        QTest::newRow("watch folder is a file") << "Basic" << "" << false << "SORT" << 0 << 0 << "";
-        QTest::newRow("sort folder is a file") << "Basic" << "SORT" << true << "SORT/Documents" << 0 << 0 << "";
-        QTest::newRow("category folder is a file")
-            << "Basic" << "SORT/Audios" << true << "SORT/Audios" << 36 << 36 << file_there;
+        QTest::newRow("watch folder is a file") << "Basic"
+                                                << "" << false << "SORT" << 0 << 0 << "";
+        QTest::newRow("sort folder is a file") << "Basic"
+                                               << "SORT" << true << "SORT/Documents" << 0 << 0 << "";
+        QTest::newRow("category folder is a file") << "Basic"
+                                                   << "SORT/Audios" << true << "SORT/Audios" << 36 << 36 << file_there;
         QTest::newRow("extension folder is a file")
-            << "Advanced" << "SORT/Documents/pdf" << true << "SORT/Documents/pdf" << 3 << 2 << file_there;
+            << "Advanced"
+            << "SORT/Documents/pdf" << true << "SORT/Documents/pdf" << 3 << 2 << file_there;
     }
 
     void uncreatableFolderStopsTheRun()
@@ -418,7 +423,8 @@ private slots:
     void notASingleFolderNameIsRefused()
     {
         QFETCH(QString, name);
-        const QStringList around_watch = QDir(QFileInfo(watch).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList around_watch =
+            QDir(QFileInfo(watch).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         const auto window = guide();
         run(*window, QStringLiteral("Basic"), name);
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -494,6 +500,21 @@ private slots:
         QTRY_VERIFY(first.isNull());
     }
 
+    // A window of its own, the guide still opens over the main window, not where Qt would put it.
+    void commandCentresTheGuideOverTheMainWindow()
+    {
+        main_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_form.get()));
+        main_form->show_folder_setup_window();
+        QPointer<FolderSetupWindow> shown = main_form->folder_setup_window;
+        QVERIFY(shown);
+        const QPoint off = shown->frameGeometry().center() - main_form->frameGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 40, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+        shown->close();
+        QTRY_VERIFY(shown.isNull());
+        main_form->hide();
+    }
+
     // A guide refreshes its main window's tabs, so it goes when that window goes.
     void guidesGoWithTheMainWindow()
     {
@@ -512,7 +533,8 @@ private slots:
     void programFolderThatCannotBeMadeOpensNoGuide()
     {
         const QByteArray root = qgetenv("OVRIN_ROOT");
-        const QString blocker = TestEnvironment::write_file(Locations::join(environment.home(), QStringLiteral("blocker")));
+        const QString blocker =
+            TestEnvironment::write_file(Locations::join(environment.home(), QStringLiteral("blocker")));
         qputenv("OVRIN_ROOT", Locations::join(blocker, QStringLiteral("OVRIN")).toLocal8Bit());
         const QString program_folder = Locations::directory_path();
         const int windows = QApplication::topLevelWidgets().size();
@@ -523,7 +545,8 @@ private slots:
         QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
         QCOMPARE(MessageBox::last().parent, main_form.get());
         QCOMPARE(MessageBox::last().title, QStringLiteral("Create Defaults"));
-        QCOMPARE(MessageBox::last().text, QStringLiteral("Cannot create the folder %1: Not a directory").arg(program_folder));
+        QCOMPARE(MessageBox::last().text,
+                 QStringLiteral("Cannot create the folder %1: Not a directory").arg(program_folder));
         QCOMPARE(main_form->folder_setup_window, nullptr);
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
     }

@@ -61,7 +61,7 @@ bool set_enabled(bool on, QString *error)
                                            "Type=Application\n"
                                            "Name=OVRIN:Pindle\n"
                                            "Comment=Keeps one folder tidy by your sorting rules\n"
-                                           "Exec=%1\n"
+                                           "Exec=%1 --tray\n"
                                            "Icon=com.ovrin.Pindle\n"
                                            "Terminal=false\n"
                                            "X-GNOME-Autostart-enabled=true\n")

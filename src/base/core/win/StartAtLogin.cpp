@@ -22,8 +22,9 @@ bool set_enabled(bool on, QString *error)
 {
     QSettings run(kRunKey, QSettings::NativeFormat);
     if (on)
-        run.setValue(kValue, QLatin1Char('"') + QDir::toNativeSeparators(QCoreApplication::applicationFilePath())
-                                 + QLatin1Char('"'));
+        run.setValue(kValue,
+                     QLatin1Char('"') + QDir::toNativeSeparators(QCoreApplication::applicationFilePath())
+                         + QStringLiteral("\" --tray"));
     else
         run.remove(kValue);
     run.sync();
