@@ -79,7 +79,7 @@ void MainForm::undo_last_run()
     enable_moving_commands(false);
     auto *progress = new QProgressDialog(QStringLiteral("Moving %1 back ...").arg(files(asked)), QString(), 0, 0, this);
     progress->setWindowTitle(title);
-    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setWindowModality(Qt::WindowModal);  // the tray menu stays usable, and its Close ends the undo
     progress->setMinimumDuration(0);
     undo_watcher = new QFutureWatcher<UndoRun::Summary>(this);
     connect(undo_watcher, &QFutureWatcherBase::finished, this, [this, progress, asked] {
