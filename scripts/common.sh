@@ -12,7 +12,8 @@ RUN_PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
   libarchive-dev libsodium-dev libsqlite3-dev libpcre2-dev
 )
-# What the tests, the benchmarks, the Qt 6 tree, the Windows checks and the package need besides.
+# What the tests, the benchmarks, the Qt 6 tree, the format check, the Windows checks and the
+# package need besides.
 TEST_PACKAGES=(
   "${RUN_PACKAGES[@]}"
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
@@ -20,6 +21,7 @@ TEST_PACKAGES=(
   xvfb xauth openbox trayer xdotool imagemagick x11-utils
   sqlite3 openssl inotify-tools python3 curl
   at-spi2-core python3-pyatspi dbus
+  clang-format
   g++-mingw-w64-x86-64-posix wine wine64
   organize hyperfine
   dpkg-dev file lintian desktop-file-utils appstream

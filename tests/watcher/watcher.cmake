@@ -11,5 +11,5 @@ if(NOT WIN32 AND NOT PINDLE_QT6)
   add_test(NAME watcher_contract_test_wine
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh
                    ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/watcher_wine)
-  set_tests_properties(watcher_contract_test_wine PROPERTIES TIMEOUT 600)
+  set_tests_properties(watcher_contract_test_wine PROPERTIES TIMEOUT 600 LABELS wine)
 endif()
