@@ -400,7 +400,7 @@ private slots:
         QVERIFY(worker.wait(20000));
         QCOMPARE(files_in(docs).size(), 5);
         QCOMPARE(files_in(watch), QStringList{QStringLiteral("keep.pdf")});
-        QCOMPARE(notifications.load(), 6);  // the folder made, five files moved
+        QCOMPARE(notifications.load(), 2);  // the folder made, five moves written together
         QVERIFY(!worker.running);
         QCOMPARE(worker.pass.moved, 5);
         QCOMPARE(worker.pass.left, 1);
