@@ -581,11 +581,12 @@ EventHandler::Pass EventHandler::process_existing_files()
         return pass;
     }
 
-    for (int next = 0; next < names.size() && pass.stopped.isEmpty();) {
-        if (!pass_continues()) {
+    const auto stops = [this, &pass] {
+        if (pass.stopped.isEmpty() && !pass_continues())
             pass.stopped = QStringLiteral("sorting was stopped");
-            break;
-        }
+        return !pass.stopped.isEmpty();
+    };
+    for (int next = 0; next < names.size() && !stops();) {
         QVector<Planned> batch;
         for (; next < names.size() && batch.size() < pass_batch_size && pass.stopped.isEmpty(); ++next) {
             const QString src_path = Locations::join(desktop_path, names.at(next));
@@ -606,8 +607,8 @@ EventHandler::Pass EventHandler::process_existing_files()
                 stop_pass(src_path, e, pass);
             }
         }
-        if (!pass.stopped.isEmpty() || batch.isEmpty())
-            break;  // nothing of a batch cut short by a locked database is written
+        if (batch.isEmpty() || stops())
+            break;  // nothing of a batch cut short is written
         try {
             record_examined(batch, false);
         } catch (const std::exception &e) {
@@ -618,9 +619,7 @@ EventHandler::Pass EventHandler::process_existing_files()
             continue;
         }
         for (Planned &file : batch) {
-            if (pass.stopped.isEmpty() && !pass_continues())
-                pass.stopped = QStringLiteral("sorting was stopped");
-            if (!pass.stopped.isEmpty()) {
+            if (stops()) {
                 end_intent(file);
                 continue;
             }
