@@ -73,6 +73,11 @@ QString outermost_missing(const QString &folder)
     return FilePath::from_fs(outermost);
 }
 
+// The files of a sort pass planned and journaled together; a folder of fewer makes a smaller one.
+constexpr int pass_batch_size = 64;
+// A file this big may take seconds to copy to another volume.
+constexpr qint64 large_file_bytes = 16 * 1024 * 1024;
+
 bool is_sortable(const QString &event_type)
 {
     return event_type == QLatin1String("created") || event_type == QLatin1String("moved")
@@ -310,6 +315,25 @@ EventHandler::Outcome EventHandler::sort_file(const QString &src_path)
 
 EventHandler::Outcome EventHandler::sort(const QString &src_path, QString *reported, bool again)
 {
+    QVector<Planned> files{plan(src_path)};
+    record_examined(files, again);
+    Planned &file = files.first();
+    try {
+        const Outcome outcome = carry_out(file, reported);
+        planner.release_claims();
+        write_outcomes();
+        return outcome;
+    } catch (const std::exception &) {
+        // The move did not happen: its intent ends with the next outcomes written.
+        planner.release_claims();
+        end_intent(file);
+        throw;
+    }
+}
+
+// The file's decision by the rules as they stand now.
+EventHandler::Planned EventHandler::plan(const QString &src_path)
+{
     DiagnosticLog::info(QStringLiteral("Attempting to sort file: %1").arg(shown(src_path)));
     if (sorter_plugins)
         sorter_plugins->file_detected(src_path);
@@ -317,59 +341,61 @@ EventHandler::Outcome EventHandler::sort(const QString &src_path, QString *repor
     const auto size = fs::file_size(FilePath::to_fs(src_path), failure);
     if (failure)
         throw FileAccessError(QStringLiteral("Cannot read the size of %1: %2").arg(shown(src_path), describe(failure)));
-    const SortDecision decision = planner.decide(src_path);
-    const qint64 intent_id = record_examined(src_path, qint64(size), decision, again);
-    try {
-        for (const QString &error : decision.keyword_errors)
-            report_error(error);
-        if (decision.verdict == SortDecision::Verdict::NoRule)
-            return Outcome::Done;
-        return carry_out(decision, src_path, intent_id, reported);
-    } catch (const std::exception &) {
-        // A failure before the move began, or after its outcome was written: the intent goes.
-        if (intent_id != 0)
-            MoveIntent::finish(intent_id);
-        throw;
-    }
+    return Planned{src_path, qint64(size), planner.decide(src_path), 0};
 }
 
-// The "File Sorted" entry (not repeated when the file is tried `again`) and, for a move, the
-// move's intent, journaled before the move begins so that a move cut off by a crash is finished
-// or undone at the next start. One transaction for both costs the sort no commit of its own.
-// Returns the intent's id, 0 when there is none.
-qint64 EventHandler::record_examined(const QString &src_path, qint64 size, const SortDecision &decision, bool again)
+// The outermost folder a move by this decision has the run make, as its intent names it.
+QString EventHandler::created_folder_for(const SortDecision &decision) const
 {
-    const bool moves = decision.verdict == SortDecision::Verdict::Move;
-    if (again && !moves)
-        return 0;
+    const QString &destination = decision.rule.destination;
+    return decision.creates_destination ? outermost_missing(destination) : created_folders.value(destination);
+}
+
+// The "File Sorted" entries (not repeated when a file is tried `again`) and, for each move, its
+// intent, journaled before the move begins so that a move cut off by a crash is finished or
+// undone at the next start. One transaction for all the files costs them no commit of their own.
+void EventHandler::record_examined(QVector<Planned> &files, bool again)
+{
+    const auto moves = [](const Planned &file) { return file.decision.verdict == SortDecision::Verdict::Move; };
+    if (again && std::none_of(files.cbegin(), files.cend(), moves))
+        return;
+    QVector<qint64> intent_ids;
     Transaction transaction(Database::connection());
-    if (!again)
-        Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(shown(src_path)), size);
-    qint64 intent_id = 0;
-    if (moves) {
-        const QString &destination = decision.rule.destination;
-        const QString created_folder =
-            decision.creates_destination ? outermost_missing(destination) : created_folders.value(destination);
-        intent_id = MoveIntent::begin_sort(run_id, src_path, decision.target, created_folder).id;
+    for (const Planned &file : files) {
+        if (!again)
+            Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(shown(file.src_path)),
+                        file.size);
+        intent_ids << (moves(file) ? MoveIntent::begin_sort(run_id, file.src_path, file.decision.target,
+                                                            created_folder_for(file.decision))
+                                         .id
+                                   : 0);
     }
     transaction.commit();
-    return intent_id;
+    for (int i = 0; i < files.size(); ++i)
+        files[i].intent_id = intent_ids.at(i);
 }
 
-EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, const QString &src_path, qint64 intent_id,
-                                              QString *reported)
+EventHandler::Outcome EventHandler::carry_out(Planned &file, QString *reported)
 {
+    const SortDecision &decision = file.decision;
+    const QString &src_path = file.src_path;
+    for (const QString &error : decision.keyword_errors)
+        report_error(error);
+    if (decision.verdict == SortDecision::Verdict::NoRule)
+        return Outcome::Done;
     const QString &destination = decision.rule.destination;
     if (decision.verdict == SortDecision::Verdict::RelativeDestination) {
         report_error(QStringLiteral("Failed to move %1 to %2. Error: The destination folder is not an absolute path")
                          .arg(shown(src_path), destination));
         return Outcome::Done;
     }
-    if (decision.creates_destination) {
+    // A file planned before it in the same pass may have made the folder already.
+    std::error_code failure;
+    if (decision.creates_destination && !fs::exists(FilePath::to_fs(destination), failure)) {
         const QString outermost = outermost_missing(destination);
         QString reason;
         if (!Folders::make_path(destination, &reason)) {
-            MoveIntent::finish(intent_id);
+            end_intent(file);
             report_failure(
                 QStringLiteral("Failed to create destination directory: %1. Error: %2").arg(destination, reason),
                 reported);
@@ -385,32 +411,58 @@ EventHandler::Outcome EventHandler::carry_out(const SortDecision &decision, cons
     }
     const QString &destination_path = decision.target;
     if (!decision.target_problem.isEmpty()) {
-        MoveIntent::finish(intent_id);
+        end_intent(file);
         report_error(QStringLiteral("Failed to move %1 to %2. Error: %3")
                          .arg(shown(src_path), shown(destination_path), decision.target_problem));
         return Outcome::Done;
     }
+    if (fs::exists(fs::symlink_status(FilePath::to_fs(destination_path), failure)) && plan_again(file))
+        return carry_out(file, reported);
     remove_leftovers_once(destination);
 
     const SafeMove::Result moved = SafeMove::move_file(FilePath::to_fs(src_path), FilePath::to_fs(destination_path));
     switch (moved.outcome) {
     case SafeMove::Outcome::Moved:
-        record_move(src_path, destination_path, created_folders.value(destination), intent_id);
+        record_move(file, destination_path);
         if (sorter_plugins)
             sorter_plugins->sort_rule_applied(destination_path, decision.rule);
         return Outcome::Moved;
     case SafeMove::Outcome::Busy:
-        MoveIntent::finish(intent_id);
+        end_intent(file);
         DiagnosticLog::info(planner.hold_back_text(SortPlanner::HoldBack::Busy, src_path));
         return Outcome::Busy;
     case SafeMove::Outcome::Failed:
-        MoveIntent::finish(intent_id);
+        end_intent(file);
         report_failure(QStringLiteral("Failed to move %1 to %2. Error: %3")
                            .arg(shown(src_path), shown(destination_path), QString::fromStdString(moved.error)),
                        reported);
         return moved.may_pass ? Outcome::Retry : Outcome::Done;
     }
     return Outcome::Done;
+}
+
+// Another program put something at the target since the file was planned: the file is planned
+// afresh, and its intent replaced in one transaction, so that no intent ever names another's file
+// as the one this move made. Its keyword errors were reported with the first plan. False when the
+// new plan is the old one: the move then meets what lies there and fails without replacing it.
+bool EventHandler::plan_again(Planned &file)
+{
+    SortDecision decision = planner.decide(file.src_path);
+    const bool moves = decision.verdict == SortDecision::Verdict::Move;
+    if (moves && decision.target == file.decision.target)
+        return false;
+    decision.keyword_errors.clear();
+    file.decision = decision;
+    if (moves)
+        planner.claim(file.decision.target);
+    Transaction transaction(Database::connection());
+    MoveIntent::finish(file.intent_id);
+    const qint64 intent_id = moves
+        ? MoveIntent::begin_sort(run_id, file.src_path, file.decision.target, created_folder_for(file.decision)).id
+        : 0;
+    transaction.commit();
+    file.intent_id = intent_id;
+    return true;
 }
 
 // A failure line, unless the same was written for this file before.
@@ -437,51 +489,99 @@ void EventHandler::remove_leftovers_once(const QString &destination)
     cleaned_destinations.insert(destination);
 }
 
-// The file has moved, so its entry must be written, and with it, in the same transaction, the
-// journal row that lets the run be undone and the end of the move's intent: a lock on the program
-// database is waited out, for as long as the run goes on.
-void EventHandler::record_move(const QString &src_path, const QString &destination_path, const QString &created_folder,
-                               qint64 intent_id)
+// The file has moved: its entry, its journal row and the end of its intent wait to be written
+// together with those of the moves after it, the entry with the time of the move.
+void EventHandler::record_move(Planned &file, const QString &destination_path)
 {
-    const QString message = QStringLiteral("Successfully moved %1 to %2").arg(shown(src_path), shown(destination_path));
+    const QString message =
+        QStringLiteral("Successfully moved %1 to %2").arg(shown(file.src_path), shown(destination_path));
     DiagnosticLog::info(message);
     const SortPlanner::FileState moved = SortPlanner::state_of(destination_path);
+    outcomes.append(MoveOutcome{file.intent_id, true, file.src_path, destination_path,
+                                created_folders.value(file.decision.rule.destination), message, moved.size,
+                                moved.modified, DateTime::now(), now_ms()});
+    file.intent_id = 0;
+}
+
+// The move did not happen, or won't: its intent ends with the next outcomes written.
+void EventHandler::end_intent(Planned &file)
+{
+    if (file.intent_id == 0)
+        return;
+    MoveOutcome ended;
+    ended.intent_id = file.intent_id;
+    ended.queued_ms = now_ms();
+    outcomes.append(ended);
+    file.intent_id = 0;
+}
+
+// The waiting outcomes in one transaction. A move made must be written: a lock on the program
+// database is waited out for as long as the run goes on. Intents of moves that did not happen are
+// tried again with the next outcomes; should they never be written, the repair at the next start
+// finds the file still in its place.
+void EventHandler::write_outcomes()
+{
+    if (outcomes.isEmpty())
+        return;
+    const bool any_moved =
+        std::any_of(outcomes.cbegin(), outcomes.cend(), [](const MoveOutcome &outcome) { return outcome.moved; });
     bool waiting_reported = false;
     for (;;) {
         try {
             Transaction transaction(Database::connection());
-            Log::create(QStringLiteral("File Sorting Activity"), message);
-            MoveJournal::record(run_id, src_path, destination_path, moved.size, moved.modified, created_folder);
-            MoveIntent::finish(intent_id);
+            for (const MoveOutcome &outcome : qAsConst(outcomes)) {
+                if (outcome.moved) {
+                    Log::create(QStringLiteral("File Sorting Activity"), outcome.message, 0, outcome.moved_at);
+                    MoveJournal::record(run_id, outcome.src_path, outcome.destination_path, outcome.size,
+                                        outcome.modified, outcome.created_folder);
+                }
+                MoveIntent::finish(outcome.intent_id);
+            }
             transaction.commit();
             break;
         } catch (const DatabaseError &error) {
-            if (!run_continues()) {
-                DiagnosticLog::error(QStringLiteral("The move of %1 to %2 is not in the activity log: sorting stopped "
-                                                    "while it could not be written: %3")
-                                         .arg(shown(src_path), shown(destination_path), error.text()));
+            if (!any_moved)
+                return;
+            const bool stopped = !run_continues();
+            if (stopped || !waiting_reported) {
+                for (const MoveOutcome &outcome : qAsConst(outcomes)) {
+                    if (!outcome.moved)
+                        continue;
+                    const QString where =
+                        shown(outcome.src_path) + QStringLiteral(" to ") + shown(outcome.destination_path);
+                    DiagnosticLog::error(
+                        stopped ? QStringLiteral("The move of %1 is not in the activity log: sorting stopped while it "
+                                                 "could not be written: %2")
+                                      .arg(where, error.text())
+                                : QStringLiteral("The move of %1 can't be written to the activity log yet: %2. Trying "
+                                                 "again.")
+                                      .arg(where, error.text()));
+                }
+            }
+            if (stopped) {
+                outcomes.clear();  // the repair at the next start records them
                 return;
             }
-            if (!waiting_reported) {
-                DiagnosticLog::error(QStringLiteral("The move of %1 to %2 can't be written to the activity log yet: "
-                                                    "%3. Trying again.")
-                                         .arg(shown(src_path), shown(destination_path), error.text()));
-                waiting_reported = true;
-            }
+            waiting_reported = true;
             QThread::msleep(500);
         }
     }
-    if (logs_updated_signal)
+    outcomes.clear();
+    if (any_moved && logs_updated_signal)
         logs_updated_signal();
 }
 
 void EventHandler::create_log_entry(const QString &message)
 {
+    write_outcomes();  // the moves made before this step come before it in the log
     Log::create(QStringLiteral("File Sorting Activity"), message);
     if (logs_updated_signal)
         logs_updated_signal();
 }
 
+// The files are planned, journaled and moved a batch at a time: the "File Sorted" entries and
+// the intents of a batch are written in one transaction before its first move, the outcomes of
+// its moves in one after its last, so a pass costs two commits per batch rather than per file.
 EventHandler::Pass EventHandler::process_existing_files()
 {
     Pass pass;
@@ -494,37 +594,84 @@ EventHandler::Pass EventHandler::process_existing_files()
         return pass;
     }
 
-    for (const QString &name : names) {
-        if (!pass_continues()) {
+    const auto stops = [this, &pass] {
+        if (pass.stopped.isEmpty() && !pass_continues())
             pass.stopped = QStringLiteral("sorting was stopped");
-            break;
+        return !pass.stopped.isEmpty();
+    };
+    for (int next = 0; next < names.size() && !stops();) {
+        QVector<Planned> batch;
+        for (; next < names.size() && batch.size() < pass_batch_size && pass.stopped.isEmpty(); ++next) {
+            const QString src_path = Locations::join(desktop_path, names.at(next));
+            try {
+                // A file being written is left by its move, which holds the file against writers.
+                const SortPlanner::HoldBack reason =
+                    planner.hold_back(src_path, SortPlanner::state_of(src_path), false);
+                if (reason != SortPlanner::HoldBack::None) {
+                    DiagnosticLog::info(planner.hold_back_text(reason, src_path));
+                    continue;
+                }
+                batch.append(plan(src_path));
+                // Its target counts as taken for the files planned after it, as it will be once the
+                // file is moved there.
+                if (batch.last().decision.verdict == SortDecision::Verdict::Move)
+                    planner.claim(batch.last().decision.target);
+            } catch (const std::exception &e) {
+                stop_pass(src_path, e, pass);
+            }
         }
-        const QString src_path = Locations::join(desktop_path, name);
+        if (batch.isEmpty() || stops())
+            break;  // nothing of a batch cut short is written
         try {
-            // A file being written is left by its move, which holds the file against writers.
-            const SortPlanner::HoldBack reason = planner.hold_back(src_path, SortPlanner::state_of(src_path), false);
-            if (reason != SortPlanner::HoldBack::None)
-                DiagnosticLog::info(planner.hold_back_text(reason, src_path));
-            else if (sort_file(src_path) == Outcome::Moved)
-                ++pass.moved;
-        } catch (const DatabaseError &e) {
-            if (!e.locked()) {
-                DiagnosticLog::error(
-                    QStringLiteral("Error processing existing file %1: %2").arg(shown(src_path), e.text()));
+            record_examined(batch, false);
+        } catch (const std::exception &e) {
+            for (const Planned &file : qAsConst(batch)) {
+                if (stop_pass(file.src_path, e, pass))
+                    break;
+            }
+            continue;
+        }
+        for (Planned &file : batch) {
+            if (stops()) {
+                end_intent(file);
                 continue;
             }
-            // Every later file would wait for the lock in vain, and keep a quit waiting with it.
-            pass.stopped = QStringLiteral("the program database stayed locked");
-            DiagnosticLog::error(QStringLiteral("The sort pass stopped at %1: the program database stayed locked: %2")
-                                     .arg(shown(src_path), e.text()));
-            break;
-        } catch (const std::exception &e) {
-            DiagnosticLog::error(QStringLiteral("Error processing existing file %1: %2")
-                                     .arg(shown(src_path), QString::fromUtf8(e.what())));
+            try {
+                // The moves made wait for the batch's end only while it is near: before a file whose
+                // copy to another volume may take long, or once they have waited a second, they are
+                // written, so that the log shows them.
+                if (file.size >= large_file_bytes
+                    || (!outcomes.isEmpty() && now_ms() - outcomes.first().queued_ms >= 1000))
+                    write_outcomes();
+                if (carry_out(file, nullptr) == Outcome::Moved)
+                    ++pass.moved;
+            } catch (const std::exception &e) {
+                end_intent(file);
+                stop_pass(file.src_path, e, pass);
+            }
         }
+        planner.release_claims();
+        write_outcomes();
     }
+    planner.release_claims();
     pass.left = names.size() - pass.moved;
     return pass;
+}
+
+// Reports a failure of one file of a pass. A program database that stays locked stops the pass
+// there (true): every later file would wait for the lock in vain, and keep a quit waiting with it.
+bool EventHandler::stop_pass(const QString &src_path, const std::exception &failure, Pass &pass)
+{
+    const auto *database = dynamic_cast<const DatabaseError *>(&failure);
+    const QString reason = QString::fromUtf8(failure.what());
+    if (!database || !database->locked()) {
+        DiagnosticLog::error(QStringLiteral("Error processing existing file %1: %2").arg(shown(src_path), reason));
+        return false;
+    }
+    pass.stopped = QStringLiteral("the program database stayed locked");
+    DiagnosticLog::error(QStringLiteral("The sort pass stopped at %1: the program database stayed locked: %2")
+                             .arg(shown(src_path), reason));
+    return true;
 }
 
 void EventHandler::report_info(const QString &message)

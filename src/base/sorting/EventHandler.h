@@ -4,6 +4,7 @@
 #include "sorting/SortPlanner.h"
 #include "sorting/UnfinishedFiles.h"
 #include "FileSystemEvent.h"
+#include "store/DateTime.h"
 
 #include <QHash>
 #include <QMetaType>
@@ -72,9 +73,9 @@ public:
     Outcome sort_file(const QString &src_path);
     // Stores a "File Sorting Activity" entry, then raises logs_updated_signal.
     void create_log_entry(const QString &message);
-    // Sorts every file lying directly in the watch folder, in the order the folder lists them.
-    // Stops between two files when pass_continues says no, or when the program database stays
-    // locked.
+    // Sorts every file lying directly in the watch folder, in the order the folder lists them, a
+    // batch of files at a time. Stops between two files when pass_continues says no, or when the
+    // program database stays locked.
     Pass process_existing_files();
 
     // A diagnostic line at INFO or ERROR, then the same text as an activity-log entry.
@@ -115,6 +116,33 @@ private:
         qint64 retry_ms = 0;    // when to try again after it
     };
 
+    // A file whose decision is made and whose intent is journaled before it is moved. The intent
+    // id goes back to 0 once the move's outcome, or the end of an intent whose move did not
+    // happen, is queued for writing.
+    struct Planned
+    {
+        QString src_path;
+        qint64 size = 0;
+        SortDecision decision;
+        qint64 intent_id = 0;
+    };
+
+    // What waits to be written in one transaction: a move made (its entry, its journal row and the
+    // end of its intent), or only the end of the intent of a move that did not happen.
+    struct MoveOutcome
+    {
+        qint64 intent_id = 0;
+        bool moved = false;
+        QString src_path;
+        QString destination_path;
+        QString created_folder;
+        QString message;  // "Successfully moved ..."
+        qint64 size = 0;  // the target's, right after the move
+        qint64 modified = 0;
+        DateTime moved_at;
+        qint64 queued_ms = 0;
+    };
+
     void record(const QString &path, const QString &event_type);
     bool drain_one(const BufferedEvent &event, qint64 now);
     void retry_later(Waiting &state, qint64 now);
@@ -125,18 +153,24 @@ private:
     // is not written again, nor, when it is tried `again` after such a failure, its "File
     // Sorted" entry.
     Outcome sort(const QString &src_path, QString *reported, bool again);
-    qint64 record_examined(const QString &src_path, qint64 size, const SortDecision &decision, bool again);
-    Outcome carry_out(const SortDecision &decision, const QString &src_path, qint64 intent_id, QString *reported);
+    Planned plan(const QString &src_path);
+    QString created_folder_for(const SortDecision &decision) const;
+    void record_examined(QVector<Planned> &files, bool again);
+    Outcome carry_out(Planned &file, QString *reported);
+    bool plan_again(Planned &file);
+    bool stop_pass(const QString &src_path, const std::exception &failure, Pass &pass);
     void report_failure(const QString &message, QString *reported);
     void remove_leftovers_once(const QString &destination);
-    void record_move(const QString &src_path, const QString &destination_path, const QString &created_folder,
-                     qint64 intent_id);
+    void record_move(Planned &file, const QString &destination_path);
+    void end_intent(Planned &file);
+    void write_outcomes();
 
     const UnfinishedFiles unfinished;
     SortPlanner planner;
     QSet<QString> cleaned_destinations;       // leftovers of interrupted moves removed this run
     QHash<QString, QString> created_folders;  // destination -> the outermost folder this run made for it
     QHash<QString, Waiting> waiting;
+    QVector<MoveOutcome> outcomes;  // in the order the moves were made
     EventBuffer buffer;
     qint64 next_check = 0;
 };

@@ -163,6 +163,11 @@ void SortPlanner::claim(const QString &target)
     claimed.insert(claim_key(target));
 }
 
+void SortPlanner::release_claims()
+{
+    claimed.clear();
+}
+
 bool SortPlanner::is_watch_folder(const QString &destination)
 {
     auto known = destinations.constFind(destination);

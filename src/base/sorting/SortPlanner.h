@@ -45,6 +45,8 @@ public:
     // A target given out in a preview of a pass counts as taken for the files after it, as the
     // file moved there would in the pass itself.
     void claim(const QString &target);
+    // The targets given out are taken now, or free again where a move failed.
+    void release_claims();
 
     // Whether a destination is the watch folder itself, under any name.
     bool is_watch_folder(const QString &destination);

@@ -1,11 +1,14 @@
 #include "TestEnvironment.h"
 
+#include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
+#include "core/Locations.h"
 #include "sorting/EventHandler.h"
 #include "sorting/MoveRepair.h"
 #include "SafeMove.h"
 #include "sorting/SortPlanner.h"
 #include "sorting/UndoRun.h"
+#include "store/Database.h"
 #include "store/Log.h"
 #include "store/MoveIntent.h"
 #include "store/MoveJournal.h"
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <unistd.h>
 
@@ -162,7 +166,8 @@ private slots:
         } else {
             if (at_source == QLatin1String("file"))
                 QCOMPARE(TestEnvironment::read_file(source), content);
-            QCOMPARE(TestEnvironment::read_file(target), target_before);  // what this program did not make stays as it was
+            QCOMPARE(TestEnvironment::read_file(target),
+                     target_before);  // what this program did not make stays as it was
             QCOMPARE(TestEnvironment::activity(), QStringList());
             QCOMPARE(MoveJournal::latest_run().size(), 0);
         }
@@ -273,9 +278,93 @@ private slots:
         QVERIFY(MoveIntent::unfinished().isEmpty());
         QCOMPARE(MoveJournal::latest_run().size(), 0);
     }
+
+    // A pass killed after some of its moves and before their outcomes were written: the next
+    // start finds every move of the batch journaled as begun, and leaves each file in exactly
+    // one place, each move made logged and journaled once.
+    void passKilledBeforeItsOutcomesAreWritten_data()
+    {
+        QTest::addColumn<bool>("other_volume");
+        QTest::newRow("one volume") << false;
+        QTest::newRow("across volumes") << true;
+    }
+
+    void passKilledBeforeItsOutcomesAreWritten()
+    {
+        QFETCH(bool, other_volume);
+        const QString folder = destination(other_volume);
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), folder);
+        QStringList names{QStringLiteral("report.pdf")};
+        for (int i = 0; i < 9; ++i) {
+            names << QStringLiteral("file%1.txt").arg(i);
+            TestEnvironment::write_file(watch + QLatin1Char('/') + names.last(), names.last().toUtf8());
+        }
+
+        QProcess pass;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PINDLE_KILLED_PASS"), watch);
+        pass.setProcessEnvironment(environment);
+        pass.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(pass.waitForFinished(60000));
+        QCOMPARE(pass.exitStatus(), QProcess::CrashExit);
+        const QStringList made = QString::fromUtf8(pass.readAllStandardError())
+                                     .split(QLatin1Char('\n'))
+                                     .filter(QStringLiteral("Successfully moved"));
+        QCOMPARE(made.size(), 3);
+        QCOMPARE(files_in(folder).size(), 3);
+        QCOMPARE(MoveIntent::unfinished().size(), names.size());
+
+        QCOMPARE(MoveRepair::repair_interrupted_moves(), names.size());
+
+        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QStringList logged;
+        for (const QString &name : names) {
+            const QString from = watch + QLatin1Char('/') + name;
+            const QString to = folder + QLatin1Char('/') + name;
+            QVERIFY2(QFileInfo::exists(from) != QFileInfo::exists(to), qPrintable(name));
+            const QByteArray bytes = name == QLatin1String("report.pdf") ? content : name.toUtf8();
+            QCOMPARE(TestEnvironment::read_file(QFileInfo::exists(to) ? to : from), bytes);
+            if (QFileInfo::exists(to))
+                logged << QStringLiteral("Successfully moved %1 to %2").arg(from, to);
+        }
+        QCOMPARE(logged.size(), 3);
+        QStringList activity = TestEnvironment::activity().filter(QStringLiteral("Successfully moved"));
+        activity.sort();
+        logged.sort();
+        QCOMPARE(activity, logged);
+        QCOMPARE(MoveJournal::latest_run().size(), 3);
+
+        QCOMPARE(MoveRepair::repair_interrupted_moves(), 0);
+        QCOMPARE(TestEnvironment::activity().filter(QStringLiteral("Successfully moved")).size(), 3);
+    }
 };
+
+// The child of passKilledBeforeItsOutcomesAreWritten: a sort pass over the folder in
+// PINDLE_KILLED_PASS that kills itself right after its third move.
+static int killed_pass(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    Database::set_path(Locations::program_database_file());
+    Database::open_and_create_tables();
+    int moves = 0;
+    DiagnosticLog::set_observer([&moves](DiagnosticLog::Level, const QString &message) {
+        if (message.startsWith(QStringLiteral("Successfully moved")) && ++moves == 3)
+            ::raise(SIGKILL);
+    });
+    EventHandler handler(qEnvironmentVariable("PINDLE_KILLED_PASS"), {});
+    handler.process_existing_files();
+    return 0;  // not reached while the pass moves three files
+}
 
 const QByteArray TestMoveRepair::content = QByteArrayLiteral("a report of some bytes, all of them a's and others");
 
-QTEST_GUILESS_MAIN(TestMoveRepair)
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("PINDLE_KILLED_PASS"))
+        return killed_pass(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestMoveRepair test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestMoveRepair.moc"

@@ -12,6 +12,8 @@
 #include "sorting/SortPlanner.h"
 #include "store/Database.h"
 #include "store/Log.h"
+#include "store/MoveIntent.h"
+#include "store/MoveJournal.h"
 #include "store/SortingRule.h"
 
 #include <QDir>
@@ -894,7 +896,7 @@ private slots:
         QVERIFY(QFileInfo::exists(nested));
         QVERIFY(QFileInfo(watch + QStringLiteral("/subfolder")).isDir());
         QVERIFY(QFileInfo(watch + QStringLiteral("/broken.txt")).isSymLink());
-        QCOMPARE(notifications, 5);  // one folder made, four files moved
+        QCOMPARE(notifications, 2);  // one folder made, one batch of four moves written
     }
 
     // A file that vanishes once the pass has come to it is reported, and the pass goes on.
@@ -922,13 +924,15 @@ private slots:
         QVERIFY(!entries(QStringLiteral("File Sorted")).contains(QStringLiteral("File %1 sorted.").arg(vanished)));
     }
 
-    // A program database that another program holds locked stops the pass at the first file
-    // that needs it, with one line naming the cause, instead of making every file wait in vain.
+    // A program database that another program holds locked stops the pass at the first batch of
+    // files that needs it, with one line naming the cause, instead of making every batch wait in
+    // vain.
     void sortPassStopsWhileTheDatabaseStaysLocked()
     {
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), base + QStringLiteral("/Docs"));
-        for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")})
-            TestEnvironment::write_file(watch + QLatin1Char('/') + name);
+        const int files = 200;
+        for (int i = 0; i < files; ++i)
+            TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
         EventHandler handler(watch, notifier());
         DatabaseHolder holder;
         QVERIFY(holder.hold(Database::path()));
@@ -938,7 +942,7 @@ private slots:
         QVERIFY(holder.release());
 
         QCOMPARE(pass.moved, 0);
-        QCOMPARE(pass.left, 3);
+        QCOMPARE(pass.left, files);
         QCOMPARE(pass.stopped, QStringLiteral("the program database stayed locked"));
         const QStringList errors = sequence.filter(QRegularExpression(QStringLiteral("^ERROR ")));
         QCOMPARE(errors.size(), 1);
@@ -946,8 +950,11 @@ private slots:
                      "^ERROR The sort pass stopped at .*: the program database stayed locked: database is "
                      "locked"))),
                  qPrintable(errors.first()));
-        QCOMPARE(sequence.filter(QStringLiteral("Attempting to sort file")).size(), 1);
-        QCOMPARE(QDir(watch).entryList(QDir::Files).size(), 3);
+        const int attempted = sequence.filter(QStringLiteral("Attempting to sort file")).size();
+        QVERIFY2(attempted >= 1 && attempted < files, qPrintable(QString::number(attempted)));
+        QCOMPARE(QDir(watch).entryList(QDir::Files).size(), files);
+        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QCOMPARE(Log::all().size(), 0);
     }
 
     // Quitting ends a pass between two files: the file being moved is finished, nothing further
@@ -960,17 +967,137 @@ private slots:
             TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
         EventHandler handler(watch, notifier());
         bool quitting = false;
+        int begun = 0;
         handler.pass_continues = [&quitting] { return !quitting; };
         on_line = [&](const QString &message) {
-            if (message.startsWith(QLatin1String("Successfully moved")))
+            if (message.startsWith(QLatin1String("Successfully moved"))) {
                 quitting = true;
+                begun = MoveIntent::unfinished().size();
+            }
         };
 
         const EventHandler::Pass pass = handler.process_existing_files();
         QCOMPARE(pass.moved, 1);
         QCOMPARE(pass.left, 19);
+        QCOMPARE(pass.stopped, QStringLiteral("sorting was stopped"));
         QCOMPARE(QDir(docs).entryList(QDir::Files).size(), 1);
         QCOMPARE(QDir(watch).entryList(QDir::Files).size(), 19);
+        // The files planned with the one moved had their moves journaled as begun; those that
+        // were not moved have them ended, and the one moved is logged and journaled.
+        QVERIFY2(begun > 1, qPrintable(QString::number(begun)));
+        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QCOMPARE(MoveJournal::latest_run().size(), 1);
+        QCOMPARE(entries(QStringLiteral("File Sorting Activity")).filter(QStringLiteral("Successfully moved")).size(),
+                 1);
+    }
+
+    // Files planned together, whose own names are taken in the destination or given to one of
+    // them as a free name, each get a name of their own; nothing is replaced and no move fails.
+    // Each file's "File Sorted" entry comes before its "Successfully moved" one, in time too.
+    void filesPlannedTogetherGetDistinctFreeNames()
+    {
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        TestEnvironment::write_file(docs + QStringLiteral("/report.txt"), "theirs");
+        const QStringList names{"report.txt", "report_1.txt", "report_2.txt", "report_1_1.txt"};
+        for (const QString &name : names)
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name, name.toUtf8());
+        EventHandler handler(watch, notifier());
+
+        QCOMPARE(handler.process_existing_files().moved, names.size());
+
+        QCOMPARE(QDir(watch).entryList(QDir::Files), QStringList());
+        QCOMPARE(sequence.filter(QRegularExpression(QStringLiteral("^ERROR "))), QStringList());
+        QCOMPARE(TestEnvironment::read_file(docs + QStringLiteral("/report.txt")), QByteArray("theirs"));
+        QStringList contents;
+        for (const QString &name : QDir(docs).entryList(QDir::Files))
+            contents << QString::fromUtf8(TestEnvironment::read_file(docs + QLatin1Char('/') + name));
+        contents.sort();
+        QStringList expected = names + QStringList{"theirs"};
+        expected.sort();
+        QCOMPARE(contents, expected);
+        QCOMPARE(MoveJournal::latest_run().size(), names.size());
+        QVERIFY(MoveIntent::unfinished().isEmpty());
+
+        const QVector<Log> log = Log::all();
+        for (const QString &name : names) {
+            const QString src_path = watch + QLatin1Char('/') + name;
+            int examined = -1;
+            int moved = -1;
+            for (int i = 0; i < log.size(); ++i) {
+                if (log.at(i).message == QStringLiteral("File %1 sorted.").arg(src_path))
+                    examined = i;
+                else if (log.at(i).message.startsWith(QStringLiteral("Successfully moved %1 to ").arg(src_path)))
+                    moved = i;
+            }
+            QVERIFY2(examined >= 0 && examined < moved, qPrintable(name));
+            QVERIFY(log.at(examined).timestamp_text <= log.at(moved).timestamp_text);
+        }
+    }
+
+    // Between its planning and its move a file may be removed, replaced by another, or its target
+    // taken by another program. The removed one is reported, the replacement is moved, the other
+    // gets a free name; nothing is replaced, lost or left journaled as a move begun.
+    void fileChangedBetweenPlanningAndMove()
+    {
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        for (const QString &name : {"first.txt", "removed.txt", "replaced.txt", "taken.txt"})
+            TestEnvironment::write_file(watch + QLatin1Char('/') + name, "planned");
+        QStringList moved;
+        QVector<MoveIntent> begun;
+        on_line = [&](const QString &message) {
+            if (!message.startsWith(QStringLiteral("Successfully moved ")))
+                return;
+            moved << message;
+            if (moved.size() > 1)
+                return;
+            // The first move is made, the others are planned and journaled: each of the three
+            // that lies in the watch folder still meets its change now.
+            begun = MoveIntent::unfinished();
+            const QString first_moved = message.section(QLatin1Char(' '), 2, 2);
+            for (const QString &name : {"removed.txt", "replaced.txt", "taken.txt"}) {
+                const QString path = watch + QLatin1Char('/') + name;
+                if (path == first_moved)
+                    continue;
+                if (name == QLatin1String("removed.txt")) {
+                    QVERIFY(QFile::remove(path));
+                } else if (name == QLatin1String("replaced.txt")) {
+                    const QString other = TestEnvironment::write_file(base + QStringLiteral("/other.txt"), "new");
+                    QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+                } else {
+                    TestEnvironment::write_file(docs + QLatin1Char('/') + name, "theirs");
+                }
+            }
+        };
+        EventHandler handler(watch, notifier());
+        handler.process_existing_files();
+
+        QCOMPARE(begun.size(), 4);  // every move was journaled as begun before the first was made
+        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QCOMPARE(QDir(watch).entryList(QDir::Files), QStringList());
+        const auto in_docs = [&docs](const char *name) { return TestEnvironment::read_file(docs + '/' + name); };
+        QCOMPARE(in_docs("first.txt"), QByteArray("planned"));
+        // Whichever of the three was moved first met no change.
+        const bool removed_first = moved.first().contains(QStringLiteral("/removed.txt "));
+        const bool replaced_first = moved.first().contains(QStringLiteral("/replaced.txt "));
+        const bool taken_first = moved.first().contains(QStringLiteral("/taken.txt "));
+        QCOMPARE(QFileInfo::exists(docs + QStringLiteral("/removed.txt")), removed_first);
+        QCOMPARE(in_docs("replaced.txt"), QByteArray(replaced_first ? "planned" : "new"));
+        QCOMPARE(in_docs("taken.txt"), QByteArray(taken_first ? "planned" : "theirs"));
+        if (!taken_first)
+            QCOMPARE(in_docs("taken_1.txt"), QByteArray("planned"));
+        QCOMPARE(sequence.filter(QRegularExpression(QStringLiteral("^ERROR (?!Failed to move .*/removed.txt)"))),
+                 QStringList());
+
+        // The journal and the activity log name each file where it lies now.
+        QStringList journaled;
+        for (const MoveJournal &move : MoveJournal::latest_run()) {
+            QVERIFY2(QFileInfo::exists(move.target), qPrintable(move.target));
+            journaled << QStringLiteral("Successfully moved %1 to %2").arg(move.source, move.target);
+        }
+        QCOMPARE(journaled, entries(QStringLiteral("File Sorting Activity")).filter(QStringLiteral("Successfully")));
+        QCOMPARE(journaled, moved);
     }
 
     void sortPassWithoutWatchFolder()
