@@ -9,9 +9,9 @@
 //                                            the program's threads over that time
 //
 // Environment: BENCH_WATCH and BENCH_DEST name the two folders.
+#include "FileSystemWatcher.h"
 #include "core/Locations.h"
 #include "mainwindow/MainForm.h"
-#include "FileSystemWatcher.h"
 #include "store/Database.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"

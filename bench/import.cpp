@@ -15,8 +15,8 @@
 // The suite root comes from OVRIN_ROOT.
 #include "core/Error.h"
 #include "core/Locations.h"
-#include "mainwindow/MainForm.h"
 #include "logs/ExchangeReader.h"
+#include "mainwindow/MainForm.h"
 #include "store/Database.h"
 #include "store/FileTypes.h"
 #include "store/Log.h"

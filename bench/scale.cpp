@@ -11,10 +11,10 @@
 //                        pass_stall_ms when the pass has ended
 //
 // Environment: BENCH_START_NS, the wall-clock time (date +%s%N) at which the process was started.
-#include "core/Locations.h"
-#include "mainwindow/MainForm.h"
 #include "Startup.h"
+#include "core/Locations.h"
 #include "logs/ReportWindow.h"
+#include "mainwindow/MainForm.h"
 #include "sorting/SortingThread.h"
 #include "store/Database.h"
 

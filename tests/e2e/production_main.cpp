@@ -2,9 +2,9 @@
 // update: the flag's default is set before anything reads it. Built with PINDLE_NEXT_VERSION, it
 // is version 2.0 that the update installs, and leaves "next-version-started" in the suite root
 // when it starts.
+#include "Startup.h"
 #include "core/Config.h"
 #include "core/Locations.h"
-#include "Startup.h"
 #include "update/ProgramVersion.h"
 
 #include <QFile>

@@ -14,8 +14,9 @@ public:
         shell.start(QStringLiteral("sqlite3"), {database});
         if (!shell.waitForStarted())
             return false;
-        shell.write("BEGIN EXCLUSIVE; INSERT INTO log (timestamp, title, message, file_size) VALUES ('x', 'x', 'x', 0);\n"
-                    "SELECT 'held';\n");
+        shell.write(
+            "BEGIN EXCLUSIVE; INSERT INTO log (timestamp, title, message, file_size) VALUES ('x', 'x', 'x', 0);\n"
+            "SELECT 'held';\n");
         return shell.waitForReadyRead(5000);
     }
 

@@ -113,7 +113,8 @@ std::string text(const FileSystemEvent &e)
 
 // Collects what a watcher reports, on the watcher's thread, and lets the test wait for it. It can
 // also hold the watcher's thread inside the callback, to let the notification queue fill up.
-class Recorder {
+class Recorder
+{
 public:
     FileSystemWatcher::EventCallback events()
     {
@@ -417,60 +418,66 @@ int main()
         return failure;
     });
 
-    check("a renamed subfolder reports later changes under its new name", [&]() -> std::string {
-        const std::string old_folder = join(root, "before");
-        const std::string new_folder = join(root, "after");
-        size_t from = recorder.mark();
-        fs::create_directory(native(old_folder));
-        std::string failure = expect(recorder, from, "created " + old_folder, event("created", old_folder));
-        if (!failure.empty())
-            return failure;
-        from = recorder.mark();
-        move_path(old_folder, new_folder);
-        failure = expect(recorder, from, "moved " + old_folder + " -> " + new_folder,
-                         event("moved", old_folder, new_folder));
-        if (!failure.empty())
-            return failure;
-        from = recorder.mark();
-        write_file(join(new_folder, "later.txt"), "z");
-        return expect(recorder, from, "created " + join(new_folder, "later.txt"),
-                      file_event("created", join(new_folder, "later.txt")));
-    }, true);
+    check(
+        "a renamed subfolder reports later changes under its new name",
+        [&]() -> std::string {
+            const std::string old_folder = join(root, "before");
+            const std::string new_folder = join(root, "after");
+            size_t from = recorder.mark();
+            fs::create_directory(native(old_folder));
+            std::string failure = expect(recorder, from, "created " + old_folder, event("created", old_folder));
+            if (!failure.empty())
+                return failure;
+            from = recorder.mark();
+            move_path(old_folder, new_folder);
+            failure = expect(recorder, from, "moved " + old_folder + " -> " + new_folder,
+                             event("moved", old_folder, new_folder));
+            if (!failure.empty())
+                return failure;
+            from = recorder.mark();
+            write_file(join(new_folder, "later.txt"), "z");
+            return expect(recorder, from, "created " + join(new_folder, "later.txt"),
+                          file_event("created", join(new_folder, "later.txt")));
+        },
+        true);
 
-    check("a subfolder moved away reports nothing more from inside", [&]() -> std::string {
-        const std::string folder = join(root, "away");
-        size_t from = recorder.mark();
-        fs::create_directory(native(folder));
-        write_file(join(folder, "first.txt"), "1");
-        std::string failure = expect(recorder, from, "created " + join(folder, "first.txt"),
-                                     file_event("created", join(folder, "first.txt")));
-        if (!failure.empty())
-            return failure;
-        from = recorder.mark();
-        const std::string moved_folder = join(outside, "away");
-        move_path(folder, moved_folder);
-        Match match = event("moved", folder);
-        if (kWindows)
-            match = either(match, event("deleted", folder));
-        failure = expect_and_show(recorder, from, "moved " + folder + " -> ''", match);
-        if (!failure.empty())
-            return failure;
-        // Changes inside the moved folder come before the marker's creation; any report of them would
-        // come first, too (inotify keeps watching a moved folder unless its watches are dropped).
-        from = recorder.mark();
-        write_file(join(moved_folder, "after-move.txt"), "2");
-        append_file(join(moved_folder, "first.txt"), "3");
-        const std::string marker = join(root, "marker.txt");
-        write_file(marker, "m");
-        failure = expect(recorder, from, "created " + marker, file_event("created", marker));
-        if (!failure.empty())
-            return failure;
-        for (const FileSystemEvent &e : recorder.since(from)) {
-            if (e.src_path.find("away") != std::string::npos || e.dest_path.find("away") != std::string::npos)
-                return "reported after the move: " + text(e);
-        }
-        return {};
-    }, true);
+    check(
+        "a subfolder moved away reports nothing more from inside",
+        [&]() -> std::string {
+            const std::string folder = join(root, "away");
+            size_t from = recorder.mark();
+            fs::create_directory(native(folder));
+            write_file(join(folder, "first.txt"), "1");
+            std::string failure = expect(recorder, from, "created " + join(folder, "first.txt"),
+                                         file_event("created", join(folder, "first.txt")));
+            if (!failure.empty())
+                return failure;
+            from = recorder.mark();
+            const std::string moved_folder = join(outside, "away");
+            move_path(folder, moved_folder);
+            Match match = event("moved", folder);
+            if (kWindows)
+                match = either(match, event("deleted", folder));
+            failure = expect_and_show(recorder, from, "moved " + folder + " -> ''", match);
+            if (!failure.empty())
+                return failure;
+            // Changes inside the moved folder come before the marker's creation; any report of them would
+            // come first, too (inotify keeps watching a moved folder unless its watches are dropped).
+            from = recorder.mark();
+            write_file(join(moved_folder, "after-move.txt"), "2");
+            append_file(join(moved_folder, "first.txt"), "3");
+            const std::string marker = join(root, "marker.txt");
+            write_file(marker, "m");
+            failure = expect(recorder, from, "created " + marker, file_event("created", marker));
+            if (!failure.empty())
+                return failure;
+            for (const FileSystemEvent &e : recorder.since(from)) {
+                if (e.src_path.find("away") != std::string::npos || e.dest_path.find("away") != std::string::npos)
+                    return "reported after the move: " + text(e);
+            }
+            return {};
+        },
+        true);
 
     check("a folder registered with a trailing separator gets no doubled separator", [&]() -> std::string {
         Recorder second;
@@ -522,20 +529,23 @@ int main()
         return flooded.wait_for_overflow() ? std::string() : "no overflow was reported";
     });
 
-    check("deleting the watched folder itself is reported", [&]() -> std::string {
-        const std::string folder = (base / "doomed").u8string();
-        fs::create_directories(native(join(folder, "inside")));
-        Recorder doomed;
-        auto doomed_watcher = FileSystemWatcher::create();
-        std::string reason;
-        if (!doomed_watcher->start(folder, doomed.events(), doomed.overflows(), &reason))
-            return "start failed: " + reason;
-        fs::remove_all(native(folder));
-        const Match root_deleted = [&](const FileSystemEvent &e) {
-            return event("deleted", folder)(e) && e.is_directory;
-        };
-        return expect(doomed, 0, "deleted folder " + folder, root_deleted);
-    }, true);
+    check(
+        "deleting the watched folder itself is reported",
+        [&]() -> std::string {
+            const std::string folder = (base / "doomed").u8string();
+            fs::create_directories(native(join(folder, "inside")));
+            Recorder doomed;
+            auto doomed_watcher = FileSystemWatcher::create();
+            std::string reason;
+            if (!doomed_watcher->start(folder, doomed.events(), doomed.overflows(), &reason))
+                return "start failed: " + reason;
+            fs::remove_all(native(folder));
+            const Match root_deleted = [&](const FileSystemEvent &e) {
+                return event("deleted", folder)(e) && e.is_directory;
+            };
+            return expect(doomed, 0, "deleted folder " + folder, root_deleted);
+        },
+        true);
 
     std::error_code ignored;
     fs::remove_all(base, ignored);

@@ -1,5 +1,6 @@
 #include "sorting/EventHandler.h"
 
+#include "SafeMove.h"
 #include "core/Config.h"
 #include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
@@ -7,7 +8,6 @@
 #include "core/Locations.h"
 #include "plugins/SorterPlugins.h"
 #include "sorting/FileAccessError.h"
-#include "SafeMove.h"
 #include "store/Database.h"
 #include "store/Log.h"
 #include "store/MoveIntent.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "FileSystemEvent.h"
 #include "sorting/EventBuffer.h"
 #include "sorting/SortPlanner.h"
 #include "sorting/UnfinishedFiles.h"
-#include "FileSystemEvent.h"
 #include "store/DateTime.h"
 
 #include <QHash>

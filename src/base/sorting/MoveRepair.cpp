@@ -1,8 +1,8 @@
 #include "sorting/MoveRepair.h"
 
+#include "SafeMove.h"
 #include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
-#include "SafeMove.h"
 #include "sorting/SortPlanner.h"
 #include "sorting/UndoRun.h"
 #include "store/Database.h"

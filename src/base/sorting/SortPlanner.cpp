@@ -1,10 +1,10 @@
 #include "sorting/SortPlanner.h"
 
+#include "SafeMove.h"
 #include "core/Config.h"
 #include "core/FilePath.h"
 #include "core/Locations.h"
 #include "sorting/EditorMarkers.h"
-#include "SafeMove.h"
 #include "store/Database.h"
 
 #include <filesystem>

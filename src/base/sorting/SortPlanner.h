@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sorting/Keyword.h"
 #include "SafeMove.h"
+#include "sorting/Keyword.h"
 #include "sorting/SortDecision.h"
 #include "sorting/UnfinishedFiles.h"
 #include "store/SortingRule.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sorting/EventHandler.h"
 #include "FileSystemWatcher.h"
+#include "sorting/EventHandler.h"
 
 #include <QElapsedTimer>
 #include <QObject>

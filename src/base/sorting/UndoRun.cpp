@@ -1,9 +1,9 @@
 #include "sorting/UndoRun.h"
 
+#include "SafeMove.h"
 #include "core/DiagnosticLog.h"
 #include "core/Error.h"
 #include "core/FilePath.h"
-#include "SafeMove.h"
 #include "sorting/SortPlanner.h"
 #include "store/Database.h"
 #include "store/Log.h"

@@ -60,8 +60,9 @@ private slots:
             default: qCritical("%s", text); break;
             }
         });
-        const QRegularExpression line(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d{3} \\[%1\\] Qt: %2\n$")
-                                          .arg(level, QRegularExpression::escape(QString::fromLatin1(text))));
+        const QRegularExpression line(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d{3} \\[%1\\] Qt: %2\n$")
+                .arg(level, QRegularExpression::escape(QString::fromLatin1(text))));
         QVERIFY2(line.match(QString::fromUtf8(written)).hasMatch(), written.constData());
     }
 };

@@ -26,13 +26,18 @@ private slots:
     void makePath_data()
     {
         QTest::addColumn<QString>("relative");  // below the base; empty for the empty path
-        QTest::addColumn<QString>("reason");     // empty when the folder is made
-        QTest::newRow("already there") << "there" << "";
-        QTest::newRow("with missing parents") << "new/and/deeper" << "";
+        QTest::addColumn<QString>("reason");    // empty when the folder is made
+        QTest::newRow("already there") << "there"
+                                       << "";
+        QTest::newRow("with missing parents") << "new/and/deeper"
+                                              << "";
         QTest::newRow("name that is not UTF-8") << FilePath::from_native("caf\xe9/x") << "";
-        QTest::newRow("a file at the path") << "file" << "a file with that name is already there";
-        QTest::newRow("below a file") << "file/sub" << "Not a directory";
-        QTest::newRow("empty path") << "" << "Invalid argument";
+        QTest::newRow("a file at the path") << "file"
+                                            << "a file with that name is already there";
+        QTest::newRow("below a file") << "file/sub"
+                                      << "Not a directory";
+        QTest::newRow("empty path") << ""
+                                    << "Invalid argument";
     }
 
     void makePath()

@@ -14,15 +14,17 @@ private slots:
         QTest::newRow("plain") << QStringLiteral("File Sorted") << QByteArray("\"File Sorted\"");
         QTest::newRow("empty") << QString() << QByteArray("\"\"");
         QTest::newRow("quote") << QStringLiteral("say \"hi\"") << QByteArray("\"say \\\"hi\\\"\"");
-        QTest::newRow("windows path") << QStringLiteral("C:\\Sort\\Documents") << QByteArray("\"C:\\\\Sort\\\\Documents\"");
+        QTest::newRow("windows path") << QStringLiteral("C:\\Sort\\Documents")
+                                      << QByteArray("\"C:\\\\Sort\\\\Documents\"");
         QTest::newRow("slash stays") << QStringLiteral("/home/me/a.pdf") << QByteArray("\"/home/me/a.pdf\"");
         QTest::newRow("short escapes") << QStringLiteral("a\nb\tc\rd\be\ff") << QByteArray("\"a\\nb\\tc\\rd\\be\\ff\"");
-        QTest::newRow("other control characters") << QString::fromUtf16(u"\u0001x\u001f\u0000y", 5)
-                                                  << QByteArray("\"\\u0001x\\u001f\\u0000y\"");
+        QTest::newRow("other control characters")
+            << QString::fromUtf16(u"\u0001x\u001f\u0000y", 5) << QByteArray("\"\\u0001x\\u001f\\u0000y\"");
         QTest::newRow("delete") << QString::fromUtf16(u"a\u007fb") << QByteArray("\"a\\u007fb\"");
         QTest::newRow("e acute") << QString::fromUtf16(u"caf\u00e9") << QByteArray("\"caf\\u00e9\"");
         QTest::newRow("lower-case hex") << QString::fromUtf16(u"\u20ac\uffff") << QByteArray("\"\\u20ac\\uffff\"");
-        QTest::newRow("beyond U+FFFF") << QString::fromUcs4(U"smile \U0001F600!") << QByteArray("\"smile \\ud83d\\ude00!\"");
+        QTest::newRow("beyond U+FFFF") << QString::fromUcs4(U"smile \U0001F600!")
+                                       << QByteArray("\"smile \\ud83d\\ude00!\"");
     }
 
     void strings()
@@ -46,9 +48,11 @@ private slots:
                         false, -2},
         };
         QCOMPARE(ExchangeWriter::rules(rules),
-                 QByteArray("[{\"id\": 3, \"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"C:\\\\Sort\\\\Documents\", "
+                 QByteArray("[{\"id\": 3, \"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": "
+                            "\"C:\\\\Sort\\\\Documents\", "
                             "\"enabled\": true, \"priority\": 1}, "
-                            "{\"id\": 7, \"keyword\": \"caf\\u00e9 \\\"menu\\\"\", \"file_type\": \"all\", \"destination\": \"/srv/x\", "
+                            "{\"id\": 7, \"keyword\": \"caf\\u00e9 \\\"menu\\\"\", \"file_type\": \"all\", "
+                            "\"destination\": \"/srv/x\", "
                             "\"enabled\": false, \"priority\": -2}]"));
     }
 
@@ -70,9 +74,12 @@ private slots:
                             "\"message\": \"Attempting to sort file: /home/me/Desktop/a.pdf\", \"file_size\": 2048}, "
                             "{\"id\": 2, \"timestamp\": \"2024-03-04 10:15:31\", \"title\": \"File Sorting Activity\", "
                             "\"message\": \"line\\none \\ud83d\\ude00\", \"file_size\": 0}, "
-                            "{\"id\": 3, \"timestamp\": \"2024-03-04 10:15:32.500000\", \"title\": \"t\", \"message\": \"m\", \"file_size\": 0}, "
-                            "{\"id\": 4, \"timestamp\": \"2024-03-05 00:00:00\", \"title\": \"t\", \"message\": \"m\", \"file_size\": 0}, "
-                            "{\"id\": 5, \"timestamp\": \"yesterday\", \"title\": \"t\", \"message\": \"m\", \"file_size\": 9007199254740993}]"));
+                            "{\"id\": 3, \"timestamp\": \"2024-03-04 10:15:32.500000\", \"title\": \"t\", \"message\": "
+                            "\"m\", \"file_size\": 0}, "
+                            "{\"id\": 4, \"timestamp\": \"2024-03-05 00:00:00\", \"title\": \"t\", \"message\": \"m\", "
+                            "\"file_size\": 0}, "
+                            "{\"id\": 5, \"timestamp\": \"yesterday\", \"title\": \"t\", \"message\": \"m\", "
+                            "\"file_size\": 9007199254740993}]"));
     }
 };
 

@@ -1,7 +1,7 @@
+#include "Startup.h"
 #include "core/DiagnosticLog.h"
 #include "core/Locations.h"
 #include "core/SingleInstance.h"
-#include "Startup.h"
 #include "plugins/PluginLoader.h"
 
 #include <QDir>

@@ -29,10 +29,24 @@ private slots:
     void categoriesInOrderWithTheirCounts()
     {
         const QVector<QPair<QString, int>> expected = {
-            {"Documents", 12}, {"Images", 14}, {"Videos", 10}, {"Audios", 9}, {"Archives", 9},
-            {"Programming", 24}, {"eBooks", 9}, {"Spreadsheets", 5}, {"Presentations", 5},
-            {"Design & CAD", 10}, {"3D Models", 4}, {"Vector Graphics", 3}, {"Scripts & Executables", 5},
-            {"Databases", 6}, {"Financial", 3}, {"Scientific & Engineering", 9}, {"Emails", 5}, {"Backups", 6},
+            {"Documents", 12},
+            {"Images", 14},
+            {"Videos", 10},
+            {"Audios", 9},
+            {"Archives", 9},
+            {"Programming", 24},
+            {"eBooks", 9},
+            {"Spreadsheets", 5},
+            {"Presentations", 5},
+            {"Design & CAD", 10},
+            {"3D Models", 4},
+            {"Vector Graphics", 3},
+            {"Scripts & Executables", 5},
+            {"Databases", 6},
+            {"Financial", 3},
+            {"Scientific & Engineering", 9},
+            {"Emails", 5},
+            {"Backups", 6},
         };
         const QVector<SetupCategory> &table = SetupCategories::advanced_folders();
         QCOMPARE(table.size(), 18);

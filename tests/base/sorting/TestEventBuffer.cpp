@@ -36,9 +36,13 @@ class TestEventBuffer : public QObject
     }
 
     QString in_watch(const char *relative) const { return in_watch(QString::fromUtf8(relative)); }
-    QString in_watch(const QString &relative) const { return relative.isEmpty() ? QString() : watch + QLatin1Char('/') + relative; }
+    QString in_watch(const QString &relative) const
+    {
+        return relative.isEmpty() ? QString() : watch + QLatin1Char('/') + relative;
+    }
 
-    FileSystemEvent event(const QString &type, const QString &src, const QString &dest = QString(), bool folder = false) const
+    FileSystemEvent event(const QString &type, const QString &src, const QString &dest = QString(),
+                          bool folder = false) const
     {
         FileSystemEvent made;
         made.is_directory = folder;
@@ -65,7 +69,8 @@ class TestEventBuffer : public QObject
 
     int error_lines() const
     {
-        return int(std::count_if(lines.begin(), lines.end(), [](const QString &line) { return line.startsWith("ERROR"); }));
+        return int(
+            std::count_if(lines.begin(), lines.end(), [](const QString &line) { return line.startsWith("ERROR"); }));
     }
 
     void observe_lines()
@@ -113,28 +118,31 @@ private slots:
         QTest::newRow("reported again after removal goes last")
             << QStringList{"file a.txt", "created a.txt", "drain", "created b.txt", "modified a.txt"}
             << QStringList{"created b.txt", "modified a.txt"} << 3 << 0;
-        QTest::newRow("file in a subfolder ignored") << QStringList{"created sub/x.txt", "modified sub/deeper/y.txt"}
-                                                     << QStringList() << 0 << 0;
-        QTest::newRow("folders ignored") << QStringList{"folder created sub", "folder moved sub>sub2", "folder deleted sub2"}
+        QTest::newRow("file in a subfolder ignored")
+            << QStringList{"created sub/x.txt", "modified sub/deeper/y.txt"} << QStringList() << 0 << 0;
+        QTest::newRow("folders ignored") << QStringList{"folder created sub", "folder moved sub>sub2",
+                                                        "folder deleted sub2"}
                                          << QStringList() << 0 << 0;
         QTest::newRow("deletion dropped at the drain")
             << QStringList{"created a.txt", "deleted a.txt", "drain"} << QStringList() << 2 << 0;
         QTest::newRow("vanished file dropped") << QStringList{"created gone.txt", "drain"} << QStringList() << 1 << 0;
         QTest::newRow("reported again after it was dropped")
-            << QStringList{"created gone.txt", "drain", "deleted gone.txt"} << QStringList{"deleted gone.txt"} << 2 << 0;
+            << QStringList{"created gone.txt", "drain", "deleted gone.txt"} << QStringList{"deleted gone.txt"} << 2
+            << 0;
         QTest::newRow("sorted file leaves the buffer")
             << QStringList{"file a.txt", "created a.txt", "drain"} << QStringList() << 1 << 0;
         QTest::newRow("rename within: new path, old one deleted")
-            << QStringList{"modified a.old", "moved a.old>a.txt"} << QStringList{"deleted a.old", "moved a.txt"} << 3 << 0;
+            << QStringList{"modified a.old", "moved a.old>a.txt"} << QStringList{"deleted a.old", "moved a.txt"} << 3
+            << 0;
         QTest::newRow("moved in from outside") << QStringList{"moved >a.txt"} << QStringList{"moved a.txt"} << 1 << 0;
-        QTest::newRow("moved out: a deletion") << QStringList{"created a.txt", "moved a.txt>"}
-                                               << QStringList{"deleted a.txt"} << 2 << 0;
+        QTest::newRow("moved out: a deletion")
+            << QStringList{"created a.txt", "moved a.txt>"} << QStringList{"deleted a.txt"} << 2 << 0;
         QTest::newRow("moved out and drained without error")
             << QStringList{"created a.txt", "moved a.txt>", "drain"} << QStringList() << 2 << 0;
         QTest::newRow("moved into a subfolder: a deletion")
             << QStringList{"moved a.txt>sub/a.txt"} << QStringList{"deleted a.txt"} << 1 << 0;
-        QTest::newRow("moved up from a subfolder") << QStringList{"moved sub/a.txt>a.txt"} << QStringList{"moved a.txt"}
-                                                   << 1 << 0;
+        QTest::newRow("moved up from a subfolder")
+            << QStringList{"moved sub/a.txt>a.txt"} << QStringList{"moved a.txt"} << 1 << 0;
         QTest::newRow("renamed file sorted under its new name")
             << QStringList{"created a.old", "file a.txt", "moved a.old>a.txt", "drain"} << QStringList() << 3 << 0;
     }
@@ -178,20 +186,22 @@ private slots:
 
         const QString b = watch + QStringLiteral("/b.txt");
         const QString gone = watch + QStringLiteral("/gone.txt");
-        QCOMPARE(lines, QStringList({
-                            QStringLiteral("INFO EventHandler initialized with desktop path: ") + watch,
-                            QStringLiteral("DEBUG Buffered event: created for file: ") + a,
-                            QStringLiteral("DEBUG Ignored event for file in subdirectory: ") + watch + QStringLiteral("/sub/x.txt"),
-                            QStringLiteral("DEBUG Buffered event: deleted for file: ") + b,
-                            QStringLiteral("DEBUG Buffered event: modified for file: ") + gone,
-                            QStringLiteral("DEBUG Timer triggered. Checking buffer for events to process."),
-                            QStringLiteral("DEBUG Found buffered event: created for file: %1. Processing...").arg(a),
-                            QStringLiteral("DEBUG Processing event: created for file: ") + a,
-                            QStringLiteral("INFO Attempting to sort file: ") + a,
-                            QStringLiteral("DEBUG Found buffered event: deleted for file: %1. Processing...").arg(b),
-                            QStringLiteral("DEBUG Event type deleted for file: %1 is not handled.").arg(b),
-                            QStringLiteral("DEBUG File %1 is gone; it is not sorted.").arg(gone),
-                        }));
+        QCOMPARE(
+            lines,
+            QStringList({
+                QStringLiteral("INFO EventHandler initialized with desktop path: ") + watch,
+                QStringLiteral("DEBUG Buffered event: created for file: ") + a,
+                QStringLiteral("DEBUG Ignored event for file in subdirectory: ") + watch + QStringLiteral("/sub/x.txt"),
+                QStringLiteral("DEBUG Buffered event: deleted for file: ") + b,
+                QStringLiteral("DEBUG Buffered event: modified for file: ") + gone,
+                QStringLiteral("DEBUG Timer triggered. Checking buffer for events to process."),
+                QStringLiteral("DEBUG Found buffered event: created for file: %1. Processing...").arg(a),
+                QStringLiteral("DEBUG Processing event: created for file: ") + a,
+                QStringLiteral("INFO Attempting to sort file: ") + a,
+                QStringLiteral("DEBUG Found buffered event: deleted for file: %1. Processing...").arg(b),
+                QStringLiteral("DEBUG Event type deleted for file: %1 is not handled.").arg(b),
+                QStringLiteral("DEBUG File %1 is gone; it is not sorted.").arg(gone),
+            }));
         QCOMPARE(notifications, 3);  // one per buffered event; a file matching no rule raises none
         QCOMPARE(Log::all().size(), 1);
         QCOMPARE(Log::all().first().title, QStringLiteral("File Sorted"));
@@ -317,13 +327,20 @@ private slots:
         QTest::addColumn<QString>("marker");
         QTest::addColumn<bool>("marker_buffered");  // whether the marker is a name that is sorted
 
-        QTest::newRow("office suite") << "report.odt" << ".~lock.report.odt#" << false;
-        QTest::newRow("word processor") << "memo.docx" << "~$memo.docx" << false;
-        QTest::newRow("word processor, long name") << "quarterly.docx" << "~$arterly.docx" << false;
-        QTest::newRow("vim") << "notes.txt" << ".notes.txt.swp" << false;
-        QTest::newRow("vim, second swap") << "notes.txt" << ".notes.txt.swo" << false;
-        QTest::newRow("vim, third swap") << "notes.txt" << ".notes.txt.swx" << false;
-        QTest::newRow("emacs, a link to nowhere") << "notes.txt" << ".#notes.txt" << false;
+        QTest::newRow("office suite") << "report.odt"
+                                      << ".~lock.report.odt#" << false;
+        QTest::newRow("word processor") << "memo.docx"
+                                        << "~$memo.docx" << false;
+        QTest::newRow("word processor, long name") << "quarterly.docx"
+                                                   << "~$arterly.docx" << false;
+        QTest::newRow("vim") << "notes.txt"
+                             << ".notes.txt.swp" << false;
+        QTest::newRow("vim, second swap") << "notes.txt"
+                                          << ".notes.txt.swo" << false;
+        QTest::newRow("vim, third swap") << "notes.txt"
+                                         << ".notes.txt.swx" << false;
+        QTest::newRow("emacs, a link to nowhere") << "notes.txt"
+                                                  << ".#notes.txt" << false;
     }
 
     void documentOpenInAnEditorWaits()
@@ -400,10 +417,12 @@ private slots:
         handler.check_buffer();
         QVERIFY(QFileInfo::exists(destination + QStringLiteral("/a.txt")));
         QCOMPARE(contents(handler), QStringList());
-        QCOMPARE(lines.filter(QStringLiteral("INFO File %1 is sorted now; the failure that kept it in place has passed.")
-                                  .arg(a))
-                     .size(),
-                 1);
+        QCOMPARE(
+            lines
+                .filter(
+                    QStringLiteral("INFO File %1 is sorted now; the failure that kept it in place has passed.").arg(a))
+                .size(),
+            1);
         QCOMPARE(lines.filter(QStringLiteral("ERROR ")).size(), 2);
         // One "File Sorted" entry for each file, not one per try.
         QCOMPARE(Log::all().count(), 2 + 2 + 2 + 1);  // sorted, failed, moved, and the folder made once
@@ -426,8 +445,9 @@ private slots:
         handler.retry_delays_ms = {300, 300, 300};
         handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("big.bin")));
         handler.check_buffer();
-        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^ERROR Failed to move .*big.bin to .*big.bin. Error: "
-                                                                "No space left on device$")))
+        QCOMPARE(lines
+                     .filter(QRegularExpression(QStringLiteral("^ERROR Failed to move .*big.bin to .*big.bin. Error: "
+                                                               "No space left on device$")))
                      .size(),
                  1);
         QCOMPARE(QDir(volume).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
@@ -483,7 +503,11 @@ private slots:
         QVERIFY(holder.release());
 
         QCOMPARE(lines.filter(QStringLiteral("INFO Attempting to sort file: ")).size(), 1);
-        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^ERROR Error processing event for file .*/a.txt: .*locked"))).size(), 1);
+        QCOMPARE(
+            lines
+                .filter(QRegularExpression(QStringLiteral("^ERROR Error processing event for file .*/a.txt: .*locked")))
+                .size(),
+            1);
         QCOMPARE(contents(handler), QStringList({QStringLiteral("created a.txt"), QStringLiteral("created b.txt")}));
         handler.check_buffer();
         QCOMPARE(contents(handler), QStringList());
@@ -501,14 +525,16 @@ private slots:
 
         handler.on_overflow();
 
-        QCOMPARE(lines.first(), QStringLiteral("ERROR Change notifications for %1 were lost; every file lying in it is "
-                                               "buffered again as modified.")
-                                    .arg(watch));
+        QCOMPARE(lines.first(),
+                 QStringLiteral("ERROR Change notifications for %1 were lost; every file lying in it is "
+                                "buffered again as modified.")
+                     .arg(watch));
         QStringList left = contents(handler);
         QCOMPARE(left.takeFirst(), QStringLiteral("deleted old.txt"));
         left.sort();
-        QCOMPARE(left, QStringList({QStringLiteral("modified .hidden"), QStringLiteral("modified a.txt"),
-                                    QStringLiteral("modified link.txt")}));
+        QCOMPARE(left,
+                 QStringList({QStringLiteral("modified .hidden"), QStringLiteral("modified a.txt"),
+                              QStringLiteral("modified link.txt")}));
         QCOMPARE(notifications, 4);
     }
 };

@@ -1,11 +1,11 @@
 #include "TestEnvironment.h"
 
+#include "SafeMove.h"
 #include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
 #include "core/Locations.h"
 #include "sorting/EventHandler.h"
 #include "sorting/MoveRepair.h"
-#include "SafeMove.h"
 #include "sorting/SortPlanner.h"
 #include "sorting/UndoRun.h"
 #include "store/Database.h"

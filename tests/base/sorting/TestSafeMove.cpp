@@ -1,5 +1,5 @@
-#include "core/FilePath.h"
 #include "SafeMove.h"
+#include "core/FilePath.h"
 #include "linux/OpenWriters.h"
 
 #include <QDir>

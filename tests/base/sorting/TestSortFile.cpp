@@ -2,13 +2,13 @@
 #include "TestEnvironment.h"
 #include "VerifyThrowsException.h"
 
+#include "SafeMove.h"
 #include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
 #include "core/Locations.h"
 #include "logs/ExchangeReader.h"
 #include "sorting/EventHandler.h"
 #include "sorting/FileAccessError.h"
-#include "SafeMove.h"
 #include "sorting/SortPlanner.h"
 #include "store/Database.h"
 #include "store/Log.h"
@@ -1042,7 +1042,7 @@ private slots:
     {
         const QString docs = base + QStringLiteral("/Docs");
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
-        for (const QString &name : {"first.txt", "removed.txt", "replaced.txt", "taken.txt"})
+        for (const char *name : {"first.txt", "removed.txt", "replaced.txt", "taken.txt"})
             TestEnvironment::write_file(watch + QLatin1Char('/') + name, "planned");
         QStringList moved;
         QVector<MoveIntent> begun;
@@ -1056,13 +1056,13 @@ private slots:
             // that lies in the watch folder still meets its change now.
             begun = MoveIntent::unfinished();
             const QString first_moved = message.section(QLatin1Char(' '), 2, 2);
-            for (const QString &name : {"removed.txt", "replaced.txt", "taken.txt"}) {
+            for (const char *name : {"removed.txt", "replaced.txt", "taken.txt"}) {
                 const QString path = watch + QLatin1Char('/') + name;
                 if (path == first_moved)
                     continue;
-                if (name == QLatin1String("removed.txt")) {
+                if (qstrcmp(name, "removed.txt") == 0) {
                     QVERIFY(QFile::remove(path));
-                } else if (name == QLatin1String("replaced.txt")) {
+                } else if (qstrcmp(name, "replaced.txt") == 0) {
                     const QString other = TestEnvironment::write_file(base + QStringLiteral("/other.txt"), "new");
                     QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
                 } else {

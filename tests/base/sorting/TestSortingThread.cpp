@@ -1,9 +1,9 @@
 #include "TestEnvironment.h"
 
+#include "SafeMove.h"
 #include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
 #include "core/Locations.h"
-#include "SafeMove.h"
 #include "sorting/SortingThread.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"

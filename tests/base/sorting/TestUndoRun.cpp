@@ -63,7 +63,8 @@ private slots:
             QCOMPARE(move.size, QFileInfo(move.target).size());
             QCOMPARE(move.created_folder, base + QStringLiteral("/Sorted"));
             QVERIFY(!move.undone);
-            QVERIFY(TestEnvironment::activity().contains(QStringLiteral("Successfully moved %1 to %2").arg(move.source, move.target)));
+            QVERIFY(TestEnvironment::activity().contains(
+                QStringLiteral("Successfully moved %1 to %2").arg(move.source, move.target)));
             sources << move.source;
         }
         sources.sort();
@@ -119,8 +120,8 @@ private slots:
         QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/b.txt")), QByteArray("b.txt"));
         QVERIFY(!QFileInfo::exists(base + QStringLiteral("/Sorted")));  // made by the pass, empty again
         for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")})
-            QVERIFY(
-                TestEnvironment::activity().contains(QStringLiteral("Successfully moved %1/%2 back to %3/%2").arg(docs, name, watch)));
+            QVERIFY(TestEnvironment::activity().contains(
+                QStringLiteral("Successfully moved %1/%2 back to %3/%2").arg(docs, name, watch)));
 
         // Undone once: nothing is left to undo, and another undo moves nothing.
         UndoRun again({});
@@ -203,7 +204,8 @@ private slots:
         QCOMPARE(summary.stayed, QStringList());
         QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/a.txt")), QByteArray("a.txt"));
         QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/b.txt")), QByteArray("b.txt"));
-        QVERIFY(TestEnvironment::activity().contains(QStringLiteral("Successfully moved %1/b.txt back to %2/b.txt").arg(docs, watch)));
+        QVERIFY(TestEnvironment::activity().contains(
+            QStringLiteral("Successfully moved %1/b.txt back to %2/b.txt").arg(docs, watch)));
         QCOMPARE(UndoRun({}).pending(), 0);
         QVERIFY(!QFileInfo::exists(base + QStringLiteral("/Sorted")));
     }

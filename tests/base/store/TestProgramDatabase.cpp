@@ -71,7 +71,8 @@ private slots:
         const SortingRule b = SortingRule::create(QStringLiteral("b"), QStringLiteral("x"), QStringLiteral("/d"), 2);
         const SortingRule a = SortingRule::create(QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("/d"), 1);
         SortingRule c = SortingRule::create(QStringLiteral("c"), QStringLiteral("x"), QStringLiteral("/d"), 1);
-        const SortingRule negative = SortingRule::create(QStringLiteral("n"), QStringLiteral("x"), QStringLiteral("/d"), -1);
+        const SortingRule negative =
+            SortingRule::create(QStringLiteral("n"), QStringLiteral("x"), QStringLiteral("/d"), -1);
         c.enabled = false;
         c.save();
         QStringList order;
@@ -93,13 +94,16 @@ private slots:
 
     void getOrCreate()
     {
-        const auto first = SortingRule::get_or_create(QStringLiteral("*"), QStringLiteral("pdf"), QStringLiteral("/d"), true);
+        const auto first =
+            SortingRule::get_or_create(QStringLiteral("*"), QStringLiteral("pdf"), QStringLiteral("/d"), true);
         QVERIFY(first.second);
         QCOMPARE(first.first.priority, 0);
-        const auto second = SortingRule::get_or_create(QStringLiteral("*"), QStringLiteral("pdf"), QStringLiteral("/d"), true);
+        const auto second =
+            SortingRule::get_or_create(QStringLiteral("*"), QStringLiteral("pdf"), QStringLiteral("/d"), true);
         QVERIFY(!second.second);
         QCOMPARE(second.first.id, first.first.id);
-        QVERIFY(SortingRule::get_or_create(QStringLiteral("*"), QStringLiteral("pdf"), QStringLiteral("/d"), false).second);
+        QVERIFY(
+            SortingRule::get_or_create(QStringLiteral("*"), QStringLiteral("pdf"), QStringLiteral("/d"), false).second);
 
         QVERIFY(FileTypes::get_or_create(QStringLiteral("pdf")).second);
         QVERIFY(!FileTypes::get_or_create(QStringLiteral("pdf")).second);
@@ -121,11 +125,16 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("written");
         QTest::addColumn<int>("microsecond");
-        QTest::newRow("fraction") << "2024-03-04 10:15:30.123456" << "2024-03-04 10:15:30.123456" << 123456;
-        QTest::newRow("short fraction") << "2024-03-04 10:15:30.5" << "2024-03-04 10:15:30.500000" << 500000;
-        QTest::newRow("whole second") << "2024-03-04 10:15:30" << "2024-03-04 10:15:30" << 0;
-        QTest::newRow("zero fraction") << "2024-03-04 10:15:30.000000" << "2024-03-04 10:15:30" << 0;
-        QTest::newRow("date alone") << "2024-03-04" << "2024-03-04 00:00:00" << 0;
+        QTest::newRow("fraction") << "2024-03-04 10:15:30.123456"
+                                  << "2024-03-04 10:15:30.123456" << 123456;
+        QTest::newRow("short fraction") << "2024-03-04 10:15:30.5"
+                                        << "2024-03-04 10:15:30.500000" << 500000;
+        QTest::newRow("whole second") << "2024-03-04 10:15:30"
+                                      << "2024-03-04 10:15:30" << 0;
+        QTest::newRow("zero fraction") << "2024-03-04 10:15:30.000000"
+                                       << "2024-03-04 10:15:30" << 0;
+        QTest::newRow("date alone") << "2024-03-04"
+                                    << "2024-03-04 00:00:00" << 0;
     }
 
     void dateTimeText()
@@ -153,7 +162,8 @@ private slots:
     {
         QFETCH(QString, stored);
         Database::connection().run(
-            QStringLiteral("INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, 't', 'm', 0)"),
+            QStringLiteral(
+                "INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") VALUES (?, 't', 'm', 0)"),
             {stored});
         const Log entry = Log::all().first();
         QVERIFY(!entry.timestamp());
@@ -162,8 +172,10 @@ private slots:
 
     void logEntriesNewestFirst()
     {
-        const Log a = Log::create(QStringLiteral("t"), QStringLiteral("old"), 0, *DateTime::parse(QStringLiteral("2024-03-04 10:15:30.999999")));
-        Log::create(QStringLiteral("t"), QStringLiteral("new"), 7, *DateTime::parse(QStringLiteral("2024-03-05 00:00:00")));
+        const Log a = Log::create(QStringLiteral("t"), QStringLiteral("old"), 0,
+                                  *DateTime::parse(QStringLiteral("2024-03-04 10:15:30.999999")));
+        Log::create(QStringLiteral("t"), QStringLiteral("new"), 7,
+                    *DateTime::parse(QStringLiteral("2024-03-05 00:00:00")));
         QCOMPARE(a.file_size, 0);
         const Log same = Log::create(QStringLiteral("t"), QStringLiteral("same, later"), 0,
                                      *DateTime::parse(QStringLiteral("2024-03-04 10:15:30.999999")));
@@ -392,7 +404,10 @@ private slots:
         }
         QStringList rules;
         for (const SortingRule &r : SortingRule::all())
-            rules << QStringLiteral("%1|%2|%3|%4|%5").arg(r.keyword, r.file_type, r.destination).arg(r.enabled).arg(r.priority);
+            rules << QStringLiteral("%1|%2|%3|%4|%5")
+                         .arg(r.keyword, r.file_type, r.destination)
+                         .arg(r.enabled)
+                         .arg(r.priority);
         QCOMPARE(rules, QStringList({"first|pdf|/d|1|0", "k0|all|/d0|1|10", "k1|all|/d1|0|9", "k2|all|/d2|1|8"}));
         const QVector<Log> entries = Log::all();
         QCOMPARE(entries.size(), 4);
@@ -415,7 +430,8 @@ private slots:
         QFETCH(bool, stored);
         {
             StagedInsert entries = Log::create_many();
-            entries.add(Log{0, QStringLiteral("2024-03-04 10:15:30"), QStringLiteral("t"), QStringLiteral("m"), 0}.insert_values());
+            entries.add(Log{0, QStringLiteral("2024-03-04 10:15:30"), QStringLiteral("t"), QStringLiteral("m"), 0}
+                            .insert_values());
             if (stored)
                 QVERIFY(!entries.store([] { return false; }));
         }
@@ -431,7 +447,8 @@ private slots:
     void othersWriteWhileRowsComeIn()
     {
         StagedInsert entries = Log::create_many();
-        entries.add(Log{0, QStringLiteral("2024-03-04 10:15:30"), QStringLiteral("staged"), QStringLiteral("m"), 0}.insert_values());
+        entries.add(Log{0, QStringLiteral("2024-03-04 10:15:30"), QStringLiteral("staged"), QStringLiteral("m"), 0}
+                        .insert_values());
         Connection other(Database::path(), {});
         other.run(QStringLiteral("BEGIN IMMEDIATE"));
         other.insert(QStringLiteral("INSERT INTO \"log\" (\"timestamp\", \"title\", \"message\", \"file_size\") "

@@ -48,10 +48,17 @@ private slots:
         QTest::addColumn<QString>("parameter");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("query");
-        QTest::newRow("themes") << "fetchThemes" << "program_id" << "7" << "action=fetchThemes&program_id=7";
-        QTest::newRow("program info") << "fetchProgramInfo" << "program_name" << "OVRIN:Pindle"
+        QTest::newRow("themes") << "fetchThemes"
+                                << "program_id"
+                                << "7"
+                                << "action=fetchThemes&program_id=7";
+        QTest::newRow("program info") << "fetchProgramInfo"
+                                      << "program_name"
+                                      << "OVRIN:Pindle"
                                       << "action=fetchProgramInfo&program_name=OVRIN%3APindle";
-        QTest::newRow("blanks and ampersands") << "fetchProgramInfo" << "program_name" << "A & B"
+        QTest::newRow("blanks and ampersands") << "fetchProgramInfo"
+                                               << "program_name"
+                                               << "A & B"
                                                << "action=fetchProgramInfo&program_name=A%20%26%20B";
     }
 
@@ -81,7 +88,8 @@ private slots:
     {
         QFETCH(QString, key);
         hub.write_settings(key);
-        const HubClient::Reply reply = HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+        const HubClient::Reply reply =
+            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
         QVERIFY(reply.answered);
         QCOMPARE(reply.status, 401);
     }
@@ -91,7 +99,8 @@ private slots:
     {
         hub.write_settings(QString::fromLatin1(DevHub::kApiKey), QString(), 1000);
         hub.stay_silent(QStringLiteral("fetchThemes"));
-        const HubClient::Reply first = HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+        const HubClient::Reply first =
+            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
         QVERIFY(!first.answered);
         QCOMPARE(first.error, QStringLiteral("The hub did not answer within 1000 ms"));
         const int seen = requests_seen();
@@ -103,7 +112,8 @@ private slots:
         QCOMPARE(requests_seen(), seen);
 
         HubClient::begin_start_up();
-        QVERIFY(HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle").answered);
+        QVERIFY(HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle")
+                    .answered);
     }
 
     // The certificate is always verified: without the development authority the call fails.
@@ -113,7 +123,8 @@ private slots:
         settings.remove(QStringLiteral("hub/ca_file"));
         settings.sync();
         const int seen = requests_seen();
-        const HubClient::Reply reply = HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+        const HubClient::Reply reply =
+            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
         QVERIFY(!reply.answered);
         QVERIFY2(reply.error.contains(QStringLiteral("SSL"), Qt::CaseInsensitive), qPrintable(reply.error));
         QCOMPARE(requests_seen(), seen);

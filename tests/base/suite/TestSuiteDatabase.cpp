@@ -41,10 +41,7 @@ class TestSuiteDatabase : public QObject
     }
 
 private slots:
-    void init()
-    {
-        TestEnvironment::remove_tree(Locations::db_dir());
-    }
+    void init() { TestEnvironment::remove_tree(Locations::db_dir()); }
 
     void startUpMakesFolderAndTables()
     {
@@ -68,12 +65,13 @@ private slots:
     void tableOfAnotherProgramIsKept()
     {
         SuiteDatabase::ensure_db_directory_exists();
-        SuiteDatabase::open()->run(QStringLiteral("CREATE TABLE themes (ThemeID INTEGER PRIMARY KEY, program_id INTEGER, "
-                                                  "Name TEXT, CSSContent TEXT, IsActive INTEGER, Extra TEXT)"));
+        SuiteDatabase::open()->run(
+            QStringLiteral("CREATE TABLE themes (ThemeID INTEGER PRIMARY KEY, program_id INTEGER, "
+                           "Name TEXT, CSSContent TEXT, IsActive INTEGER, Extra TEXT)"));
         SuiteDatabase::check_and_initialize_db();
         QCOMPARE(columns(QStringLiteral("themes")),
-                 QStringList({"ThemeID INTEGER", "program_id INTEGER", "Name TEXT", "CSSContent TEXT", "IsActive INTEGER",
-                              "Extra TEXT"}));
+                 QStringList({"ThemeID INTEGER", "program_id INTEGER", "Name TEXT", "CSSContent TEXT",
+                              "IsActive INTEGER", "Extra TEXT"}));
     }
 
     void programInfoStoredAndFound()
@@ -81,7 +79,8 @@ private slots:
         SuiteDatabase::check_and_initialize_db();
         QVERIFY(!SuiteDatabase::fetch_program_info(QStringLiteral("OVRIN:Pindle")));
         SuiteDatabase::store_program_info(record(qint64(7), QStringLiteral("OVRIN:Pindle"), QStringLiteral("1.0")));
-        SuiteDatabase::store_program_info(record(QStringLiteral("3"), QStringLiteral("OVRIN:Other"), QStringLiteral("2.0")));
+        SuiteDatabase::store_program_info(
+            record(QStringLiteral("3"), QStringLiteral("OVRIN:Other"), QStringLiteral("2.0")));
 
         const std::optional<ProgramInfo> found = SuiteDatabase::fetch_program_info(QStringLiteral("OVRIN:Pindle"));
         QVERIFY(found);
@@ -92,13 +91,15 @@ private slots:
         QCOMPARE(found->members.at(11).first, QStringLiteral("github_url"));
         QVERIFY(!SuiteDatabase::fetch_program_info(QStringLiteral("ovrin:pindle")));
         // A lookup that binds the number still finds the text.
-        QCOMPARE(SuiteDatabase::open()->value(QStringLiteral("SELECT program_name FROM program_info WHERE program_id = ?"),
-                                              {7}),
+        QCOMPARE(SuiteDatabase::open()->value(
+                     QStringLiteral("SELECT program_name FROM program_info WHERE program_id = ?"), {7}),
                  QVariant(QStringLiteral("OVRIN:Pindle")));
 
         // Same suite id again: replaced, whatever its name.
         SuiteDatabase::store_program_info(record(qint64(7), QStringLiteral("OVRIN:Pindle"), QStringLiteral("1.1")));
-        QCOMPARE(SuiteDatabase::fetch_program_info(QStringLiteral("OVRIN:Pindle"))->value(QStringLiteral("version_number"))->toString(),
+        QCOMPARE(SuiteDatabase::fetch_program_info(QStringLiteral("OVRIN:Pindle"))
+                     ->value(QStringLiteral("version_number"))
+                     ->toString(),
                  QStringLiteral("1.1"));
     }
 
@@ -173,8 +174,9 @@ private slots:
         try {
             SuiteDatabase::ensure_db_directory_exists();
         } catch (const DatabaseError &failure) {
-            QCOMPARE(failure.text(), QStringLiteral("Cannot create the folder %1: a file with that name is already there")
-                                         .arg(Locations::db_dir()));
+            QCOMPARE(failure.text(),
+                     QStringLiteral("Cannot create the folder %1: a file with that name is already there")
+                         .arg(Locations::db_dir()));
         }
         QFile::remove(Locations::db_dir());
     }

@@ -24,7 +24,8 @@ class TestThemeCatalogue : public QObject
     {
         QStringList rows;
         SuiteDatabase::open()->read(
-            QStringLiteral("SELECT ThemeID, program_id, Name, IsActive, CSSContent FROM themes ORDER BY CAST(ThemeID AS TEXT)"),
+            QStringLiteral(
+                "SELECT ThemeID, program_id, Name, IsActive, CSSContent FROM themes ORDER BY CAST(ThemeID AS TEXT)"),
             {}, [&](const QSqlQuery &row) {
                 rows << QStringLiteral("%1 %2 %3 %4 %5")
                             .arg(row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
@@ -60,8 +61,9 @@ private slots:
         hub.reset();
         TestEnvironment::remove_tree(Locations::db_dir());
         SuiteDatabase::ensure_db_directory_exists();
-        SuiteDatabase::open()->run(QStringLiteral("CREATE TABLE themes (ThemeID TEXT PRIMARY KEY, program_id TEXT, Name TEXT, "
-                                                  "CSSContent TEXT, IsActive INTEGER)"));
+        SuiteDatabase::open()->run(
+            QStringLiteral("CREATE TABLE themes (ThemeID TEXT PRIMARY KEY, program_id TEXT, Name TEXT, "
+                           "CSSContent TEXT, IsActive INTEGER)"));
         SuiteDatabase::open()->run(QStringLiteral("INSERT INTO themes VALUES (301, 3, 'Theirs', 'x', 1), "
                                                   "(701, 7, 'Dark', 'x', 1), (702, 7, 'Light', 'x', 1)"));
     }
@@ -78,27 +80,31 @@ private slots:
         const QByteArray dark = theme("701", "Dark");
         const QByteArray light = theme("702", "Light");
 
-        QTest::newRow("unchanged, ids as numbers") << 200 << "[" + dark + ", " + light + "]" << success
-                                                   << QStringList{"301 3 Theirs 1 x", "701 7 Dark 1 QWidget {}",
-                                                                  "702 7 Light 1 QWidget {}"};
+        QTest::newRow("unchanged, ids as numbers")
+            << 200 << "[" + dark + ", " + light + "]" << success
+            << QStringList{"301 3 Theirs 1 x", "701 7 Dark 1 QWidget {}", "702 7 Light 1 QWidget {}"};
         QTest::newRow("ids as text") << 200 << "[" + theme("\"701\"", "Dark") + "]" << success
                                      << QStringList{"301 3 Theirs 1 x", "701 7 Dark 1 QWidget {}"};
         QTest::newRow("one dropped") << 200 << "[" + light + "]" << success
                                      << QStringList{"301 3 Theirs 1 x", "702 7 Light 1 QWidget {}"};
         QTest::newRow("empty list") << 200 << QByteArray("[]") << success << QStringList{"301 3 Theirs 1 x"};
-        QTest::newRow("an id of another program") << 200 << "[" + theme("301", "Mine now") + "]" << success
-                                                  << QStringList{"301 7 Mine now 1 QWidget {}"};
+        QTest::newRow("an id of another program")
+            << 200 << "[" + theme("301", "Mine now") + "]" << success << QStringList{"301 7 Mine now 1 QWidget {}"};
         QTest::newRow("malformed element in the middle")
-            << 200 << "[" + theme("703", "New") + ", {\"ThemeID\": 704, \"Name\": \"No sheet\", \"IsActive\": 1}, " + light + "]"
+            << 200
+            << "[" + theme("703", "New") + ", {\"ThemeID\": 704, \"Name\": \"No sheet\", \"IsActive\": 1}, " + light
+                + "]"
             << "Failed to fetch or store themes. Error: theme 2 of the answer lacks \"CSSContent\"" << before;
-        QTest::newRow("element that is no object") << 200 << "[" + dark + ", 5]"
-                                                   << "Failed to fetch or store themes. Error: theme 2 of the answer is not "
-                                                      "an object"
-                                                   << before;
-        QTest::newRow("neither list nor error") << 200 << QByteArray("{\"themes\": []}")
-                                                << "Failed to fetch or store themes. Error: the answer is neither a list "
-                                                   "of themes nor an error"
-                                                << before;
+        QTest::newRow("element that is no object")
+            << 200 << "[" + dark + ", 5]"
+            << "Failed to fetch or store themes. Error: theme 2 of the answer is not "
+               "an object"
+            << before;
+        QTest::newRow("neither list nor error")
+            << 200 << QByteArray("{\"themes\": []}")
+            << "Failed to fetch or store themes. Error: the answer is neither a list "
+               "of themes nor an error"
+            << before;
         QTest::newRow("error object") << 200 << QByteArray("{\"error\": \"No themes for you\"}")
                                       << "Error in themes response: No themes for you" << before;
         QTest::newRow("status") << 503 << QByteArray("down for repairs")
@@ -125,8 +131,9 @@ private slots:
         hub.stay_silent(QStringLiteral("fetchThemes"));
         const QStringList before = stored();
         sync();
-        QCOMPARE(printed, QStringList{QStringLiteral("Failed to fetch or store themes. Error: The hub did not answer within "
-                                                     "1000 ms")});
+        QCOMPARE(printed,
+                 QStringList{QStringLiteral("Failed to fetch or store themes. Error: The hub did not answer within "
+                                            "1000 ms")});
         QCOMPARE(stored(), before);
         hub.write_settings();
     }
@@ -177,9 +184,11 @@ private slots:
     {
         TestEnvironment::remove_tree(Locations::db_dir());
         SuiteDatabase::ensure_db_directory_exists();
-        SuiteDatabase::open()->run(QStringLiteral("CREATE TABLE themes (ThemeID INTEGER PRIMARY KEY, program_id INTEGER, "
-                                                  "Name TEXT, CSSContent TEXT, IsActive INTEGER)"));
-        SuiteDatabase::open()->run(QStringLiteral("INSERT INTO themes VALUES (701, 7, 'Dark', 'x', 1), (709, 7, 'Old', 'x', 1)"));
+        SuiteDatabase::open()->run(
+            QStringLiteral("CREATE TABLE themes (ThemeID INTEGER PRIMARY KEY, program_id INTEGER, "
+                           "Name TEXT, CSSContent TEXT, IsActive INTEGER)"));
+        SuiteDatabase::open()->run(
+            QStringLiteral("INSERT INTO themes VALUES (701, 7, 'Dark', 'x', 1), (709, 7, 'Old', 'x', 1)"));
         hub.answer(QStringLiteral("fetchThemes"), 200, "[" + theme("701", "Dark") + "]");
         sync();
         QCOMPARE(stored(), QStringList{"701 7 Dark 1 QWidget {}"});
@@ -195,7 +204,8 @@ private slots:
             "INSERT INTO themes VALUES (1, 7, 'dark', 'x', 1), (2, 7, 'Blue', 'x', 1), (3, 7, 'azure', 'x', 1), "
             "(4, 7, 'Hidden', 'x', 0), (5, 3, 'Another', 'x', 1), (6, '7', 'Text id', 'x', 1)"));
         QCOMPARE(ThemeCatalogue::fetch_theme_names(), QStringList({"Blue", "Text id", "azure", "dark"}));
-        QCOMPARE(ThemeCatalogue::active_style_sheet(QStringLiteral("Another")), std::optional<QString>(QStringLiteral("x")));
+        QCOMPARE(ThemeCatalogue::active_style_sheet(QStringLiteral("Another")),
+                 std::optional<QString>(QStringLiteral("x")));
         QVERIFY(!ThemeCatalogue::active_style_sheet(QStringLiteral("Hidden")));
     }
 };

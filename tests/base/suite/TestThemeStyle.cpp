@@ -13,20 +13,46 @@ private slots:
         QTest::addColumn<QString>("style_sheet");
         QTest::addColumn<QString>("background");
         QTest::addColumn<QString>("contrast");
-        QTest::newRow("dark, case kept") << "QWidget { background-color: #2B2B2B; color: #EEEEEE; }" << "#2B2B2B" << "#FFFFFF";
-        QTest::newRow("just above half: light") << "QWidget{background-color:#808080;}" << "#808080" << "#000000";
-        QTest::newRow("just below half: dark") << "QWidget{background-color:#7F7F7F;}" << "#7F7F7F" << "#FFFFFF";
-        QTest::newRow("blank before the semicolon") << "qwidget { BACKGROUND-COLOR : #ffffff ; }" << "#FFFFFF" << "#000000";
-        QTest::newRow("not the first declaration") << "QWidget { color: #000; background-color: #FFF; }" << "#FFFFFF" << "#000000";
-        QTest::newRow("a colour name") << "QWidget { background-color: white; }" << "#FFFFFF" << "#000000";
-        QTest::newRow("eight digits") << "QWidget { background-color: #FF000000; }" << "#FFFFFF" << "#000000";
-        QTest::newRow("three digits as CSS reads them") << "QWidget { background-color: #FFF; }" << "#FFF" << "#000000";
-        QTest::newRow("three dark digits") << "QWidget { background-color: #123; }" << "#123" << "#FFFFFF";
-        QTest::newRow("four digits are no colour") << "QWidget { background-color: #0000; }" << "#FFFFFF" << "#000000";
-        QTest::newRow("five digits are no colour") << "QWidget { background-color: #00000; }" << "#FFFFFF" << "#000000";
-        QTest::newRow("no QWidget block") << "QPushButton { background-color: #000000; }" << "#FFFFFF" << "#000000";
-        QTest::newRow("first match anywhere") << "QLabel{} QWidget {background-color: #000000;} QWidget {background-color: #FFFFFF;}"
-                                              << "#000000" << "#FFFFFF";
+        QTest::newRow("dark, case kept") << "QWidget { background-color: #2B2B2B; color: #EEEEEE; }"
+                                         << "#2B2B2B"
+                                         << "#FFFFFF";
+        QTest::newRow("just above half: light") << "QWidget{background-color:#808080;}"
+                                                << "#808080"
+                                                << "#000000";
+        QTest::newRow("just below half: dark") << "QWidget{background-color:#7F7F7F;}"
+                                               << "#7F7F7F"
+                                               << "#FFFFFF";
+        QTest::newRow("blank before the semicolon") << "qwidget { BACKGROUND-COLOR : #ffffff ; }"
+                                                    << "#FFFFFF"
+                                                    << "#000000";
+        QTest::newRow("not the first declaration") << "QWidget { color: #000; background-color: #FFF; }"
+                                                   << "#FFFFFF"
+                                                   << "#000000";
+        QTest::newRow("a colour name") << "QWidget { background-color: white; }"
+                                       << "#FFFFFF"
+                                       << "#000000";
+        QTest::newRow("eight digits") << "QWidget { background-color: #FF000000; }"
+                                      << "#FFFFFF"
+                                      << "#000000";
+        QTest::newRow("three digits as CSS reads them") << "QWidget { background-color: #FFF; }"
+                                                        << "#FFF"
+                                                        << "#000000";
+        QTest::newRow("three dark digits") << "QWidget { background-color: #123; }"
+                                           << "#123"
+                                           << "#FFFFFF";
+        QTest::newRow("four digits are no colour") << "QWidget { background-color: #0000; }"
+                                                   << "#FFFFFF"
+                                                   << "#000000";
+        QTest::newRow("five digits are no colour") << "QWidget { background-color: #00000; }"
+                                                   << "#FFFFFF"
+                                                   << "#000000";
+        QTest::newRow("no QWidget block") << "QPushButton { background-color: #000000; }"
+                                          << "#FFFFFF"
+                                          << "#000000";
+        QTest::newRow("first match anywhere")
+            << "QLabel{} QWidget {background-color: #000000;} QWidget {background-color: #FFFFFF;}"
+            << "#000000"
+            << "#FFFFFF";
     }
 
     void colours()
@@ -76,12 +102,10 @@ private slots:
         const QString sheet = QStringLiteral("QWidget { background-color: #2B2B2B; color: #EEEEEE; }");
         const QString s12(12, QLatin1Char(' '));
         const QString s16(16, QLatin1Char(' '));
-        const QString expected = sheet + "\n"
-            + s12 + "QHeaderView::section, QTabBar::tab, QToolBar::item {\n"
-            + s16 + "background-color: #2B2B2B;\n" + s16 + "color: #FFFFFF;\n" + s16 + "border: 1px solid #FFFFFF;\n"
-            + s16 + "padding: 4px;\n" + s12 + "}\n"
-            + s12 + "QToolBar {\n" + s16 + "border: none;\n" + s12 + "}\n"
-            + s12 + "QToolButton {\n" + s16 + "border: 1px solid #FFFFFF;\n" + s16 + "padding: 2px;\n" + s12 + "}\n" + s12;
+        const QString expected = sheet + "\n" + s12 + "QHeaderView::section, QTabBar::tab, QToolBar::item {\n" + s16
+            + "background-color: #2B2B2B;\n" + s16 + "color: #FFFFFF;\n" + s16 + "border: 1px solid #FFFFFF;\n" + s16
+            + "padding: 4px;\n" + s12 + "}\n" + s12 + "QToolBar {\n" + s16 + "border: none;\n" + s12 + "}\n" + s12
+            + "QToolButton {\n" + s16 + "border: 1px solid #FFFFFF;\n" + s16 + "padding: 2px;\n" + s12 + "}\n" + s12;
         QCOMPARE(ThemeStyle::with_contrast_rules(sheet), expected);
     }
 };

@@ -3,10 +3,10 @@
 
 #include "core/Locations.h"
 #include "dialogs/AboutDialog.h"
-#include "update/ProgramVersion.h"
 #include "dialogs/DonateDialog.h"
 #include "dialogs/TutorialDialog.h"
 #include "mainwindow/MainForm.h"
+#include "update/ProgramVersion.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -178,8 +178,9 @@ private slots:
         QCOMPARE(version->objectName(), QStringLiteral("version"));
         QCOMPARE(version->text(), QStringLiteral("Version ") + ProgramVersion::running());
         QVERIFY(!ProgramVersion::running().isEmpty());
-        QVERIFY(plain(labels[1]->text()).endsWith(
-            QStringLiteral("To learn more about our mission and explore other innovative solutions:")));
+        QVERIFY(
+            plain(labels[1]->text())
+                .endsWith(QStringLiteral("To learn more about our mission and explore other innovative solutions:")));
         QVERIFY(labels[1]->wordWrap());
         QCOMPARE(plain(labels[4]->text()), QStringLiteral("For support, email us at: ") + support);
 

@@ -2,8 +2,8 @@
 #include "Commands.h"
 #include "TestEnvironment.h"
 
-#include "mainwindow/MainForm.h"
 #include "logs/ImportThread.h"
+#include "mainwindow/MainForm.h"
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "store/Log.h"
@@ -41,12 +41,15 @@ QStringList database_contents()
                      .arg(r.enabled)
                      .arg(r.priority);
     for (const Log &l : Log::all())
-        lines << QStringLiteral("log %1|%2|%3|%4|%5").arg(l.id).arg(l.timestamp_text, l.title, l.message).arg(l.file_size);
+        lines << QStringLiteral("log %1|%2|%3|%4|%5")
+                     .arg(l.id)
+                     .arg(l.timestamp_text, l.title, l.message)
+                     .arg(l.file_size);
     return lines;
 }
 
-const QByteArray rule_element =
-    "{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/srv/sorted\", \"enabled\": true, \"priority\": 1}";
+const QByteArray rule_element = "{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/srv/sorted\", "
+                                "\"enabled\": true, \"priority\": 1}";
 const QByteArray log_element =
     "{\"timestamp\": \"2024-03-04 10:15:30\", \"title\": \"File Sorting Activity\", \"message\": \"Successfully "
     "moved /home/me/Desktop/report.pdf to /srv/sorted/report.pdf\"}";
@@ -123,8 +126,8 @@ class TestExchangeCommands : public QObject
                             QString::fromUcs4(U"/srv/\U0001F600 \"quoted\""), 0, false);
         SortingRule::create(QStringLiteral("tab\there"), QStringLiteral("docx"), QStringLiteral("/srv/docs"), 11);
         SortingRule::create(QStringLiteral("neg"), QStringLiteral("txt"), QStringLiteral("/srv/t"), -5);
-        Log::create(QStringLiteral("File Sorted"), QStringLiteral("Attempting to sort file: /home/me/Desktop/a.pdf"), 2048,
-                    *DateTime::parse(QStringLiteral("2024-03-04 10:15:30.123456")));
+        Log::create(QStringLiteral("File Sorted"), QStringLiteral("Attempting to sort file: /home/me/Desktop/a.pdf"),
+                    2048, *DateTime::parse(QStringLiteral("2024-03-04 10:15:30.123456")));
         Log::create(QStringLiteral("File Sorting Activity"),
                     QString::fromUtf16(u"Successfully moved /home/me/caf\u00e9.pdf to C:\\Sort\\caf\u00e9.pdf"), 0,
                     *DateTime::parse(QStringLiteral("2024-03-04 10:15:31")));
@@ -156,13 +159,17 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("success");
-        QTest::newRow("export rules") << "export_rules" << "Export Rules" << int(FileDialog::Kind::SaveFile)
+        QTest::newRow("export rules") << "export_rules"
+                                      << "Export Rules" << int(FileDialog::Kind::SaveFile)
                                       << "Rules exported successfully.";
-        QTest::newRow("export logs") << "export_logs" << "Export Logs" << int(FileDialog::Kind::SaveFile)
+        QTest::newRow("export logs") << "export_logs"
+                                     << "Export Logs" << int(FileDialog::Kind::SaveFile)
                                      << "Logs exported successfully.";
-        QTest::newRow("import rules") << "import_rules" << "Import Rules" << int(FileDialog::Kind::OpenFile)
+        QTest::newRow("import rules") << "import_rules"
+                                      << "Import Rules" << int(FileDialog::Kind::OpenFile)
                                       << "Rules imported successfully.";
-        QTest::newRow("import logs") << "import_logs" << "Import Logs" << int(FileDialog::Kind::OpenFile)
+        QTest::newRow("import logs") << "import_logs"
+                                     << "Import Logs" << int(FileDialog::Kind::OpenFile)
                                      << "Logs imported successfully.";
     }
 
@@ -221,15 +228,27 @@ private slots:
         QTest::addColumn<QString>("written");
         QTest::addColumn<QByteArray>("before");  // what `written` held before; null: no file
         QTest::addColumn<int>("answer");         // to the question about replacing it
-        QTest::newRow("rules, no extension") << "export_rules" << "rules" << "rules.json" << QByteArray() << 0;
-        QTest::newRow("logs, no extension") << "export_logs" << "logs" << "logs.json" << QByteArray() << 0;
-        QTest::newRow("dot in the folder only") << "export_rules" << "v1.2/rules" << "v1.2/rules.json" << QByteArray() << 0;
-        QTest::newRow("json kept") << "export_rules" << "rules.json" << "rules.json" << QByteArray() << 0;
-        QTest::newRow("other extension kept") << "export_logs" << "logs.txt" << "logs.txt" << QByteArray() << 0;
-        QTest::newRow("taken, replaced after Yes")
-            << "export_rules" << "rules" << "rules.json" << QByteArray("old") << int(QMessageBox::Yes);
-        QTest::newRow("taken, kept after No")
-            << "export_logs" << "logs" << "logs.json" << QByteArray("old") << int(QMessageBox::No);
+        QTest::newRow("rules, no extension") << "export_rules"
+                                             << "rules"
+                                             << "rules.json" << QByteArray() << 0;
+        QTest::newRow("logs, no extension") << "export_logs"
+                                            << "logs"
+                                            << "logs.json" << QByteArray() << 0;
+        QTest::newRow("dot in the folder only") << "export_rules"
+                                                << "v1.2/rules"
+                                                << "v1.2/rules.json" << QByteArray() << 0;
+        QTest::newRow("json kept") << "export_rules"
+                                   << "rules.json"
+                                   << "rules.json" << QByteArray() << 0;
+        QTest::newRow("other extension kept") << "export_logs"
+                                              << "logs.txt"
+                                              << "logs.txt" << QByteArray() << 0;
+        QTest::newRow("taken, replaced after Yes") << "export_rules"
+                                                   << "rules"
+                                                   << "rules.json" << QByteArray("old") << int(QMessageBox::Yes);
+        QTest::newRow("taken, kept after No") << "export_logs"
+                                              << "logs"
+                                              << "logs.json" << QByteArray("old") << int(QMessageBox::No);
     }
 
     void exportAddsJsonToANameWithoutExtension()
@@ -250,7 +269,8 @@ private slots:
 
         const bool rules = name == QLatin1String("export_rules");
         const QString title = rules ? QStringLiteral("Export Rules") : QStringLiteral("Export Logs");
-        const QString success = rules ? QStringLiteral("Rules exported successfully.") : QStringLiteral("Logs exported successfully.");
+        const QString success =
+            rules ? QStringLiteral("Rules exported successfully.") : QStringLiteral("Logs exported successfully.");
         const bool replaced = before.isNull() || answer == QMessageBox::Yes;
         QCOMPARE(read_file(folder.filePath(written)), replaced ? QByteArray("[]") : before);
         if (typed != written)
@@ -262,7 +282,9 @@ private slots:
             QCOMPARE(int(question.kind), int(MessageBox::Kind::Question));
             QCOMPARE(question.parent, window);
             QCOMPARE(question.title, title);
-            QCOMPARE(question.text, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(written).fileName()));
+            QCOMPARE(
+                question.text,
+                QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(written).fileName()));
         }
         QCOMPARE(boxes.size(), replaced ? 1 : 0);
         if (!replaced)
@@ -279,19 +301,20 @@ private slots:
         run(QStringLiteral("export_rules"), path);
         const QVector<SortingRule> rules = SortingRule::all();
         QCOMPARE(read_file(path),
-                 QByteArray("[{\"id\": " + QByteArray::number(rules[0].id)
-                            + ", \"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"C:\\\\Sort\\\\Documents\", "
-                              "\"enabled\": true, \"priority\": 1}, {\"id\": "
-                            + QByteArray::number(rules[1].id)
-                            + ", \"keyword\": \"r\\u00e9sum\\u00e9|cv\\\\d+\", \"file_type\": \"all\", "
-                              "\"destination\": \"/srv/\\ud83d\\ude00 \\\"quoted\\\"\", \"enabled\": false, \"priority\": 0}, "
-                              "{\"id\": "
-                            + QByteArray::number(rules[2].id)
-                            + ", \"keyword\": \"tab\\there\", \"file_type\": \"docx\", \"destination\": \"/srv/docs\", "
-                              "\"enabled\": true, \"priority\": 11}, {\"id\": "
-                            + QByteArray::number(rules[3].id)
-                            + ", \"keyword\": \"neg\", \"file_type\": \"txt\", \"destination\": \"/srv/t\", "
-                              "\"enabled\": true, \"priority\": -5}]"));
+                 QByteArray(
+                     "[{\"id\": " + QByteArray::number(rules[0].id)
+                     + ", \"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"C:\\\\Sort\\\\Documents\", "
+                       "\"enabled\": true, \"priority\": 1}, {\"id\": "
+                     + QByteArray::number(rules[1].id)
+                     + ", \"keyword\": \"r\\u00e9sum\\u00e9|cv\\\\d+\", \"file_type\": \"all\", "
+                       "\"destination\": \"/srv/\\ud83d\\ude00 \\\"quoted\\\"\", \"enabled\": false, \"priority\": 0}, "
+                       "{\"id\": "
+                     + QByteArray::number(rules[2].id)
+                     + ", \"keyword\": \"tab\\there\", \"file_type\": \"docx\", \"destination\": \"/srv/docs\", "
+                       "\"enabled\": true, \"priority\": 11}, {\"id\": "
+                     + QByteArray::number(rules[3].id)
+                     + ", \"keyword\": \"neg\", \"file_type\": \"txt\", \"destination\": \"/srv/t\", "
+                       "\"enabled\": true, \"priority\": -5}]"));
     }
 
     void rulesImportedIntoTheSameDatabaseDouble()
@@ -304,7 +327,8 @@ private slots:
 
         run(QStringLiteral("import_rules"), path);
 
-        expect_box(window, MessageBox::Kind::Information, QStringLiteral("Import Rules"), QStringLiteral("Rules imported successfully."));
+        expect_box(window, MessageBox::Kind::Information, QStringLiteral("Import Rules"),
+                   QStringLiteral("Rules imported successfully."));
         const QVector<SortingRule> all = SortingRule::all();
         QCOMPARE(all.size(), 2 * original.size());
         for (int i = 0; i < original.size(); ++i) {
@@ -323,7 +347,10 @@ private slots:
         seed();
         QStringList original;
         for (const SortingRule &r : SortingRule::all())
-            original << QStringLiteral("%1|%2|%3|%4|%5").arg(r.keyword, r.file_type, r.destination).arg(r.enabled).arg(r.priority);
+            original << QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(r.keyword, r.file_type, r.destination)
+                            .arg(r.enabled)
+                            .arg(r.priority);
         const QString path = file(QStringLiteral("rules.json"));
         run(QStringLiteral("export_rules"), path);
         TestEnvironment::clear_database();
@@ -332,7 +359,10 @@ private slots:
 
         QStringList imported;
         for (const SortingRule &r : SortingRule::all())
-            imported << QStringLiteral("%1|%2|%3|%4|%5").arg(r.keyword, r.file_type, r.destination).arg(r.enabled).arg(r.priority);
+            imported << QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(r.keyword, r.file_type, r.destination)
+                            .arg(r.enabled)
+                            .arg(r.priority);
         QCOMPARE(imported, original);
     }
 
@@ -346,12 +376,15 @@ private slots:
             original << QStringLiteral("%1|%2|%3").arg(l.timestamp_text, l.title, l.message);
         const QString path = file(QStringLiteral("logs.json"));
         run(QStringLiteral("export_logs"), path);
-        expect_box(window, MessageBox::Kind::Information, QStringLiteral("Export Logs"), QStringLiteral("Logs exported successfully."));
+        expect_box(window, MessageBox::Kind::Information, QStringLiteral("Export Logs"),
+                   QStringLiteral("Logs exported successfully."));
         const QByteArray exported = read_file(path);
         QVERIFY(exported.startsWith("[{\"id\": "));
-        QVERIFY(exported.contains(", \"timestamp\": \"2024-03-04 10:15:30.123456\", \"title\": \"File Sorted\", "
-                                  "\"message\": \"Attempting to sort file: /home/me/Desktop/a.pdf\", \"file_size\": 2048}"));
-        QVERIFY(exported.contains("\"message\": \"Successfully moved /home/me/caf\\u00e9.pdf to C:\\\\Sort\\\\caf\\u00e9.pdf\""));
+        QVERIFY(exported.contains(
+            ", \"timestamp\": \"2024-03-04 10:15:30.123456\", \"title\": \"File Sorted\", "
+            "\"message\": \"Attempting to sort file: /home/me/Desktop/a.pdf\", \"file_size\": 2048}"));
+        QVERIFY(exported.contains(
+            "\"message\": \"Successfully moved /home/me/caf\\u00e9.pdf to C:\\\\Sort\\\\caf\\u00e9.pdf\""));
         QVERIFY(exported.contains("\"timestamp\": \"2023-12-31 23:59:59.000001\""));
         QVERIFY(!exported.endsWith('\n'));
         TestEnvironment::clear_database();
@@ -360,7 +393,8 @@ private slots:
 
         run(QStringLiteral("import_logs"), path);
 
-        expect_box(window, MessageBox::Kind::Information, QStringLiteral("Import Logs"), QStringLiteral("Logs imported successfully."));
+        expect_box(window, MessageBox::Kind::Information, QStringLiteral("Import Logs"),
+                   QStringLiteral("Logs imported successfully."));
         QStringList imported;
         for (const Log &l : Log::all()) {
             imported << QStringLiteral("%1|%2|%3").arg(l.timestamp_text, l.title, l.message);
@@ -392,8 +426,9 @@ private slots:
         QStringList stored;
         for (const Log &l : Log::all())
             stored << QStringLiteral("%1|%2|%3|%4").arg(l.timestamp_text, l.title, l.message).arg(l.file_size);
-        QCOMPARE(stored, QStringList({QStringLiteral("2024-03-04 10:15:30|t1|m1|0"),
-                                      QStringLiteral("2024-03-04 10:15:30.500000|t2|m2|0")}));
+        QCOMPARE(stored,
+                 QStringList({QStringLiteral("2024-03-04 10:15:30|t1|m1|0"),
+                              QStringLiteral("2024-03-04 10:15:30.500000|t2|m2|0")}));
 
         // A whole second is exported again without a fraction.
         const QString again = file(QStringLiteral("again.json"));
@@ -406,53 +441,82 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        const QByteArray rule = "{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": 1}";
+        const QByteArray rule =
+            "{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": 1}";
         const QByteArray entry = "{\"timestamp\": \"2024-03-04 10:15:30\", \"title\": \"t\", \"message\": \"m\"}";
         const auto rules_with = [&](const QByteArray &bad) { return "[" + rule + ", " + rule + ", " + bad + "]"; };
         const auto logs_with = [&](const QByteArray &bad) { return "[" + entry + ", " + bad + "]"; };
 
         QTest::newRow("not JSON") << "import_rules" << QByteArray("[{\"keyword\": \"*\", ")
                                   << "The file is not valid JSON: unterminated object at offset 18.";
-        QTest::newRow("empty file") << "import_logs" << QByteArray() << "The file is not valid JSON: illegal value at offset 0.";
+        QTest::newRow("empty file") << "import_logs" << QByteArray()
+                                    << "The file is not valid JSON: illegal value at offset 0.";
         QTest::newRow("not UTF-8") << "import_logs" << QByteArray("[{\"title\": \"caf\xE9\"}]")
                                    << "The file is not valid JSON: invalid UTF8 string at offset 15.";
         QTest::newRow("object, not array") << "import_rules" << rule << "The file does not hold a JSON array.";
         QTest::newRow("element not an object") << "import_rules" << rules_with("[]") << "Element 3 is not an object.";
         QTest::newRow("string element") << "import_logs" << logs_with("\"x\"") << "Element 2 is not an object.";
-        QTest::newRow("keyword missing") << "import_rules" << rules_with("{\"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": 1}")
-                                         << "Element 3: member \"keyword\" is missing.";
-        QTest::newRow("priority missing") << "import_rules" << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true}")
-                                          << "Element 3: member \"priority\" is missing.";
-        QTest::newRow("enabled missing") << "import_rules" << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"priority\": 1}")
-                                         << "Element 3: member \"enabled\" is missing.";
-        QTest::newRow("enabled as text") << "import_rules" << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": \"true\", \"priority\": 1}")
+        QTest::newRow("keyword missing")
+            << "import_rules"
+            << rules_with("{\"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": 1}")
+            << "Element 3: member \"keyword\" is missing.";
+        QTest::newRow("priority missing")
+            << "import_rules"
+            << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true}")
+            << "Element 3: member \"priority\" is missing.";
+        QTest::newRow("enabled missing")
+            << "import_rules"
+            << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"priority\": 1}")
+            << "Element 3: member \"enabled\" is missing.";
+        QTest::newRow("enabled as text") << "import_rules"
+                                         << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": "
+                                                       "\"/d\", \"enabled\": \"true\", \"priority\": 1}")
                                          << "Element 3: member \"enabled\" must be true or false.";
-        QTest::newRow("enabled as number") << "import_rules" << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": 1, \"priority\": 1}")
+        QTest::newRow("enabled as number") << "import_rules"
+                                           << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", "
+                                                         "\"destination\": \"/d\", \"enabled\": 1, \"priority\": 1}")
                                            << "Element 3: member \"enabled\" must be true or false.";
-        QTest::newRow("priority as text") << "import_rules" << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": \"1\"}")
+        QTest::newRow("priority as text") << "import_rules"
+                                          << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": "
+                                                        "\"/d\", \"enabled\": true, \"priority\": \"1\"}")
                                           << "Element 3: member \"priority\" must be a whole number.";
-        QTest::newRow("priority 1.5") << "import_rules" << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": 1.5}")
+        QTest::newRow("priority 1.5") << "import_rules"
+                                      << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": "
+                                                    "\"/d\", \"enabled\": true, \"priority\": 1.5}")
                                       << "Element 3: member \"priority\" must be a whole number.";
-        QTest::newRow("priority beyond int") << "import_rules" << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": 2147483648}")
-                                             << "Element 3: member \"priority\" must be a whole number from -2147483648 to 2147483647.";
-        QTest::newRow("keyword null") << "import_rules" << rules_with("{\"keyword\": null, \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": 1}")
+        QTest::newRow("priority beyond int")
+            << "import_rules"
+            << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, "
+                          "\"priority\": 2147483648}")
+            << "Element 3: member \"priority\" must be a whole number from -2147483648 to 2147483647.";
+        QTest::newRow("keyword null") << "import_rules"
+                                      << rules_with("{\"keyword\": null, \"file_type\": \"pdf\", \"destination\": "
+                                                    "\"/d\", \"enabled\": true, \"priority\": 1}")
                                       << "Element 3: member \"keyword\" must be a string.";
-        QTest::newRow("destination number") << "import_rules" << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": 5, \"enabled\": true, \"priority\": 1}")
+        QTest::newRow("destination number") << "import_rules"
+                                            << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", "
+                                                          "\"destination\": 5, \"enabled\": true, \"priority\": 1}")
                                             << "Element 3: member \"destination\" must be a string.";
         QTest::newRow("timestamp missing") << "import_logs" << logs_with("{\"title\": \"t\", \"message\": \"m\"}")
                                            << "Element 2: member \"timestamp\" is missing.";
-        QTest::newRow("title missing") << "import_logs" << logs_with("{\"timestamp\": \"2024-03-04 10:15:30\", \"message\": \"m\"}")
+        QTest::newRow("title missing") << "import_logs"
+                                       << logs_with("{\"timestamp\": \"2024-03-04 10:15:30\", \"message\": \"m\"}")
                                        << "Element 2: member \"title\" is missing.";
-        QTest::newRow("message not text") << "import_logs" << logs_with("{\"timestamp\": \"2024-03-04 10:15:30\", \"title\": \"t\", \"message\": [\"m\"]}")
-                                          << "Element 2: member \"message\" must be a string.";
-        const QString unreadable = QStringLiteral("Element 2: member \"timestamp\" must be a date and time such as 2024-03-04 10:15:30.");
+        QTest::newRow("message not text")
+            << "import_logs"
+            << logs_with("{\"timestamp\": \"2024-03-04 10:15:30\", \"title\": \"t\", \"message\": [\"m\"]}")
+            << "Element 2: member \"message\" must be a string.";
+        const QString unreadable =
+            QStringLiteral("Element 2: member \"timestamp\" must be a date and time such as 2024-03-04 10:15:30.");
         for (const char *stamp : {"04.03.2024 10:15:30", "2024-03-04", "2024-03-04T10:15:30", "2024-03-04 25:00:00",
                                   "2024-02-30 10:15:30", "2024-03-04 10:15:30.1234567", "2024-03-04 10:15:30.", ""})
             QTest::newRow(qPrintable(QStringLiteral("timestamp \"%1\"").arg(QLatin1String(stamp))))
                 << "import_logs"
-                << logs_with("{\"timestamp\": \"" + QByteArray(stamp) + "\", \"title\": \"t\", \"message\": \"m\"}") << unreadable;
-        QTest::newRow("timestamp number") << "import_logs" << logs_with("{\"timestamp\": 1709547330, \"title\": \"t\", \"message\": \"m\"}")
-                                          << "Element 2: member \"timestamp\" must be a string.";
+                << logs_with("{\"timestamp\": \"" + QByteArray(stamp) + "\", \"title\": \"t\", \"message\": \"m\"}")
+                << unreadable;
+        QTest::newRow("timestamp number")
+            << "import_logs" << logs_with("{\"timestamp\": 1709547330, \"title\": \"t\", \"message\": \"m\"}")
+            << "Element 2: member \"timestamp\" must be a string.";
     }
 
     // The whole file is checked first: a bad element anywhere stores nothing at all.
@@ -467,8 +531,10 @@ private slots:
 
         run(name, path);
 
-        expect_box(window, MessageBox::Kind::Critical, name == QLatin1String("import_rules") ? QStringLiteral("Import Rules") : QStringLiteral("Import Logs"),
-                  message);
+        expect_box(window, MessageBox::Kind::Critical,
+                   name == QLatin1String("import_rules") ? QStringLiteral("Import Rules")
+                                                         : QStringLiteral("Import Logs"),
+                   message);
         QCOMPARE(database_contents(), before);
     }
 
@@ -491,8 +557,10 @@ private slots:
         run(name, path);
 
         const bool rules = name == QLatin1String("import_rules");
-        expect_box(window, MessageBox::Kind::Information, rules ? QStringLiteral("Import Rules") : QStringLiteral("Import Logs"),
-                  rules ? QStringLiteral("Rules imported successfully.") : QStringLiteral("Logs imported successfully."));
+        expect_box(window, MessageBox::Kind::Information,
+                   rules ? QStringLiteral("Import Rules") : QStringLiteral("Import Logs"),
+                   rules ? QStringLiteral("Rules imported successfully.")
+                         : QStringLiteral("Logs imported successfully."));
         const QStringList after = database_contents();
         QCOMPARE(after.size(), before.size() + count);
         if (rules) {
@@ -503,7 +571,8 @@ private slots:
         } else {
             const QVector<Log> all = Log::all();
             for (int i = 0; i < count; ++i)
-                QVERIFY(all[all.size() - count + i].message.endsWith(QStringLiteral("/srv/sorted/%1/report.pdf").arg(i)));
+                QVERIFY(
+                    all[all.size() - count + i].message.endsWith(QStringLiteral("/srv/sorted/%1/report.pdf").arg(i)));
         }
     }
 
@@ -534,14 +603,18 @@ private slots:
             QJsonParseError error;
             QJsonDocument::fromJson(content, &error);
             QVERIFY(error.error != QJsonParseError::NoError);
-            message = QStringLiteral("The file is not valid JSON: %1 at offset %2.").arg(error.errorString()).arg(error.offset);
+            message = QStringLiteral("The file is not valid JSON: %1 at offset %2.")
+                          .arg(error.errorString())
+                          .arg(error.offset);
         }
         const QString path = TestEnvironment::write_file(file(QStringLiteral("bad.json")), content);
 
         run(name, path);
 
         expect_box(window, MessageBox::Kind::Critical,
-                  name == QLatin1String("import_rules") ? QStringLiteral("Import Rules") : QStringLiteral("Import Logs"), message);
+                   name == QLatin1String("import_rules") ? QStringLiteral("Import Rules")
+                                                         : QStringLiteral("Import Logs"),
+                   message);
         QCOMPARE(database_contents(), before);
     }
 
@@ -551,7 +624,8 @@ private slots:
     {
         seed();
         const QStringList before = database_contents();
-        const QString path = TestEnvironment::write_file(file(QStringLiteral("large.json")), many(QStringLiteral("import_logs"), 20000));
+        const QString path =
+            TestEnvironment::write_file(file(QStringLiteral("large.json")), many(QStringLiteral("import_logs"), 20000));
         WriteLock lock;
 
         start(QStringLiteral("import_logs"), path);
@@ -575,7 +649,8 @@ private slots:
     // timers fire; the import then stores everything.
     void windowKeepsWorkingDuringAnImport()
     {
-        const QString path = TestEnvironment::write_file(file(QStringLiteral("large.json")), many(QStringLiteral("import_logs"), 20000));
+        const QString path =
+            TestEnvironment::write_file(file(QStringLiteral("large.json")), many(QStringLiteral("import_logs"), 20000));
         WriteLock lock;
         int ticks_while_importing = 0;
         QTimer timer;
@@ -590,7 +665,8 @@ private slots:
         timer.stop();
 
         QVERIFY(ticks_while_importing >= 3);
-        expect_box(window, MessageBox::Kind::Information, QStringLiteral("Import Logs"), QStringLiteral("Logs imported successfully."));
+        expect_box(window, MessageBox::Kind::Information, QStringLiteral("Import Logs"),
+                   QStringLiteral("Logs imported successfully."));
         QCOMPARE(Log::count(), 20000);
     }
 
@@ -599,7 +675,8 @@ private slots:
     {
         seed();
         const QStringList before = database_contents();
-        const QString path = TestEnvironment::write_file(file(QStringLiteral("large.json")), many(QStringLiteral("import_rules"), 40000));
+        const QString path = TestEnvironment::write_file(file(QStringLiteral("large.json")),
+                                                         many(QStringLiteral("import_rules"), 40000));
         auto *quitting = new MainForm;
         start(QStringLiteral("import_rules"), path, quitting);
         QPointer<ImportThread> thread = quitting->findChild<ImportThread *>();
@@ -615,7 +692,8 @@ private slots:
     // Asked again while an import runs, the command starts no second one.
     void oneImportAtATime()
     {
-        const QString path = TestEnvironment::write_file(file(QStringLiteral("large.json")), many(QStringLiteral("import_rules"), 2000));
+        const QString path =
+            TestEnvironment::write_file(file(QStringLiteral("large.json")), many(QStringLiteral("import_rules"), 2000));
         WriteLock lock;
         start(QStringLiteral("import_rules"), path);
         start(QStringLiteral("import_logs"), path);
@@ -633,15 +711,18 @@ private slots:
         qputenv("TZ", "Europe/Berlin");
         tzset();
         const QString path = TestEnvironment::write_file(
-            file(QStringLiteral("gap.json")), "[{\"timestamp\": \"2024-03-31 02:30:00\", \"title\": \"t\", \"message\": \"m\"}]");
+            file(QStringLiteral("gap.json")),
+            "[{\"timestamp\": \"2024-03-31 02:30:00\", \"title\": \"t\", \"message\": \"m\"}]");
         run(QStringLiteral("import_logs"), path);
         if (zone.isNull())
             qunsetenv("TZ");
         else
             qputenv("TZ", zone);
         tzset();
-        expect_box(window, MessageBox::Kind::Critical, QStringLiteral("Import Logs"),
-                  QStringLiteral("Element 1: member \"timestamp\" is a local time that does not exist here (a clock change skips it)."));
+        expect_box(
+            window, MessageBox::Kind::Critical, QStringLiteral("Import Logs"),
+            QStringLiteral(
+                "Element 1: member \"timestamp\" is a local time that does not exist here (a clock change skips it)."));
         QVERIFY(Log::all().isEmpty());
     }
 
@@ -652,12 +733,15 @@ private slots:
         const QStringList before = database_contents();
         // In the file, not this connection's temporary schema: the import stores through a connection
         // of its own thread.
-        Database::connection().run(QStringLiteral("CREATE TRIGGER refuse_boom BEFORE INSERT ON \"sortingrule\" "
-                                                  "WHEN NEW.\"keyword\" = 'boom' BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
-        const QString path = TestEnvironment::write_file(
-            file(QStringLiteral("rules.json")),
-            "[{\"keyword\": \"a\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": 1}, "
-            "{\"keyword\": \"boom\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": 1}]");
+        Database::connection().run(
+            QStringLiteral("CREATE TRIGGER refuse_boom BEFORE INSERT ON \"sortingrule\" "
+                           "WHEN NEW.\"keyword\" = 'boom' BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+        const QString path =
+            TestEnvironment::write_file(file(QStringLiteral("rules.json")),
+                                        "[{\"keyword\": \"a\", \"file_type\": \"pdf\", \"destination\": \"/d\", "
+                                        "\"enabled\": true, \"priority\": 1}, "
+                                        "{\"keyword\": \"boom\", \"file_type\": \"pdf\", \"destination\": \"/d\", "
+                                        "\"enabled\": true, \"priority\": 1}]");
 
         run(QStringLiteral("import_rules"), path);
         Database::connection().run(QStringLiteral("DROP TRIGGER refuse_boom"));
@@ -665,9 +749,10 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
         QCOMPARE(MessageBox::last().title, QStringLiteral("Import Rules"));
-        QVERIFY2(MessageBox::last().text.startsWith(QLatin1String("Nothing was imported; the program database failed: "))
-                     && MessageBox::last().text.contains(QLatin1String("refused by test")),
-                 qPrintable(MessageBox::last().text));
+        QVERIFY2(
+            MessageBox::last().text.startsWith(QLatin1String("Nothing was imported; the program database failed: "))
+                && MessageBox::last().text.contains(QLatin1String("refused by test")),
+            qPrintable(MessageBox::last().text));
         QCOMPARE(database_contents(), before);
     }
 
@@ -676,8 +761,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("relative");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing file") << "import_rules" << "missing.json" << "No such file or directory";
-        QTest::newRow("folder") << "import_logs" << "folder.json" << "file to open is a directory";
+        QTest::newRow("missing file") << "import_rules"
+                                      << "missing.json"
+                                      << "No such file or directory";
+        QTest::newRow("folder") << "import_logs"
+                                << "folder.json"
+                                << "file to open is a directory";
     }
 
     void unreadableImportFile()
@@ -688,8 +777,10 @@ private slots:
         QDir(files.path()).mkdir(QStringLiteral("folder.json"));
         const QString path = file(relative);
         run(name, path);
-        expect_box(window, MessageBox::Kind::Critical, name == QLatin1String("import_rules") ? QStringLiteral("Import Rules") : QStringLiteral("Import Logs"),
-                  QStringLiteral("Cannot read %1: %2").arg(path, reason));
+        expect_box(window, MessageBox::Kind::Critical,
+                   name == QLatin1String("import_rules") ? QStringLiteral("Import Rules")
+                                                         : QStringLiteral("Import Logs"),
+                   QStringLiteral("Cannot read %1: %2").arg(path, reason));
         QVERIFY(database_contents().isEmpty());
     }
 
@@ -698,8 +789,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("relative");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing folder") << "export_rules" << "no/such/folder/rules.json" << "No such file or directory";
-        QTest::newRow("a folder") << "export_logs" << "folder.json" << "Filename refers to a directory";
+        QTest::newRow("missing folder") << "export_rules"
+                                        << "no/such/folder/rules.json"
+                                        << "No such file or directory";
+        QTest::newRow("a folder") << "export_logs"
+                                  << "folder.json"
+                                  << "Filename refers to a directory";
     }
 
     void unwritableExportTarget()
@@ -711,8 +806,10 @@ private slots:
         QDir(files.path()).mkdir(QStringLiteral("folder.json"));
         const QString path = file(relative);
         run(name, path);
-        expect_box(window, MessageBox::Kind::Critical, name == QLatin1String("export_rules") ? QStringLiteral("Export Rules") : QStringLiteral("Export Logs"),
-                  QStringLiteral("Cannot write %1: %2").arg(path, reason));
+        expect_box(window, MessageBox::Kind::Critical,
+                   name == QLatin1String("export_rules") ? QStringLiteral("Export Rules")
+                                                         : QStringLiteral("Export Logs"),
+                   QStringLiteral("Cannot write %1: %2").arg(path, reason));
         QVERIFY(!QFileInfo(file(QStringLiteral("no"))).exists());
         QVERIFY(QFileInfo(file(QStringLiteral("folder.json"))).isDir());
     }
@@ -722,16 +819,18 @@ private slots:
     void failedWriteKeepsTheOldFile()
     {
         for (int i = 0; i < 20; ++i)
-            SortingRule::create(QStringLiteral("keyword %1").arg(i), QStringLiteral("pdf"), QStringLiteral("/srv/destination"), i);
+            SortingRule::create(QStringLiteral("keyword %1").arg(i), QStringLiteral("pdf"),
+                                QStringLiteral("/srv/destination"), i);
         QTemporaryDir folder;
         const QString path = TestEnvironment::write_file(folder.filePath(QStringLiteral("rules.json")), "old content");
 
         TestEnvironment::with_file_size_limit(256, [&] { run(QStringLiteral("export_rules"), path); });
 
         expect_box(window, MessageBox::Kind::Critical, QStringLiteral("Export Rules"),
-                  QStringLiteral("Cannot write %1: File too large").arg(path));
+                   QStringLiteral("Cannot write %1: File too large").arg(path));
         QCOMPARE(read_file(path), QByteArray("old content"));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("rules.json")}));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("rules.json")}));
     }
 
     // Runs last: it takes the rule table away for a moment.

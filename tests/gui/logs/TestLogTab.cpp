@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
-#include "mainwindow/MainForm.h"
 #include "logs/LogTableModel.h"
+#include "mainwindow/MainForm.h"
 #include "store/Database.h"
 #include "store/Log.h"
 #include "store/Transaction.h"

@@ -134,8 +134,9 @@ private slots:
         QCOMPARE(texts(rules), QStringList({"&Add Rule", "&Edit Rule", "&Remove Rule", "&Toggle Rule"}));
         QCOMPARE(rules[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
         QCOMPARE(rules[0]->shortcutContext(), Qt::WindowShortcut);
-        QCOMPARE(rules[1]->shortcuts(),
-                 QList<QKeySequence>({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2)}));
+        QCOMPARE(
+            rules[1]->shortcuts(),
+            QList<QKeySequence>({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2)}));
         QCOMPARE(rules[2]->shortcut(), QKeySequence(QKeySequence::Delete));
         QCOMPARE(rules[3]->shortcut(), QKeySequence(Qt::Key_Space));
         // The keys that act on the selected rules act on the Rules table alone.

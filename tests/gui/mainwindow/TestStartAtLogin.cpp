@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The File menu's Start at Login entry and the autostart entry it writes in $XDG_CONFIG_HOME.

@@ -1,6 +1,6 @@
-#include "ModalDialog.h"
 #include "Boxes.h"
 #include "Commands.h"
+#include "ModalDialog.h"
 #include "TestEnvironment.h"
 
 #include "core/Locations.h"
@@ -97,16 +97,10 @@ class TestRuleCommands : public QObject
             table()->selectionModel()->select(table()->model()->index(cell.x(), cell.y()), QItemSelectionModel::Select);
     }
 
-    void selectRowAsCurrent(int row)
-    {
-        table()->setCurrentCell(row, 0);
-    }
+    void selectRowAsCurrent(int row) { table()->setCurrentCell(row, 0); }
 
 private slots:
-    void initTestCase()
-    {
-        MessageBox::setTesting(true);
-    }
+    void initTestCase() { MessageBox::setTesting(true); }
 
     void init()
     {
@@ -159,9 +153,12 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("title");
-        QTest::newRow("remove") << "remove_rule" << "Error";
-        QTest::newRow("edit") << "edit_rule" << "Edit Rule";
-        QTest::newRow("toggle") << "toggle_rule" << "Toggle Rule";
+        QTest::newRow("remove") << "remove_rule"
+                                << "Error";
+        QTest::newRow("edit") << "edit_rule"
+                              << "Edit Rule";
+        QTest::newRow("toggle") << "toggle_rule"
+                                << "Toggle Rule";
     }
 
     void emptyTableRefuses()
@@ -177,9 +174,15 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("remove") << "remove_rule" << "Error" << "No valid rules were selected or rules do not exist.";
-        QTest::newRow("edit") << "edit_rule" << "Edit Rule" << "Selected rule does not exist.";
-        QTest::newRow("toggle") << "toggle_rule" << "Toggle Rule" << "Selected rule does not exist.";
+        QTest::newRow("remove") << "remove_rule"
+                                << "Error"
+                                << "No valid rules were selected or rules do not exist.";
+        QTest::newRow("edit") << "edit_rule"
+                              << "Edit Rule"
+                              << "Selected rule does not exist.";
+        QTest::newRow("toggle") << "toggle_rule"
+                                << "Toggle Rule"
+                                << "Selected rule does not exist.";
     }
 
     void vanishedRuleRefused()
@@ -206,9 +209,15 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("remove") << "remove_rule" << "Error" << "No valid rules were selected or rules do not exist.";
-        QTest::newRow("edit") << "edit_rule" << "Edit Rule" << "Invalid rule ID.";
-        QTest::newRow("toggle") << "toggle_rule" << "Toggle Rule" << "Invalid rule selected.";
+        QTest::newRow("remove") << "remove_rule"
+                                << "Error"
+                                << "No valid rules were selected or rules do not exist.";
+        QTest::newRow("edit") << "edit_rule"
+                              << "Edit Rule"
+                              << "Invalid rule ID.";
+        QTest::newRow("toggle") << "toggle_rule"
+                                << "Toggle Rule"
+                                << "Invalid rule selected.";
     }
 
     void rowWithoutIdRefused()
@@ -232,8 +241,12 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("edit") << "edit_rule" << "Edit Rule" << "Please select a rule to edit.";
-        QTest::newRow("toggle") << "toggle_rule" << "Toggle Rule" << "Please select a rule to toggle.";
+        QTest::newRow("edit") << "edit_rule"
+                              << "Edit Rule"
+                              << "Please select a rule to edit.";
+        QTest::newRow("toggle") << "toggle_rule"
+                                << "Toggle Rule"
+                                << "Please select a rule to toggle.";
     }
 
     void selectionWithoutCurrentRowRefused()
@@ -258,8 +271,8 @@ private slots:
         QTest::addColumn<QStringList>("left");
         QTest::newRow("three columns of one row") << QList<QPoint>{{1, 0}, {1, 2}, {1, 4}} << QStringList{"a", "c"};
         QTest::newRow("two rows") << QList<QPoint>{{0, 3}, {2, 1}} << QStringList{"b"};
-        QTest::newRow("whole rows, no current cell") << QList<QPoint>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 4}}
-                                                     << QStringList{};
+        QTest::newRow("whole rows, no current cell")
+            << QList<QPoint>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 4}} << QStringList{};
     }
 
     void removeCountsRowsNotCells()
@@ -329,7 +342,8 @@ private slots:
         table()->selectionModel()->setCurrentIndex(table()->model()->index(1, 2), QItemSelectionModel::Select);
 
         window->toggle_rule();
-        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Toggle Rule"), QStringLiteral("Rule successfully disabled."));
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Toggle Rule"),
+                   QStringLiteral("Rule successfully disabled."));
         QVERIFY(SortingRule::get_by_id(a.id).enabled);
         QVERIFY(!SortingRule::get_by_id(b.id).enabled);
         QCOMPARE(column(table(), 3), QStringList({"Yes", "No"}));
@@ -403,7 +417,8 @@ private slots:
         QVERIFY(added.enabled);
         QCOMPARE(column(table(), 0), QStringList({"invoice", "first"}));
         QCOMPARE(MessageBox::shown().size(), 1);
-        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Add Rule"), QStringLiteral("Rule added successfully."));
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Add Rule"),
+                   QStringLiteral("Rule added successfully."));
     }
 
     // Text typed into a cell would look stored and be lost at the next refill: no cell opens an
@@ -620,7 +635,8 @@ private slots:
         QCOMPARE(stored.priority, 7);
         QVERIFY(!stored.enabled);
         QCOMPARE(column(table(), 0), QStringList({"edited"}));
-        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Edit Rule"), QStringLiteral("Rule updated successfully."));
+        expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Edit Rule"),
+                   QStringLiteral("Rule updated successfully."));
     }
 
     void removeFromTrayWhileHidden()
@@ -649,9 +665,12 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<QString>("title");
-        QTest::newRow("remove, second of two rows fails") << "remove_rule" << "BEFORE DELETE ON sortingrule WHEN old.keyword = 'b'"
+        QTest::newRow("remove, second of two rows fails") << "remove_rule"
+                                                          << "BEFORE DELETE ON sortingrule WHEN old.keyword = 'b'"
                                                           << "Remove Rule";
-        QTest::newRow("toggle") << "toggle_rule" << "BEFORE UPDATE ON sortingrule" << "Toggle Rule";
+        QTest::newRow("toggle") << "toggle_rule"
+                                << "BEFORE UPDATE ON sortingrule"
+                                << "Toggle Rule";
     }
 
     void storeFailureChangesNothing()
@@ -664,7 +683,8 @@ private slots:
         window->populate_rules();
         selectCells({{0, 0}, {1, 0}});
         table()->selectionModel()->setCurrentIndex(table()->model()->index(1, 0), QItemSelectionModel::Select);
-        Database::connection().run(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused by test'); END").arg(trigger));
+        Database::connection().run(
+            QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused by test'); END").arg(trigger));
 
         const bool removing = command == QLatin1String("remove_rule");
         if (removing)
@@ -673,7 +693,8 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), removing ? 2 : 1);
         QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
         QCOMPARE(MessageBox::last().title, title);
-        QVERIFY2(MessageBox::last().text.contains(QStringLiteral("refused by test")), qPrintable(MessageBox::last().text));
+        QVERIFY2(MessageBox::last().text.contains(QStringLiteral("refused by test")),
+                 qPrintable(MessageBox::last().text));
         QCOMPARE(keywords_in_store(), QStringList({"a", "b"}));
         for (const SortingRule &rule : SortingRule::all())
             QVERIFY(rule.enabled);
@@ -685,8 +706,10 @@ private slots:
         QTest::addColumn<bool>("editing");
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<QString>("title");
-        QTest::newRow("add") << false << "BEFORE INSERT ON sortingrule" << "Add Rule";
-        QTest::newRow("edit") << true << "BEFORE UPDATE ON sortingrule" << "Edit Rule";
+        QTest::newRow("add") << false << "BEFORE INSERT ON sortingrule"
+                             << "Add Rule";
+        QTest::newRow("edit") << true << "BEFORE UPDATE ON sortingrule"
+                              << "Edit Rule";
     }
 
     void failedSaveKeepsTheEditorOpen()
@@ -697,7 +720,8 @@ private slots:
         make_rule(QStringLiteral("a"), 1);
         window->populate_rules();
         selectRowAsCurrent(0);
-        Database::connection().run(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused by test'); END").arg(trigger));
+        Database::connection().run(
+            QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused by test'); END").arg(trigger));
 
         bool open_after_save = false;
         MessageBox::Shown box;

@@ -122,14 +122,22 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("case-free match") << QStringList{"jpg", "pdf"} << "PDF" << "pdf" << 1 << "pdf";
-        QTest::newRow("exact match") << QStringList{"jpg", "pdf"} << "jpg" << "jpg" << 0 << "jpg";
-        QTest::newRow("PDF and pdf known: the first") << QStringList{"doc", "PDF", "pdf"} << "Pdf" << "PDF" << 1 << "pdf";
-        QTest::newRow("unknown type shows its own text") << QStringList{"pdf"} << "all" << "all" << -1 << "all";
-        QTest::newRow("unknown type, no known types") << QStringList{} << "all" << "all" << -1 << "all";
-        QTest::newRow("imported with a dot") << QStringList{} << ".Deb" << ".Deb" << -1 << "deb";
-        QTest::newRow("empty type stays empty") << QStringList{"pdf"} << "" << "" << -1 << "";
-        QTest::newRow("a part is no match") << QStringList{"pdfx"} << "pdf" << "pdf" << -1 << "pdf";
+        QTest::newRow("case-free match") << QStringList{"jpg", "pdf"} << "PDF"
+                                         << "pdf" << 1 << "pdf";
+        QTest::newRow("exact match") << QStringList{"jpg", "pdf"} << "jpg"
+                                     << "jpg" << 0 << "jpg";
+        QTest::newRow("PDF and pdf known: the first") << QStringList{"doc", "PDF", "pdf"} << "Pdf"
+                                                      << "PDF" << 1 << "pdf";
+        QTest::newRow("unknown type shows its own text") << QStringList{"pdf"} << "all"
+                                                         << "all" << -1 << "all";
+        QTest::newRow("unknown type, no known types") << QStringList{} << "all"
+                                                      << "all" << -1 << "all";
+        QTest::newRow("imported with a dot") << QStringList{} << ".Deb"
+                                             << ".Deb" << -1 << "deb";
+        QTest::newRow("empty type stays empty") << QStringList{"pdf"} << ""
+                                                << "" << -1 << "";
+        QTest::newRow("a part is no match") << QStringList{"pdfx"} << "pdf"
+                                            << "pdf" << -1 << "pdf";
     }
 
     void fileTypePreselection()
@@ -170,7 +178,8 @@ private slots:
         QFETCH(int, priority);
         QFETCH(QStringList, offered);
         QFETCH(int, index);
-        const SortingRule rule = SortingRule::create(QStringLiteral("k"), QStringLiteral("pdf"), QStringLiteral("/d"), priority);
+        const SortingRule rule =
+            SortingRule::create(QStringLiteral("k"), QStringLiteral("pdf"), QStringLiteral("/d"), priority);
         RuleDialog dialog(rule);
         QCOMPARE(items(dialog.priorityInput), offered);
         QCOMPARE(dialog.priorityInput->currentIndex(), index);
@@ -186,7 +195,8 @@ private slots:
 
     void priorityOutsideRangeReplacedWhenPicked()
     {
-        const SortingRule rule = SortingRule::create(QStringLiteral("k"), QStringLiteral("pdf"), QStringLiteral("/d"), 0);
+        const SortingRule rule =
+            SortingRule::create(QStringLiteral("k"), QStringLiteral("pdf"), QStringLiteral("/d"), 0);
         RuleDialog dialog(rule);
         dialog.priorityInput->setCurrentIndex(dialog.priorityInput->findText(QStringLiteral("4")));
         dialog.saveRule();
@@ -196,7 +206,8 @@ private slots:
     void existingRuleShownAndSavedExactly()
     {
         add_types({QStringLiteral("pdf")});
-        SortingRule rule = SortingRule::create(QStringLiteral("^inv.*"), QStringLiteral("pdf"), QStringLiteral("/home/u/Inv"), 3, false);
+        SortingRule rule = SortingRule::create(QStringLiteral("^inv.*"), QStringLiteral("pdf"),
+                                               QStringLiteral("/home/u/Inv"), 3, false);
         RuleDialog dialog(rule);
         QCOMPARE(dialog.keywordInput->text(), QStringLiteral("^inv.*"));
         QCOMPARE(dialog.destinationInput->text(), QStringLiteral("/home/u/Inv"));
@@ -274,21 +285,30 @@ private slots:
     {
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QString>("error");  // empty: accepted
-        QTest::newRow("shell form") << "*.pdf" << "quantifier does not follow a repeatable item";
-        QTest::newRow("open group") << "(invoice" << "missing closing parenthesis";
-        QTest::newRow("open class") << "[0-9" << "missing terminating ] for character class";
-        QTest::newRow("any name") << "*" << "";
-        QTest::newRow("empty matches every name") << "" << "";
-        QTest::newRow("ends in .pdf") << "\\.pdf$" << "";
-        QTest::newRow("plain word") << "invoice" << "";
-        QTest::newRow("anchored") << "^inv.*" << "";
+        QTest::newRow("shell form") << "*.pdf"
+                                    << "quantifier does not follow a repeatable item";
+        QTest::newRow("open group") << "(invoice"
+                                    << "missing closing parenthesis";
+        QTest::newRow("open class") << "[0-9"
+                                    << "missing terminating ] for character class";
+        QTest::newRow("any name") << "*"
+                                  << "";
+        QTest::newRow("empty matches every name") << ""
+                                                  << "";
+        QTest::newRow("ends in .pdf") << "\\.pdf$"
+                                      << "";
+        QTest::newRow("plain word") << "invoice"
+                                    << "";
+        QTest::newRow("anchored") << "^inv.*"
+                                  << "";
     }
 
     void keywordMustCompile()
     {
         QFETCH(QString, keyword);
         QFETCH(QString, error);
-        const SortingRule rule = SortingRule::create(QStringLiteral("old"), QStringLiteral("pdf"), QStringLiteral("/d"), 2);
+        const SortingRule rule =
+            SortingRule::create(QStringLiteral("old"), QStringLiteral("pdf"), QStringLiteral("/d"), 2);
         RuleDialog dialog(rule);
         dialog.show();
         dialog.keywordInput->clear();
@@ -378,8 +398,10 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("folder chosen") << "/home/u/Pictures" << "/home/u/Pictures";
-        QTest::newRow("cancelled") << "" << "/old";
+        QTest::newRow("folder chosen") << "/home/u/Pictures"
+                                       << "/home/u/Pictures";
+        QTest::newRow("cancelled") << ""
+                                   << "/old";
     }
 
     void selectDestination()

@@ -71,7 +71,8 @@ private slots:
     {
         TestEnvironment::clear_database();
         static int round = 0;
-        watch = QDir::temp().filePath(QStringLiteral("pindle-commands-%1-%2").arg(QCoreApplication::applicationPid()).arg(++round));
+        watch = QDir::temp().filePath(
+            QStringLiteral("pindle-commands-%1-%2").arg(QCoreApplication::applicationPid()).arg(++round));
         QDir(watch).removeRecursively();
         QDir().mkpath(watch);
         sorted = QDir(watch).filePath(QStringLiteral("sorted"));
@@ -199,8 +200,9 @@ private slots:
         QCOMPARE(int(box.kind), int(MessageBox::Kind::Warning));
         QCOMPARE(box.parent, form.get());
         QCOMPARE(box.title, QStringLiteral("Sorting in Progress"));
-        QCOMPARE(box.text, QStringLiteral("Sorting is currently active. Please wait for it to complete or stop it "
-                                          "before running rules manually."));
+        QCOMPARE(box.text,
+                 QStringLiteral("Sorting is currently active. Please wait for it to complete or stop it "
+                                "before running rules manually."));
         // Also while the worker is only stopping.
         form->toggle_sorting();
         QVERIFY(is_running());

@@ -19,8 +19,8 @@ namespace {
 QString question_for(const QString &saved)
 {
     return QStringLiteral("Current Save Folder: ") + saved
-           + QStringLiteral("\n\nDo you want to select a new save folder?\n\nClick Yes to select a new save folder."
-                            "\n\nClick No to continue using the one listed.");
+        + QStringLiteral("\n\nDo you want to select a new save folder?\n\nClick Yes to select a new save folder."
+                         "\n\nClick No to continue using the one listed.");
 }
 
 QByteArray file_content()
@@ -209,7 +209,8 @@ private slots:
     void programFolderCannotBeCreated()
     {
         const QByteArray root = qgetenv("OVRIN_ROOT");
-        const QString blocker = TestEnvironment::write_file(QDir(QString::fromLocal8Bit(root)).filePath(QStringLiteral("blocker")));
+        const QString blocker =
+            TestEnvironment::write_file(QDir(QString::fromLocal8Bit(root)).filePath(QStringLiteral("blocker")));
         qputenv("OVRIN_ROOT", blocker.toLocal8Bit());
         window->set_default_folder();
         qputenv("OVRIN_ROOT", root);

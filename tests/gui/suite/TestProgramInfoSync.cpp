@@ -33,7 +33,8 @@ class TestProgramInfoSync : public QObject
     {
         return "{\"program_id\": " + id + ", \"program_name\": \"OVRIN:Pindle\", \"version_number\": \"" + version
             + "\", \"install_date\": \"2026-01-05\", \"last_update_date\": \"2026-12-01\", "
-              "\"exe_location\": \"C:\\\\OVRIN\\\\Pindle\\\\pindle.exe\", \"file_locations\": \"C:\\\\OVRIN\\\\Pindle\", "
+              "\"exe_location\": \"C:\\\\OVRIN\\\\Pindle\\\\pindle.exe\", \"file_locations\": "
+              "\"C:\\\\OVRIN\\\\Pindle\", "
               "\"program_product_page_url\": \"https://p\", \"download_location\": \"https://d/pindle.zip\", "
               "\"tutorial_url\": \"https://t\", \"about_url\": \"https://a\", \"github_url\": \"https://g\"}";
     }
@@ -106,30 +107,33 @@ private slots:
         QTest::newRow("differs, production mode: the offer, declined by its default")
             << Mode::Production << v1 << 200 << v2 << yes << QStringList{cancelled, synced, themes} << "1.0"
             << QStringList{"Update Available", "Update Cancelled: The update has been cancelled."};
-        QTest::newRow("differs, debug, Yes") << Mode::Debug << v1 << 200 << v2 << yes << QStringList{updated, synced, themes}
-                                             << "2.0" << QStringList{"API Info", "Update Information"};
-        QTest::newRow("differs, debug, No") << Mode::Debug << v1 << 200 << v2 << no << QStringList{cancelled, synced, themes}
-                                            << "1.0" << QStringList{"API Info", "Update Information"};
+        QTest::newRow("differs, debug, Yes")
+            << Mode::Debug << v1 << 200 << v2 << yes << QStringList{updated, synced, themes} << "2.0"
+            << QStringList{"API Info", "Update Information"};
+        QTest::newRow("differs, debug, No")
+            << Mode::Debug << v1 << 200 << v2 << no << QStringList{cancelled, synced, themes} << "1.0"
+            << QStringList{"API Info", "Update Information"};
         QTest::newRow("refused key") << Mode::Debug << v1 << 401 << QByteArray("{}") << no << QStringList() << "1.0"
                                      << QStringList{"API Error: Failed to fetch data from API. Status code: 401"};
         QTest::newRow("status 503") << Mode::Debug << v1 << 503 << QByteArray("down") << no << QStringList() << "1.0"
                                     << QStringList{"API Error: Failed to fetch data from API. Status code: 503"};
         QTest::newRow("not JSON") << Mode::Debug << v1 << 200 << QByteArray("<html>") << no << QStringList() << "1.0"
                                   << QStringList{"API Error: Request failed: illegal value"};
-        QTest::newRow("silent past the time-out") << Mode::Debug << v1 << 200 << QByteArray() << no << QStringList() << "1.0"
-                                                  << QStringList{"API Error: Request failed: The hub did not answer within "
-                                                                 "1000 ms"};
+        QTest::newRow("silent past the time-out")
+            << Mode::Debug << v1 << 200 << QByteArray() << no << QStringList() << "1.0"
+            << QStringList{"API Error: Request failed: The hub did not answer within "
+                           "1000 ms"};
         QTest::newRow("empty object") << Mode::Debug << v1 << 200 << QByteArray("{}") << no << QStringList() << "1.0"
                                       << QStringList{"API Info: Using local data due to API fetch failure."};
         const QString not_a_record = QStringLiteral("API Error: The hub's answer is not a program record.");
         QTest::newRow("array") << Mode::Debug << v1 << 200 << "[" + v2 + "]" << no << QStringList() << "1.0"
                                << QStringList{not_a_record};
-        QTest::newRow("error object") << Mode::Debug << v1 << 200 << QByteArray("{\"error\": \"no such program\"}") << no
-                                      << QStringList() << "1.0" << QStringList{not_a_record};
+        QTest::newRow("error object") << Mode::Debug << v1 << 200 << QByteArray("{\"error\": \"no such program\"}")
+                                      << no << QStringList() << "1.0" << QStringList{not_a_record};
         QTest::newRow("object without a name") << Mode::Debug << v1 << 200 << QByteArray("{\"program_id\": 7}") << no
                                                << QStringList() << "1.0" << QStringList{not_a_record};
-        QTest::newRow("no boxes outside debug mode") << Mode::Neither << v1 << 200 << QByteArray("[]") << no
-                                                     << QStringList() << "1.0" << QStringList();
+        QTest::newRow("no boxes outside debug mode")
+            << Mode::Neither << v1 << 200 << QByteArray("[]") << no << QStringList() << "1.0" << QStringList();
     }
 
     void sync()
@@ -197,11 +201,12 @@ private slots:
         const MessageBox::Shown box = MessageBox::last();
         QCOMPARE(box.kind, MessageBox::Kind::Question);
         QCOMPARE(box.title, QStringLiteral("Update Information"));
-        QCOMPARE(box.text, QStringLiteral("Found existing program information:\n\n"
-                                          "program_id:\nExisting: 7\n      New: 7\n\n"
-                                          "program_name:\nExisting: Not Available\n      New: OVRIN:Pindle\n\n"
-                                          "version_number:\nExisting: 1.0\n      New: 2.0\n\n"
-                                          "Do you want to update this information?"));
+        QCOMPARE(box.text,
+                 QStringLiteral("Found existing program information:\n\n"
+                                "program_id:\nExisting: 7\n      New: 7\n\n"
+                                "program_name:\nExisting: Not Available\n      New: OVRIN:Pindle\n\n"
+                                "version_number:\nExisting: 1.0\n      New: 2.0\n\n"
+                                "Do you want to update this information?"));
         // Unanswered, the box gives its default button, No.
         QVERIFY(!ProgramInfoSync::prompt_user_with_info(existing, fresh));
     }

@@ -37,9 +37,10 @@ private slots:
     {
         TestEnvironment::remove_tree(Locations::db_dir());
         SuiteDatabase::check_and_initialize_db();
-        SuiteDatabase::open()->run(QStringLiteral("INSERT INTO themes VALUES (701, 7, 'Dark', ?, 1), (702, 7, 'Light', ?, 1), "
-                                                  "(703, 7, 'Retired', 'x', 0), (301, 3, 'Theirs', 'x', 1)"),
-                                   {dark(), light()});
+        SuiteDatabase::open()->run(
+            QStringLiteral("INSERT INTO themes VALUES (701, 7, 'Dark', ?, 1), (702, 7, 'Light', ?, 1), "
+                           "(703, 7, 'Retired', 'x', 0), (301, 3, 'Theirs', 'x', 1)"),
+            {dark(), light()});
         lines.clear();
     }
 

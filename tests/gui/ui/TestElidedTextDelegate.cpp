@@ -2,8 +2,8 @@
 // tooltip: in a plain table, and in the three tables that list paths.
 #include "TestEnvironment.h"
 
-#include "mainwindow/MainForm.h"
 #include "logs/ReportWindow.h"
+#include "mainwindow/MainForm.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
 #include "ui/ElidedTextDelegate.h"
