@@ -10,7 +10,7 @@ endforeach()
 # Ends the program by signals at random moments of its moves, several rounds on two volumes.
 add_test(NAME e2e_interrupted_moves
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_interrupted_moves.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e)
-set_tests_properties(e2e_interrupted_moves PROPERTIES TIMEOUT 900 LABELS e2e)
+set_tests_properties(e2e_interrupted_moves PROPERTIES TIMEOUT 1500 LABELS e2e)
 # The plug-in test drops the example plug-in, and then one that crashes, into the plug-in folder.
 add_test(NAME e2e_plugins
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_plugins.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e

@@ -19,7 +19,7 @@ pick_theme() {
   for x in 340 380; do
     xdotool mousemove --window "$window" "$x" 40 click 1
     if e2e_wait_for 3 box_open; then
-      xdotool key Down Return
+      xdotool key Down Down Return  # past "Default" and Graphite
       return 0
     fi
   done

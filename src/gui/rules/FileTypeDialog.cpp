@@ -32,6 +32,7 @@ FileTypeDialog::FileTypeDialog(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     searchField = new QLineEdit;
     searchField->setPlaceholderText(QStringLiteral("Search file types..."));
+    searchField->setAccessibleName(QStringLiteral("Search file types"));
     searchField->setClearButtonEnabled(true);
     connect(searchField, &QLineEdit::textChanged, this, &FileTypeDialog::filterFileTypes);
     layout->addWidget(searchField);

@@ -139,7 +139,10 @@ private slots:
         worker.start();
         QVERIFY(worker.wait(60000));
 
+        // The pass plans its files a batch at a time (all of these in one): each file is detected
+        // before any of them is moved.
         QStringList expected;
+        QStringList applied_lines;
         int detected = 0;
         int applied = 0;
         for (const QString &name : names) {
@@ -147,11 +150,11 @@ private slots:
                 '\t');
             const QString destination = destination_of(name);
             if (!destination.isEmpty())
-                expected << QStringList{"on_sort_rule_applied", QString::number(++applied),
-                                        Locations::join(destination, name), destination}
-                                .join('\t');
+                applied_lines << QStringList{"on_sort_rule_applied", QString::number(++applied),
+                                             Locations::join(destination, name), destination}
+                                     .join('\t');
         }
-        QCOMPARE(lines_of(counted), expected);
+        QCOMPARE(lines_of(counted), expected + applied_lines);
         verify_sorted(names);
         QCOMPARE(errors, QStringList());
     }
@@ -171,8 +174,11 @@ private slots:
         worker.start();
         QVERIFY(worker.wait(60000));
 
+        // One batch: every file detected, then every move told.
         QStringList calls;
         QStringList failures;
+        QStringList applied_calls;
+        QStringList applied_failures;
         for (const QString &name : names) {
             const QString path = Locations::join(watch, name);
             calls << QStringLiteral("on_file_detected ") + path;
@@ -182,11 +188,13 @@ private slots:
             if (destination.isEmpty())
                 continue;
             const QString moved = Locations::join(destination, name);
-            calls << QStringLiteral("on_sort_rule_applied %1 %2").arg(moved, destination);
-            failures << QStringLiteral("Plug-in Thrower from test failed in on_sort_rule_applied for %1: an exception "
-                                       "of an unknown type")
-                            .arg(moved);
+            applied_calls << QStringLiteral("on_sort_rule_applied %1 %2").arg(moved, destination);
+            applied_failures << QStringLiteral("Plug-in Thrower from test failed in on_sort_rule_applied for %1: an "
+                                               "exception of an unknown type")
+                                    .arg(moved);
         }
+        calls << applied_calls;
+        failures << applied_failures;
         QCOMPARE(seen.calls, calls);
         QCOMPARE(seen.threads.size(), 1);  // the worker's
         QVERIFY(!seen.threads.contains(QThread::currentThread()));

@@ -250,8 +250,9 @@ private slots:
         const auto enabled = [this, &names] {
             QStringList shown;
             for (QAction *action : form->findChildren<QAction *>()) {
-                if (names.contains(action->text()))
-                    shown << QStringLiteral("%1: %2").arg(action->text()).arg(action->isEnabled());
+                const QString text = QString(action->text()).remove(QLatin1Char('&'));  // a menu's mnemonic
+                if (names.contains(text))
+                    shown << QStringLiteral("%1: %2").arg(text).arg(action->isEnabled());
             }
             shown.sort();
             return shown.join(QStringLiteral(", "));
