@@ -87,6 +87,9 @@ check_consistent() {  # dest when
 }
 
 start() {
+  # Each round chooses its own action: the program would start again the continuous sorting
+  # that a round ended with.
+  sed -i '/^continuous=/d' "$OVRIN_ROOT/Pindle/pindle.ini"
   e2e_start_pindle
   e2e_wait_window '^OVRIN:Pindle$' >/dev/null
 }
