@@ -1,6 +1,7 @@
 # The safe move's contract test is plain C++ (no Qt), so the same program also checks the Windows
 # form, cross-compiled with MinGW and run under Wine.
-add_executable(safe_move_contract_test ${CMAKE_CURRENT_LIST_DIR}/safe_move_contract_test.cpp)
+add_executable(safe_move_contract_test ${CMAKE_CURRENT_LIST_DIR}/safe_move_contract_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/../support/UnderWine.h)
 target_link_libraries(safe_move_contract_test PRIVATE pindle_safemove)
 add_test(NAME safe_move_contract_test COMMAND safe_move_contract_test)
 set_tests_properties(safe_move_contract_test PROPERTIES TIMEOUT 300)

@@ -5,6 +5,7 @@
 // Volumes: on Linux, run as root, the test mounts small file systems of its own (a second volume,
 // a full one, a read-only one) in a mount namespace that ends with it. On Windows the three
 // folders are the arguments (a drive letter each, "-" for none), as run_under_wine.sh maps them.
+#include "../support/UnderWine.h"
 #include "SafeMove.h"
 
 #include <algorithm>
@@ -36,22 +37,6 @@ using SafeMove::Path;
 using SafeMove::Place;
 
 namespace {
-
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
-
-bool under_wine()
-{
-#ifdef _WIN32
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-#else
-    return false;
-#endif
-}
 
 std::string shown(const Path &path)
 {

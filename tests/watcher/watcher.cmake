@@ -1,6 +1,7 @@
 # The watcher's contract test is plain C++ (no Qt), so the same program also checks the Windows
 # backend, cross-compiled with MinGW and run under Wine.
-add_executable(watcher_contract_test ${CMAKE_CURRENT_LIST_DIR}/watcher_contract_test.cpp)
+add_executable(watcher_contract_test ${CMAKE_CURRENT_LIST_DIR}/watcher_contract_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/../support/UnderWine.h)
 target_link_libraries(watcher_contract_test PRIVATE pindle_watcher)
 add_test(NAME watcher_contract_test COMMAND watcher_contract_test)
 set_tests_properties(watcher_contract_test PROPERTIES TIMEOUT 300)

@@ -1,5 +1,6 @@
 // Checks the platform's FileSystemWatcher backend against a real temporary folder. Built natively
 // against the inotify backend and, cross-compiled, against the ReadDirectoryChangesW backend under Wine.
+#include "../support/UnderWine.h"
 #include "FileSystemWatcher.h"
 
 #include <chrono>
@@ -26,24 +27,14 @@ namespace {
 
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
-constexpr bool kWindows = true;
 #else
 constexpr char kSeparator = '/';
-constexpr bool kWindows = false;
 #endif
 
 // Wine's server follows a folder by its inotify watch and keeps the folder's old name: a renamed
 // subfolder's changes carry the old path, a subfolder moved away stays reported, and a watched
-// folder deleted while open lives on until its last handle closes. Windows itself does none of this.
-bool under_wine()
-{
-#ifdef _WIN32
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-#else
-    return false;
-#endif
-}
+// folder deleted while open lives on until its last handle closes. Windows itself does none of
+// this; under_wine() tells the two apart.
 
 // How long one expected notification may take to arrive; nothing is measured against it.
 constexpr auto kPatience = std::chrono::seconds(20);
