@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace fs = std::filesystem;
+
 namespace Folders {
 
 bool make_path(const QString &folder, QString *reason)
@@ -16,11 +18,37 @@ bool make_path(const QString &folder, QString *reason)
         return false;
     }
     std::error_code error;
-    std::filesystem::create_directories(FilePath::to_fs(folder), error);
+    fs::create_directories(FilePath::to_fs(folder), error);
     if (!error)
         return true;
     *reason = QString::fromLocal8Bit(error.message().c_str());
     return false;
+}
+
+bool list(const Path &folder, const std::function<bool(const Entry &)> &visit, QString *error)
+{
+    std::error_code failure;
+    for (fs::directory_iterator entry(folder.fs(), failure), end; !failure && entry != end; entry.increment(failure)) {
+        std::error_code unknown;  // an entry whose type can't be read is neither kind
+        const Path name = Path::from_fs(entry->path().filename());
+        const Entry found{name, folder.join(name), entry->is_regular_file(unknown),
+                          entry->is_directory(unknown) && !entry->is_symlink(unknown)};
+        if (!visit(found))
+            return true;
+    }
+    if (failure)
+        *error = QString::fromLocal8Bit(failure.message().c_str());
+    return !failure;
+}
+
+Path outermost_missing(const Path &folder)
+{
+    Path outermost = folder;
+    std::error_code failure;
+    for (Path parent = folder.parent(); !parent.is_empty() && parent != outermost && !fs::exists(parent.fs(), failure);
+         parent = parent.parent())
+        outermost = parent;
+    return outermost;
 }
 
 }  // namespace Folders

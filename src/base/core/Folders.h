@@ -1,12 +1,33 @@
 #pragma once
 
-#include <QString>
+#include "core/Path.h"
 
-// Creating folders, with the reason when it fails.
+#include <QString>
+#include <functional>
+
+// Creating and listing folders, with the reason when it fails.
 namespace Folders {
 
 // Creates the folder and any missing parents; a folder that is already there is no failure.
 // Returns false with a readable reason in *reason.
 bool make_path(const QString &folder, QString *reason);
+
+// One entry lying directly in a listed folder.
+struct Entry
+{
+    Path name;
+    Path path;               // the folder joined with the name
+    bool is_file = false;    // a regular file, or a link to one
+    bool is_folder = false;  // a folder itself, not a link to one
+};
+
+// Hands each entry of the folder to `visit` in the order the folder lists them, until `visit`
+// returns false. The listing's own entry types serve, so only links cost a lookup. Returns false
+// with the system's reason in *error when the folder can't be read to its end.
+bool list(const Path &folder, const std::function<bool(const Entry &)> &visit, QString *error);
+
+// The outermost of the folders that making `folder` with its parents creates: the one just below
+// its nearest existing parent (`folder` itself when its parent exists).
+Path outermost_missing(const Path &folder);
 
 }  // namespace Folders

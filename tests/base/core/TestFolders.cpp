@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fstream>
 #include <unistd.h>
 
-// Making folders with their parents, and the reason when it fails.
+// Making folders with their parents, and the reason when it fails; listing a folder; the folders
+// that making one would create.
 class TestFolders : public QObject
 {
     Q_OBJECT
@@ -50,6 +52,96 @@ private slots:
         QCOMPARE(given, reason);
         if (reason.isEmpty())
             QVERIFY(::access(FilePath::to_native(folder).constData(), F_OK) == 0);
+    }
+
+    // Every kind of entry, each told by the listing's own types, a name that is not UTF-8 included.
+    void list()
+    {
+        const QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const Path root = Path::from_text(folder.path());
+        const auto make_file = [&root](const QByteArray &name) {
+            std::ofstream file(root.join(Path::from_native(name)).fs());
+            QVERIFY(file.good());
+        };
+        make_file(QByteArray("plain.txt"));
+        make_file(QByteArray("caf\xe9.txt"));
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("sub"))));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("plain.txt")), folder.filePath(QStringLiteral("to_file"))));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("sub")), folder.filePath(QStringLiteral("to_folder"))));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("nothing")), folder.filePath(QStringLiteral("dangling"))));
+
+        QMap<QByteArray, QString> kinds;  // name -> "file", "folder" or "other"
+        QString error;
+        QVERIFY(Folders::list(
+            root,
+            [&](const Folders::Entry &entry) {
+                const QByteArray name = entry.name.native();
+                if (entry.path != root.join(entry.name))
+                    kinds.insert(name, QStringLiteral("wrong path"));
+                else
+                    kinds.insert(name,
+                                 entry.is_file         ? QStringLiteral("file")
+                                     : entry.is_folder ? QStringLiteral("folder")
+                                                       : QStringLiteral("other"));
+                return true;
+            },
+            &error));
+        QCOMPARE(error, QString());
+        const QMap<QByteArray, QString> expected{
+            {QByteArray("plain.txt"), QStringLiteral("file")},  {QByteArray("caf\xe9.txt"), QStringLiteral("file")},
+            {QByteArray("sub"), QStringLiteral("folder")},      {QByteArray("to_file"), QStringLiteral("file")},
+            {QByteArray("to_folder"), QStringLiteral("other")}, {QByteArray("dangling"), QStringLiteral("other")},
+        };
+        QCOMPARE(kinds, expected);
+
+        int visited = 0;
+        QVERIFY(Folders::list(
+            root,
+            [&visited](const Folders::Entry &) {
+                ++visited;
+                return false;
+            },
+            &error));
+        QCOMPARE(visited, 1);
+    }
+
+    void listFails()
+    {
+        QString error;
+        bool visited = false;
+        QVERIFY(!Folders::list(
+            Path::from_text(base.filePath(QStringLiteral("missing"))),
+            [&visited](const Folders::Entry &) {
+                visited = true;
+                return true;
+            },
+            &error));
+        QVERIFY(!visited);
+        QCOMPARE(error, QStringLiteral("No such file or directory"));
+    }
+
+    void outermostMissing_data()
+    {
+        QTest::addColumn<QString>("relative");  // below the base
+        QTest::addColumn<QString>("outermost");
+        QTest::newRow("parent there") << "there/new"
+                                      << "there/new";
+        QTest::newRow("several missing") << "there/a/b/c"
+                                         << "there/a";
+        QTest::newRow("the folder itself there") << "there"
+                                                 << "there";
+        QTest::newRow("below a file") << "file/a/b"
+                                      << "file/a";
+        QTest::newRow("missing, not UTF-8") << FilePath::from_native("na\xefve/a") << FilePath::from_native("na\xefve");
+    }
+
+    void outermostMissing()
+    {
+        QFETCH(QString, relative);
+        QFETCH(QString, outermost);
+        const QString prefix = base.path() + QLatin1Char('/');
+        QCOMPARE(Folders::outermost_missing(Path::from_text(prefix + relative)), Path::from_text(prefix + outermost));
     }
 };
 
