@@ -2,6 +2,7 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
+#include "core/Folders.h"
 #include "core/Locations.h"
 #include "plugins/PluginCrashGuard.h"
 #include "plugins/PluginModule.h"
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <map>
 #include <typeinfo>
 #ifdef Q_OS_UNIX
@@ -23,7 +23,6 @@
 #include <unistd.h>
 #endif
 
-namespace fs = std::filesystem;
 using FilePath::shown;
 
 namespace PluginLoader {
@@ -73,17 +72,18 @@ QString untrusted(const QString &path)
 QStringList module_names(const QString &folder)
 {
     QStringList names;
-    std::error_code failure;
-    for (fs::directory_iterator entry(FilePath::to_fs(folder), failure), end; !failure && entry != end;
-         entry.increment(failure)) {
-        const QString name = FilePath::from_fs(entry->path().filename());
-        std::error_code not_a_file;
-        if (!name.startsWith(QLatin1String("__")) && QLibrary::isLibrary(name) && entry->is_regular_file(not_a_file))
-            names.append(name);
-    }
-    if (failure)
-        DiagnosticLog::error(QStringLiteral("Cannot read the plug-in folder %1: %2")
-                                 .arg(folder, QString::fromLocal8Bit(failure.message().c_str())));
+    QString error;
+    const bool listed = Folders::list(
+        Path::from_text(folder),
+        [&names](const Folders::Entry &entry) {
+            const QString name = entry.name.text();
+            if (entry.is_file && !name.startsWith(QLatin1String("__")) && QLibrary::isLibrary(name))
+                names.append(name);
+            return true;
+        },
+        &error);
+    if (!listed)
+        DiagnosticLog::error(QStringLiteral("Cannot read the plug-in folder %1: %2").arg(folder, error));
     return names;
 }
 

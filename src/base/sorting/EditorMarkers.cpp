@@ -1,8 +1,5 @@
 #include "sorting/EditorMarkers.h"
 
-#include "core/FilePath.h"
-#include "core/Locations.h"
-
 #include <filesystem>
 
 namespace EditorMarkers {
@@ -18,17 +15,17 @@ QStringList marker_names(const QString &file_name)
     return names;
 }
 
-bool is_open_in_editor(const QString &path)
+bool is_open_in_editor(const Path &path)
 {
-    const QString folder = FilePath::parent_of(path);
-    const QString file_name = FilePath::file_name(path);
+    const Path folder = path.parent();
+    const QString file_name = path.file_name().text();
     for (const QString &marker : marker_names(file_name)) {
         if (marker == file_name)  // "~$x" over its own first two characters
             continue;
         std::error_code failure;
         // The link itself counts: emacs's marker points at no file.
         if (std::filesystem::exists(
-                std::filesystem::symlink_status(FilePath::to_fs(Locations::join(folder, marker)), failure)))
+                std::filesystem::symlink_status(folder.join(Path::from_text(marker)).fs(), failure)))
             return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Path.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,6 @@ namespace EditorMarkers {
 QStringList marker_names(const QString &file_name);
 
 // Whether a marker lies beside the file at `path`.
-bool is_open_in_editor(const QString &path);
+bool is_open_in_editor(const Path &path);
 
 }  // namespace EditorMarkers

@@ -1,6 +1,6 @@
 #include "sorting/EventBuffer.h"
 
-void EventBuffer::set(const QString &path, const QString &event_type, qint64 at_ms)
+void EventBuffer::set(const Path &path, const QString &event_type, qint64 at_ms)
 {
     const auto found = by_path.find(path);
     if (found != by_path.end()) {
@@ -12,7 +12,7 @@ void EventBuffer::set(const QString &path, const QString &event_type, qint64 at_
     by_place.emplace(next_place++, path);
 }
 
-void EventBuffer::remove(const QString &path)
+void EventBuffer::remove(const Path &path)
 {
     const auto found = by_path.find(path);
     if (found == by_path.end())

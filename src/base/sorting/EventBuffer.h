@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Path.h"
+
 #include <QHash>
 #include <QString>
 #include <QVector>
@@ -9,7 +11,7 @@
 // clock, milliseconds) the latest notification for it came.
 struct BufferedEvent
 {
-    QString path;
+    Path path;
     QString event_type;
     qint64 last_event_ms = 0;
 };
@@ -20,8 +22,8 @@ class EventBuffer
 {
 public:
     // Records `event_type` for `path` at `at_ms`; a path already present keeps its place.
-    void set(const QString &path, const QString &event_type, qint64 at_ms);
-    void remove(const QString &path);
+    void set(const Path &path, const QString &event_type, qint64 at_ms);
+    void remove(const Path &path);
     QVector<BufferedEvent> entries() const;
 
 private:
@@ -31,7 +33,7 @@ private:
         QString event_type;
         qint64 last_event_ms;
     };
-    QHash<QString, Entry> by_path;
-    std::map<quint64, QString> by_place;
+    QHash<Path, Entry> by_path;
+    std::map<quint64, Path> by_place;
     quint64 next_place = 0;
 };

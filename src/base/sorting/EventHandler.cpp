@@ -5,7 +5,6 @@
 #include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
 #include "core/Folders.h"
-#include "core/Locations.h"
 #include "plugins/SorterPlugins.h"
 #include "sorting/FileAccessError.h"
 #include "store/Database.h"
@@ -23,7 +22,6 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using FilePath::shown;
 
 namespace {
 
@@ -32,20 +30,18 @@ QString describe(const std::error_code &failure)
     return QString::fromLocal8Bit(failure.message().c_str());
 }
 
-// The names of the regular files (links to files included) lying directly in the folder, in the
-// order the folder lists them. The listing's own entry types serve, so only links cost a lookup.
-bool list_regular_files(const QString &folder, QStringList *names, QString *error)
+// The regular files (links to files included) lying directly in the folder, in the order the
+// folder lists them.
+bool list_regular_files(const Path &folder, QVector<Path> *files, QString *error)
 {
-    std::error_code failure;
-    for (fs::directory_iterator entry(FilePath::to_fs(folder), failure), end; !failure && entry != end;
-         entry.increment(failure)) {
-        std::error_code not_a_file;
-        if (entry->is_regular_file(not_a_file))
-            names->append(FilePath::from_fs(entry->path().filename()));
-    }
-    if (failure)
-        *error = describe(failure);
-    return !failure;
+    return Folders::list(
+        folder,
+        [files](const Folders::Entry &entry) {
+            if (entry.is_file)
+                files->append(entry.path);
+            return true;
+        },
+        error);
 }
 
 // Run ids follow the clock, so the latest run has the largest; two runs begun in the same
@@ -59,18 +55,6 @@ qint64 next_run_id()
         id = std::max(QDateTime::currentMSecsSinceEpoch(), previous + 1);
     } while (!last.compare_exchange_weak(previous, id));
     return id;
-}
-
-// The outermost of the folders that making `folder` with its parents creates.
-QString outermost_missing(const QString &folder)
-{
-    std::error_code failure;
-    fs::path outermost = FilePath::to_fs(folder);
-    for (fs::path parent = outermost.parent_path();
-         !parent.empty() && !fs::exists(parent, failure) && parent != parent.parent_path();
-         parent = parent.parent_path())
-        outermost = parent;
-    return FilePath::from_fs(outermost);
 }
 
 // The files of a sort pass planned and journaled together; a folder of fewer makes a smaller one.
@@ -94,6 +78,7 @@ EventHandler::EventHandler(const QString &desktop_path, std::function<void()> lo
     , sorter_plugins(sorter_plugins)
     , settle_ms(Config::instance().settle_ms())
     , run_id(next_run_id())
+    , watch_folder(Path::from_text(desktop_path))
     , unfinished(Config::instance().ignore_patterns())
     , planner(desktop_path)
 {
@@ -102,9 +87,9 @@ EventHandler::EventHandler(const QString &desktop_path, std::function<void()> lo
 
 void EventHandler::on_any_event(const FileSystemEvent &event)
 {
-    const QString src_path = FilePath::from_native(QByteArray::fromStdString(event.src_path));
+    const Path src_path = Path::from_native(event.src_path);
     if (event.is_directory) {
-        if (src_path == desktop_path && (event.event_type == "deleted" || event.event_type == "moved"))
+        if (src_path == watch_folder && (event.event_type == "deleted" || event.event_type == "moved"))
             watch_folder_lost = true;
         return;
     }
@@ -114,27 +99,27 @@ void EventHandler::on_any_event(const FileSystemEvent &event)
     }
     // A move takes the file away from its old path and brings it to its new one: the old path is
     // buffered as a deletion, and the file is sorted under its new path.
-    if (!src_path.isEmpty())
+    if (!src_path.is_empty())
         record(src_path, QStringLiteral("deleted"));
     if (!event.dest_path.empty())
-        record(FilePath::from_native(QByteArray::fromStdString(event.dest_path)), QStringLiteral("moved"));
+        record(Path::from_native(event.dest_path), QStringLiteral("moved"));
 }
 
-void EventHandler::record(const QString &path, const QString &event_type)
+void EventHandler::record(const Path &path, const QString &event_type)
 {
-    if (!FilePath::lies_directly_in(path, desktop_path)) {
-        DiagnosticLog::debug(QStringLiteral("Ignored event for file in subdirectory: %1").arg(shown(path)));
+    if (!path.lies_directly_in(watch_folder)) {
+        DiagnosticLog::debug(QStringLiteral("Ignored event for file in subdirectory: %1").arg(path.shown()));
         return;
     }
     // A partial download or a lock file changes with every write until it is renamed or gone.
-    if (unfinished.is_unfinished_name(FilePath::file_name(path))) {
-        DiagnosticLog::debug(QStringLiteral("Ignored event for unfinished file: %1").arg(shown(path)));
+    if (unfinished.is_unfinished_name(path.file_name())) {
+        DiagnosticLog::debug(QStringLiteral("Ignored event for unfinished file: %1").arg(path.shown()));
         return;
     }
     const qint64 now = now_ms();
     buffer.set(path, event_type, now);
     check_at(now + settle_ms);
-    DiagnosticLog::debug(QStringLiteral("Buffered event: %1 for file: %2").arg(event_type, shown(path)));
+    DiagnosticLog::debug(QStringLiteral("Buffered event: %1 for file: %2").arg(event_type, path.shown()));
     if (logs_updated_signal)
         logs_updated_signal();
 }
@@ -149,14 +134,14 @@ void EventHandler::on_overflow()
 
 void EventHandler::buffer_folder_contents()
 {
-    QStringList names;
+    QVector<Path> files;
     QString error;
-    if (!list_regular_files(desktop_path, &names, &error)) {
+    if (!list_regular_files(watch_folder, &files, &error)) {
         DiagnosticLog::error(QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, error));
         return;
     }
-    for (const QString &name : names)
-        record(Locations::join(desktop_path, name), QStringLiteral("modified"));
+    for (const Path &file : qAsConst(files))
+        record(file, QStringLiteral("modified"));
 }
 
 qint64 EventHandler::now_ms()
@@ -193,12 +178,12 @@ void EventHandler::check_buffer()
 // the program database stays locked, so every later file would wait for it in vain.
 bool EventHandler::drain_one(const BufferedEvent &event, qint64 now)
 {
-    const QString &path = event.path;
+    const Path &path = event.path;
     if (!is_sortable(event.event_type)) {
         DiagnosticLog::debug(
-            QStringLiteral("Found buffered event: %1 for file: %2. Processing...").arg(event.event_type, shown(path)));
+            QStringLiteral("Found buffered event: %1 for file: %2. Processing...").arg(event.event_type, path.shown()));
         DiagnosticLog::debug(
-            QStringLiteral("Event type %1 for file: %2 is not handled.").arg(event.event_type, shown(path)));
+            QStringLiteral("Event type %1 for file: %2 is not handled.").arg(event.event_type, path.shown()));
         drop(path);
         return true;
     }
@@ -246,8 +231,8 @@ bool EventHandler::drain_one(const BufferedEvent &event, qint64 now)
     }
 
     DiagnosticLog::debug(
-        QStringLiteral("Found buffered event: %1 for file: %2. Processing...").arg(event.event_type, shown(path)));
-    DiagnosticLog::debug(QStringLiteral("Processing event: %1 for file: %2").arg(event.event_type, shown(path)));
+        QStringLiteral("Found buffered event: %1 for file: %2. Processing...").arg(event.event_type, path.shown()));
+    DiagnosticLog::debug(QStringLiteral("Processing event: %1 for file: %2").arg(event.event_type, path.shown()));
     try {
         switch (sort(path, &state.reported, state.failed_tries > 0)) {
         case Outcome::Busy:
@@ -262,13 +247,13 @@ bool EventHandler::drain_one(const BufferedEvent &event, qint64 now)
             if (state.failed_tries > 0)
                 DiagnosticLog::info(
                     QStringLiteral("File %1 is sorted now; the failure that kept it in place has passed.")
-                        .arg(shown(path)));
+                        .arg(path.shown()));
             break;
         case Outcome::Done: break;
         }
     } catch (const std::exception &e) {
         const QString message =
-            QStringLiteral("Error processing event for file %1: %2").arg(shown(path), QString::fromUtf8(e.what()));
+            QStringLiteral("Error processing event for file %1: %2").arg(path.shown(), QString::fromUtf8(e.what()));
         const auto *database = dynamic_cast<const DatabaseError *>(&e);
         if (SortPlanner::state_of(path).regular) {
             report_once(state, message, DiagnosticLog::error);  // tried again at a later drain
@@ -289,7 +274,7 @@ void EventHandler::retry_later(Waiting &state, qint64 now)
     state.retry_ms = now + retry_delays_ms[size_t(std::min(state.failed_tries, int(retry_delays_ms.size())) - 1)];
 }
 
-void EventHandler::drop(const QString &path)
+void EventHandler::drop(const Path &path)
 {
     buffer.remove(path);
     waiting.remove(path);
@@ -308,12 +293,12 @@ QVector<BufferedEvent> EventHandler::buffered() const
     return buffer.entries();
 }
 
-EventHandler::Outcome EventHandler::sort_file(const QString &src_path)
+EventHandler::Outcome EventHandler::sort_file(const Path &src_path)
 {
     return sort(src_path, nullptr, false);
 }
 
-EventHandler::Outcome EventHandler::sort(const QString &src_path, QString *reported, bool again)
+EventHandler::Outcome EventHandler::sort(const Path &src_path, QString *reported, bool again)
 {
     QVector<Planned> files{plan(src_path)};
     record_examined(files, again);
@@ -332,23 +317,25 @@ EventHandler::Outcome EventHandler::sort(const QString &src_path, QString *repor
 }
 
 // The file's decision by the rules as they stand now.
-EventHandler::Planned EventHandler::plan(const QString &src_path)
+EventHandler::Planned EventHandler::plan(const Path &src_path)
 {
-    DiagnosticLog::info(QStringLiteral("Attempting to sort file: %1").arg(shown(src_path)));
+    DiagnosticLog::info(QStringLiteral("Attempting to sort file: %1").arg(src_path.shown()));
     if (sorter_plugins)
-        sorter_plugins->file_detected(src_path);
+        sorter_plugins->file_detected(src_path.text());
     std::error_code failure;
-    const auto size = fs::file_size(FilePath::to_fs(src_path), failure);
+    const auto size = fs::file_size(src_path.fs(), failure);
     if (failure)
-        throw FileAccessError(QStringLiteral("Cannot read the size of %1: %2").arg(shown(src_path), describe(failure)));
+        throw FileAccessError(
+            QStringLiteral("Cannot read the size of %1: %2").arg(src_path.shown(), describe(failure)));
     return Planned{src_path, qint64(size), planner.decide(src_path), 0};
 }
 
 // The outermost folder a move by this decision has the run make, as its intent names it.
-QString EventHandler::created_folder_for(const SortDecision &decision) const
+Path EventHandler::created_folder_for(const SortDecision &decision) const
 {
     const QString &destination = decision.rule.destination;
-    return decision.creates_destination ? outermost_missing(destination) : created_folders.value(destination);
+    return decision.creates_destination ? Folders::outermost_missing(Path::from_text(destination))
+                                        : created_folders.value(destination);
 }
 
 // The "File Sorted" entries (not repeated when a file is tried `again`) and, for each move, its
@@ -363,7 +350,7 @@ void EventHandler::record_examined(QVector<Planned> &files, bool again)
     Transaction transaction(Database::connection());
     for (const Planned &file : files) {
         if (!again)
-            Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(shown(file.src_path)),
+            Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(file.src_path.shown()),
                         file.size);
         intent_ids << (moves(file) ? MoveIntent::begin_sort(run_id, file.src_path, file.decision.target,
                                                             created_folder_for(file.decision))
@@ -378,7 +365,7 @@ void EventHandler::record_examined(QVector<Planned> &files, bool again)
 EventHandler::Outcome EventHandler::carry_out(Planned &file, QString *reported)
 {
     const SortDecision &decision = file.decision;
-    const QString &src_path = file.src_path;
+    const Path &src_path = file.src_path;
     for (const QString &error : decision.keyword_errors)
         report_error(error);
     if (decision.verdict == SortDecision::Verdict::NoRule)
@@ -386,13 +373,13 @@ EventHandler::Outcome EventHandler::carry_out(Planned &file, QString *reported)
     const QString &destination = decision.rule.destination;
     if (decision.verdict == SortDecision::Verdict::RelativeDestination) {
         report_error(QStringLiteral("Failed to move %1 to %2. Error: The destination folder is not an absolute path")
-                         .arg(shown(src_path), destination));
+                         .arg(src_path.shown(), destination));
         return Outcome::Done;
     }
     // A file planned before it in the same pass may have made the folder already.
     std::error_code failure;
     if (decision.creates_destination && !fs::exists(FilePath::to_fs(destination), failure)) {
-        const QString outermost = outermost_missing(destination);
+        const Path outermost = Folders::outermost_missing(Path::from_text(destination));
         QString reason;
         if (!Folders::make_path(destination, &reason)) {
             end_intent(file);
@@ -406,26 +393,26 @@ EventHandler::Outcome EventHandler::carry_out(Planned &file, QString *reported)
     }
     if (decision.verdict == SortDecision::Verdict::OwnFolder) {
         report_info(QStringLiteral("File %1 already lies in its destination folder %2; it stays where it is.")
-                        .arg(shown(src_path), destination));
+                        .arg(src_path.shown(), destination));
         return Outcome::Done;
     }
-    const QString &destination_path = decision.target;
+    const Path &destination_path = decision.target;
     if (!decision.target_problem.isEmpty()) {
         end_intent(file);
         report_error(QStringLiteral("Failed to move %1 to %2. Error: %3")
-                         .arg(shown(src_path), shown(destination_path), decision.target_problem));
+                         .arg(src_path.shown(), destination_path.shown(), decision.target_problem));
         return Outcome::Done;
     }
-    if (fs::exists(fs::symlink_status(FilePath::to_fs(destination_path), failure)) && plan_again(file))
+    if (fs::exists(fs::symlink_status(destination_path.fs(), failure)) && plan_again(file))
         return carry_out(file, reported);
     remove_leftovers_once(destination);
 
-    const SafeMove::Result moved = SafeMove::move_file(FilePath::to_fs(src_path), FilePath::to_fs(destination_path));
+    const SafeMove::Result moved = SafeMove::move_file(src_path.fs(), destination_path.fs());
     switch (moved.outcome) {
     case SafeMove::Outcome::Moved:
         record_move(file, destination_path);
         if (sorter_plugins)
-            sorter_plugins->sort_rule_applied(destination_path, decision.rule);
+            sorter_plugins->sort_rule_applied(destination_path.text(), decision.rule);
         return Outcome::Moved;
     case SafeMove::Outcome::Busy:
         end_intent(file);
@@ -434,7 +421,7 @@ EventHandler::Outcome EventHandler::carry_out(Planned &file, QString *reported)
     case SafeMove::Outcome::Failed:
         end_intent(file);
         report_failure(QStringLiteral("Failed to move %1 to %2. Error: %3")
-                           .arg(shown(src_path), shown(destination_path), QString::fromStdString(moved.error)),
+                           .arg(src_path.shown(), destination_path.shown(), QString::fromStdString(moved.error)),
                        reported);
         return moved.may_pass ? Outcome::Retry : Outcome::Done;
     }
@@ -485,16 +472,16 @@ void EventHandler::remove_leftovers_once(const QString &destination)
         return;
     for (const SafeMove::Path &leftover : SafeMove::remove_leftovers(FilePath::to_fs(destination)))
         DiagnosticLog::info(QStringLiteral("Removed a temporary copy left by an interrupted move: %1")
-                                .arg(shown(FilePath::from_fs(leftover))));
+                                .arg(Path::from_fs(leftover).shown()));
     cleaned_destinations.insert(destination);
 }
 
 // The file has moved: its entry, its journal row and the end of its intent wait to be written
 // together with those of the moves after it, the entry with the time of the move.
-void EventHandler::record_move(Planned &file, const QString &destination_path)
+void EventHandler::record_move(Planned &file, const Path &destination_path)
 {
     const QString message =
-        QStringLiteral("Successfully moved %1 to %2").arg(shown(file.src_path), shown(destination_path));
+        QStringLiteral("Successfully moved %1 to %2").arg(file.src_path.shown(), destination_path.shown());
     DiagnosticLog::info(message);
     const SortPlanner::FileState moved = SortPlanner::state_of(destination_path);
     outcomes.append(MoveOutcome{file.intent_id, true, file.src_path, destination_path,
@@ -548,7 +535,7 @@ void EventHandler::write_outcomes()
                     if (!outcome.moved)
                         continue;
                     const QString where =
-                        shown(outcome.src_path) + QStringLiteral(" to ") + shown(outcome.destination_path);
+                        outcome.src_path.shown() + QStringLiteral(" to ") + outcome.destination_path.shown();
                     DiagnosticLog::error(
                         stopped ? QStringLiteral("The move of %1 is not in the activity log: sorting stopped while it "
                                                  "could not be written: %2")
@@ -586,9 +573,9 @@ EventHandler::Pass EventHandler::process_existing_files()
 {
     Pass pass;
     // The names are taken once, so files that arrive during the pass wait for the next one.
-    QStringList names;
+    QVector<Path> files;
     QString error;
-    if (!list_regular_files(desktop_path, &names, &error)) {
+    if (!list_regular_files(watch_folder, &files, &error)) {
         pass.failure = QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, error);
         report_error(pass.failure);
         return pass;
@@ -599,10 +586,10 @@ EventHandler::Pass EventHandler::process_existing_files()
             pass.stopped = QStringLiteral("sorting was stopped");
         return !pass.stopped.isEmpty();
     };
-    for (int next = 0; next < names.size() && !stops();) {
+    for (int next = 0; next < files.size() && !stops();) {
         QVector<Planned> batch;
-        for (; next < names.size() && batch.size() < pass_batch_size && pass.stopped.isEmpty(); ++next) {
-            const QString src_path = Locations::join(desktop_path, names.at(next));
+        for (; next < files.size() && batch.size() < pass_batch_size && pass.stopped.isEmpty(); ++next) {
+            const Path &src_path = files.at(next);
             try {
                 // A file being written is left by its move, which holds the file against writers.
                 const SortPlanner::HoldBack reason =
@@ -654,23 +641,23 @@ EventHandler::Pass EventHandler::process_existing_files()
         write_outcomes();
     }
     planner.release_claims();
-    pass.left = names.size() - pass.moved;
+    pass.left = files.size() - pass.moved;
     return pass;
 }
 
 // Reports a failure of one file of a pass. A program database that stays locked stops the pass
 // there (true): every later file would wait for the lock in vain, and keep a quit waiting with it.
-bool EventHandler::stop_pass(const QString &src_path, const std::exception &failure, Pass &pass)
+bool EventHandler::stop_pass(const Path &src_path, const std::exception &failure, Pass &pass)
 {
     const auto *database = dynamic_cast<const DatabaseError *>(&failure);
     const QString reason = QString::fromUtf8(failure.what());
     if (!database || !database->locked()) {
-        DiagnosticLog::error(QStringLiteral("Error processing existing file %1: %2").arg(shown(src_path), reason));
+        DiagnosticLog::error(QStringLiteral("Error processing existing file %1: %2").arg(src_path.shown(), reason));
         return false;
     }
     pass.stopped = QStringLiteral("the program database stayed locked");
     DiagnosticLog::error(QStringLiteral("The sort pass stopped at %1: the program database stayed locked: %2")
-                             .arg(shown(src_path), reason));
+                             .arg(src_path.shown(), reason));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSystemEvent.h"
+#include "core/Path.h"
 #include "sorting/EventBuffer.h"
 #include "sorting/SortPlanner.h"
 #include "sorting/UnfinishedFiles.h"
@@ -70,7 +71,7 @@ public:
 
     // Sorts one file. A file whose size cannot be read (FileAccessError) and a failing program
     // database (DatabaseError) reach the caller; everything else is reported in the logs.
-    Outcome sort_file(const QString &src_path);
+    Outcome sort_file(const Path &src_path);
     // Stores a "File Sorting Activity" entry, then raises logs_updated_signal.
     void create_log_entry(const QString &message);
     // Sorts every file lying directly in the watch folder, in the order the folder lists them, a
@@ -121,7 +122,7 @@ private:
     // happen, is queued for writing.
     struct Planned
     {
-        QString src_path;
+        Path src_path;
         qint64 size = 0;
         SortDecision decision;
         qint64 intent_id = 0;
@@ -133,9 +134,9 @@ private:
     {
         qint64 intent_id = 0;
         bool moved = false;
-        QString src_path;
-        QString destination_path;
-        QString created_folder;
+        Path src_path;
+        Path destination_path;
+        Path created_folder;
         QString message;  // "Successfully moved ..."
         qint64 size = 0;  // the target's, right after the move
         qint64 modified = 0;
@@ -143,33 +144,34 @@ private:
         qint64 queued_ms = 0;
     };
 
-    void record(const QString &path, const QString &event_type);
+    void record(const Path &path, const QString &event_type);
     bool drain_one(const BufferedEvent &event, qint64 now);
     void retry_later(Waiting &state, qint64 now);
     void check_at(qint64 due_ms);
-    void drop(const QString &path);
+    void drop(const Path &path);
     void report_once(Waiting &waiting, const QString &message, void (*write)(const QString &));
     // sort_file, for a buffered file: a failure line already written for it (kept in `reported`)
     // is not written again, nor, when it is tried `again` after such a failure, its "File
     // Sorted" entry.
-    Outcome sort(const QString &src_path, QString *reported, bool again);
-    Planned plan(const QString &src_path);
-    QString created_folder_for(const SortDecision &decision) const;
+    Outcome sort(const Path &src_path, QString *reported, bool again);
+    Planned plan(const Path &src_path);
+    Path created_folder_for(const SortDecision &decision) const;
     void record_examined(QVector<Planned> &files, bool again);
     Outcome carry_out(Planned &file, QString *reported);
     bool plan_again(Planned &file);
-    bool stop_pass(const QString &src_path, const std::exception &failure, Pass &pass);
+    bool stop_pass(const Path &src_path, const std::exception &failure, Pass &pass);
     void report_failure(const QString &message, QString *reported);
     void remove_leftovers_once(const QString &destination);
-    void record_move(Planned &file, const QString &destination_path);
+    void record_move(Planned &file, const Path &destination_path);
     void end_intent(Planned &file);
     void write_outcomes();
 
+    const Path watch_folder;  // desktop_path, as the watcher writes the paths below it
     const UnfinishedFiles unfinished;
     SortPlanner planner;
-    QSet<QString> cleaned_destinations;       // leftovers of interrupted moves removed this run
-    QHash<QString, QString> created_folders;  // destination -> the outermost folder this run made for it
-    QHash<QString, Waiting> waiting;
+    QSet<QString> cleaned_destinations;    // leftovers of interrupted moves removed this run
+    QHash<QString, Path> created_folders;  // destination -> the outermost folder this run made for it
+    QHash<Path, Waiting> waiting;
     QVector<MoveOutcome> outcomes;  // in the order the moves were made
     EventBuffer buffer;
     qint64 next_check = 0;

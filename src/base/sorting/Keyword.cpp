@@ -1,7 +1,5 @@
 #include "sorting/Keyword.h"
 
-#include "core/FilePath.h"
-
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -120,9 +118,9 @@ Keyword::Outcome Keyword::search(const QByteArray &subject, QString *error) cons
     return Outcome::Error;
 }
 
-QByteArray Keyword::subject(const QString &file_name)
+QByteArray Keyword::subject(const Path &file_name)
 {
-    if (FilePath::is_text(file_name))
-        return file_name.normalized(QString::NormalizationForm_C).toUtf8();
-    return FilePath::to_native(file_name);
+    if (file_name.is_text())
+        return file_name.text().normalized(QString::NormalizationForm_C).toUtf8();
+    return file_name.native();
 }

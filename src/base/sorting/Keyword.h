@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Path.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -37,7 +39,7 @@ public:
     // The bytes a name is searched in: a name that is text throughout in its composed Unicode form
     // (some file systems and archive tools store "é" as "e" and a combining accent), any other
     // exactly as the file system holds it.
-    static QByteArray subject(const QString &file_name);
+    static QByteArray subject(const Path &file_name);
 
     // The engine counts its steps afresh at each start position in the name, so a keyword can take
     // nearly the limit at every one of them. A whole search therefore has a budget too, shared out

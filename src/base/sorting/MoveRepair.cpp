@@ -2,7 +2,6 @@
 
 #include "SafeMove.h"
 #include "core/DiagnosticLog.h"
-#include "core/FilePath.h"
 #include "sorting/SortPlanner.h"
 #include "sorting/UndoRun.h"
 #include "store/Database.h"
@@ -17,7 +16,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using FilePath::shown;
 
 namespace MoveRepair {
 
@@ -50,10 +48,10 @@ bool same_bytes(const fs::path &first_path, const fs::path &second_path)
 // The target is the moved file: the same file under a second name (a move by link and unlink,
 // cut off between the two), a link to the same file as the source link, or a complete copy with
 // the source's size, modification time and bytes. Removing the source then loses nothing.
-bool is_whole(const QString &source, const QString &target)
+bool is_whole(const Path &source, const Path &target)
 {
-    const fs::path from = FilePath::to_fs(source);
-    const fs::path to = FilePath::to_fs(target);
+    const fs::path from = source.fs();
+    const fs::path to = target.fs();
     std::error_code failure;
     const bool link = fs::is_symlink(fs::symlink_status(from, failure));
     if (link != fs::is_symlink(fs::symlink_status(to, failure)))
@@ -82,7 +80,7 @@ void record_made(const MoveIntent &intent)
         return;
     }
     const QString message =
-        QStringLiteral("Successfully moved %1 to %2").arg(shown(intent.source), shown(intent.target));
+        QStringLiteral("Successfully moved %1 to %2").arg(intent.source.shown(), intent.target.shown());
     DiagnosticLog::info(message);
     const SortPlanner::FileState moved = SortPlanner::state_of(intent.target);
     Transaction transaction(Database::connection());
@@ -96,36 +94,31 @@ void repair(const MoveIntent &intent)
 {
     // Temporary copies are made only beside the target, and their source is deleted only after
     // the copy has the target's name: a copy is never the only one.
-    QStringList leftovers;
-    for (const SafeMove::Path &leftover :
-         SafeMove::remove_leftovers(FilePath::to_fs(FilePath::parent_of(intent.target))))
-        leftovers << FilePath::from_fs(leftover);
-    const bool source_there = lies_there(FilePath::to_fs(intent.source));
-    const bool target_there = lies_there(FilePath::to_fs(intent.target));
+    QStringList leftovers;  // as people read them
+    for (const SafeMove::Path &leftover : SafeMove::remove_leftovers(intent.target.parent().fs()))
+        leftovers << Path::from_fs(leftover).shown();
+    const bool source_there = lies_there(intent.source.fs());
+    const bool target_there = lies_there(intent.target.fs());
     if (target_there && (!source_there || is_whole(intent.source, intent.target))) {
         std::error_code failure;
-        if (source_there && !fs::remove(FilePath::to_fs(intent.source), failure)) {
+        if (source_there && !fs::remove(intent.source.fs(), failure)) {
             DiagnosticLog::error(QStringLiteral("Cannot finish the interrupted move of %1 to %2: %3")
-                                     .arg(shown(intent.source), shown(intent.target),
+                                     .arg(intent.source.shown(), intent.target.shown(),
                                           QString::fromLocal8Bit(failure.message().c_str())));
             return;  // the intent stays for the next start
         }
         for (const QString &leftover : leftovers)
             DiagnosticLog::info(
-                QStringLiteral("Removed a temporary copy left by an interrupted move: %1").arg(shown(leftover)));
+                QStringLiteral("Removed a temporary copy left by an interrupted move: %1").arg(leftover));
         record_made(intent);
         return;
     }
     QString line = source_there
         ? QStringLiteral("The interrupted move of %1 to %2 is undone: the file stays at %1")
         : QStringLiteral("The interrupted move of %1 to %2 found neither file; nothing to repair");
-    line = line.arg(shown(intent.source), shown(intent.target));
-    if (!leftovers.isEmpty()) {
-        QStringList shown_leftovers;
-        for (const QString &leftover : leftovers)
-            shown_leftovers << shown(leftover);
-        line += QStringLiteral("; removed its temporary copy %1").arg(shown_leftovers.join(QStringLiteral(", ")));
-    }
+    line = line.arg(intent.source.shown(), intent.target.shown());
+    if (!leftovers.isEmpty())
+        line += QStringLiteral("; removed its temporary copy %1").arg(leftovers.join(QStringLiteral(", ")));
     DiagnosticLog::info(line + QLatin1Char('.'));
     MoveIntent::finish(intent.id);
 }
@@ -140,7 +133,7 @@ int repair_interrupted_moves()
             repair(intent);
         } catch (const DatabaseError &error) {
             DiagnosticLog::error(QStringLiteral("The repair of the interrupted move of %1 to %2 can't be written: %3")
-                                     .arg(shown(intent.source), shown(intent.target), error.text()));
+                                     .arg(intent.source.shown(), intent.target.shown(), error.text()));
         }
     }
     return intents.size();

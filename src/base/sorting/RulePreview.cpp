@@ -1,13 +1,7 @@
 #include "sorting/RulePreview.h"
 
-#include "core/FilePath.h"
-#include "core/Locations.h"
+#include "core/Folders.h"
 #include "sorting/SortPlanner.h"
-
-#include <filesystem>
-
-namespace fs = std::filesystem;
-using FilePath::shown;
 
 namespace RulePreview {
 
@@ -16,13 +10,11 @@ namespace {
 const int first_batch = 50;
 const int batch = 500;
 
-Row row_for(SortPlanner &planner, const fs::directory_entry &entry)
+Row row_for(SortPlanner &planner, const Folders::Entry &entry)
 {
-    const QString name = FilePath::from_fs(entry.path().filename());
-    const QString path = Locations::join(planner.desktop_path, name);
-    Row row{shown(name), QString(), QString(), QString()};
-    std::error_code failure;
-    if (entry.is_directory(failure) && !entry.is_symlink(failure)) {
+    const Path &path = entry.path;
+    Row row{entry.name.shown(), QString(), QString(), QString()};
+    if (entry.is_folder) {
         row.reason = QStringLiteral("A folder: sorting takes only the files lying in the watch folder.");
         return row;
     }
@@ -42,9 +34,9 @@ Row row_for(SortPlanner &planner, const fs::directory_entry &entry)
                              .arg(decision.rule.destination, decision.destination_problem);
         else if (!decision.target_problem.isEmpty())
             row.reason =
-                QStringLiteral("The move to %1 would fail: %2.").arg(shown(decision.target), decision.target_problem);
+                QStringLiteral("The move to %1 would fail: %2.").arg(decision.target.shown(), decision.target_problem);
         else
-            row.target = shown(decision.target);
+            row.target = decision.target.shown();
         break;
     case SortDecision::Verdict::NoRule: row.reason = QStringLiteral("No enabled rule matches."); break;
     case SortDecision::Verdict::RelativeDestination:
@@ -68,21 +60,24 @@ QString read(const QString &desktop_path, const std::atomic<bool> &cancelled,
     SortPlanner planner(desktop_path);
     QVector<Row> rows;
     bool delivered = false;
-    std::error_code failure;
-    for (fs::directory_iterator entry(FilePath::to_fs(desktop_path), failure), end;
-         !failure && entry != end && !cancelled; entry.increment(failure)) {
-        rows.append(row_for(planner, *entry));
-        if (rows.size() == (delivered ? batch : first_batch)) {
-            deliver(rows);
-            rows.clear();
-            delivered = true;
-        }
-    }
+    QString error;
+    Folders::list(
+        Path::from_text(desktop_path),
+        [&](const Folders::Entry &entry) {
+            if (cancelled)
+                return false;
+            rows.append(row_for(planner, entry));
+            if (rows.size() == (delivered ? batch : first_batch)) {
+                deliver(rows);
+                rows.clear();
+                delivered = true;
+            }
+            return true;
+        },
+        &error);
     if (!rows.isEmpty())
         deliver(rows);
-    if (failure)
-        return QString::fromLocal8Bit(failure.message().c_str());
-    return QString();
+    return error;
 }
 
 }  // namespace RulePreview

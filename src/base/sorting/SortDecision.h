@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Path.h"
 #include "store/SortingRule.h"
 
 #include <QString>
@@ -23,7 +24,7 @@ struct SortDecision
     bool creates_destination = false;  // nothing lies at the destination yet: it is made first
     // Why the destination can't be made, as far as can be told without trying; empty otherwise.
     QString destination_problem;
-    QString target;  // Move: the path the file gets, a free name when its own is taken
+    Path target;  // Move: the path the file gets, a free name when its own is taken
     // Move: why the file system can't tell whether `target` is free ("File name too long"); the
     // file stays. Empty otherwise.
     QString target_problem;

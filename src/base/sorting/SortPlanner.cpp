@@ -3,7 +3,7 @@
 #include "SafeMove.h"
 #include "core/Config.h"
 #include "core/FilePath.h"
-#include "core/Locations.h"
+#include "core/Folders.h"
 #include "sorting/EditorMarkers.h"
 #include "store/Database.h"
 
@@ -15,18 +15,17 @@
 #endif
 
 namespace fs = std::filesystem;
-using FilePath::shown;
 
 SortPlanner::SortPlanner(const QString &desktop_path)
     : desktop_path(desktop_path)
     , unfinished(Config::instance().ignore_patterns())
 { }
 
-SortPlanner::FileState SortPlanner::state_of(const QString &path)
+SortPlanner::FileState SortPlanner::state_of(const Path &path)
 {
     FileState state;
 #ifdef Q_OS_WIN
-    const fs::path native = FilePath::to_fs(path);
+    const fs::path native = path.fs();
     std::error_code failure;
     const fs::file_status status = fs::status(native, failure);
     state.exists = fs::exists(status) || fs::exists(fs::symlink_status(native, failure));
@@ -37,7 +36,7 @@ SortPlanner::FileState SortPlanner::state_of(const QString &path)
     }
 #else
     // One call where a sort pass over many files makes it for each.
-    const QByteArray native = FilePath::to_native(path);
+    const QByteArray native = path.native();
     struct stat status;
     if (::stat(native.constData(), &status) != 0) {
         state.exists = errno != ENOENT || ::lstat(native.constData(), &status) == 0;  // a dangling link
@@ -51,51 +50,49 @@ SortPlanner::FileState SortPlanner::state_of(const QString &path)
     return state;
 }
 
-SortPlanner::HoldBack SortPlanner::hold_back(const QString &path, const FileState &file, bool ask_writers) const
+SortPlanner::HoldBack SortPlanner::hold_back(const Path &path, const FileState &file, bool ask_writers) const
 {
     if (!file.exists)
         return HoldBack::Gone;
     if (!file.regular)
         return HoldBack::NotRegular;
-    if (unfinished.is_unfinished_name(FilePath::file_name(path)))
+    if (unfinished.is_unfinished_name(path.file_name()))
         return HoldBack::Unfinished;
     if (unfinished.is_placeholder(path, file.size))
         return HoldBack::Placeholder;
     if (EditorMarkers::is_open_in_editor(path))
         return HoldBack::OpenInEditor;
-    if (ask_writers && SafeMove::being_written(FilePath::to_fs(path)))
+    if (ask_writers && SafeMove::being_written(path.fs()))
         return HoldBack::Busy;
     return HoldBack::None;
 }
 
-QString SortPlanner::hold_back_text(HoldBack reason, const QString &path) const
+QString SortPlanner::hold_back_text(HoldBack reason, const Path &path) const
 {
     switch (reason) {
-    case HoldBack::Gone: return QStringLiteral("File %1 is gone; it is not sorted.").arg(shown(path));
-    case HoldBack::NotRegular: return QStringLiteral("%1 is not a regular file; it is not sorted.").arg(shown(path));
+    case HoldBack::Gone: return QStringLiteral("File %1 is gone; it is not sorted.").arg(path.shown());
+    case HoldBack::NotRegular: return QStringLiteral("%1 is not a regular file; it is not sorted.").arg(path.shown());
     case HoldBack::Unfinished:
         return QStringLiteral("File %1 is not finished yet (a partial download or a lock file); it is not sorted.")
-            .arg(shown(path));
+            .arg(path.shown());
     case HoldBack::Placeholder:
         return QStringLiteral("File %1 is an empty placeholder for a download in progress; it is not sorted.")
-            .arg(shown(path));
+            .arg(path.shown());
     case HoldBack::OpenInEditor:
-        return QStringLiteral("File %1 is open in an editor; it is left where it is for now.").arg(shown(path));
+        return QStringLiteral("File %1 is open in an editor; it is left where it is for now.").arg(path.shown());
     case HoldBack::Busy:
         return QStringLiteral("File %1 is still being written by another program; it is left where it is for now.")
-            .arg(shown(path));
+            .arg(path.shown());
     case HoldBack::None: break;
     }
     return QString();
 }
 
-SortDecision SortPlanner::decide(const QString &src_path)
+SortDecision SortPlanner::decide(const Path &src_path)
 {
     SortDecision decision;
-    const QString file_name = FilePath::file_name(src_path);
-    // Names and keywords are compared in one Unicode form: some file systems and archive tools
-    // store "é" as "e" and a combining accent.
-    const QString file_extension = FilePath::extension(file_name.normalized(QString::NormalizationForm_C));
+    const Path file_name = src_path.file_name();
+    const QString file_extension = file_name.extension();
     const QByteArray subject = Keyword::subject(file_name);
 
     const SortingRule *match = nullptr;
@@ -105,7 +102,7 @@ SortDecision SortPlanner::decide(const QString &src_path)
             keyword = &compiled(rule.keyword);
             if (!keyword->is_valid()) {
                 decision.keyword_errors << QStringLiteral("Regex error with keyword %1 for file %2: %3")
-                                               .arg(rule.keyword, shown(src_path), keyword->error());
+                                               .arg(rule.keyword, src_path.shown(), keyword->error());
                 continue;
             }
         }
@@ -117,7 +114,7 @@ SortDecision SortPlanner::decide(const QString &src_path)
             const Keyword::Outcome found = keyword->search(subject, &error);
             if (found == Keyword::Outcome::Error)
                 decision.keyword_errors << QStringLiteral("Regex error with keyword %1 for file %2: %3")
-                                               .arg(rule.keyword, shown(src_path), error);
+                                               .arg(rule.keyword, src_path.shown(), error);
             if (found != Keyword::Outcome::Match)
                 continue;
         }
@@ -134,19 +131,17 @@ SortDecision SortPlanner::decide(const QString &src_path)
         decision.verdict = SortDecision::Verdict::RelativeDestination;
         return decision;
     }
+    const Path destination_path = Path::from_text(destination);
     std::error_code failure;
-    decision.creates_destination = !fs::exists(FilePath::to_fs(destination), failure);
+    decision.creates_destination = !fs::exists(destination_path.fs(), failure);
     if (decision.creates_destination) {
         if (destination.isEmpty()) {
             decision.destination_problem = QStringLiteral("The rule names no destination folder");
         } else {
             // The nearest existing folder above it must be a folder for the rest to be made in it.
-            fs::path existing = FilePath::to_fs(destination).parent_path();
-            while (!existing.empty() && !fs::exists(existing, failure) && existing != existing.parent_path())
-                existing = existing.parent_path();
-            if (fs::exists(existing, failure) && !fs::is_directory(existing, failure))
-                decision.destination_problem =
-                    QStringLiteral("%1 is not a folder").arg(shown(FilePath::from_fs(existing)));
+            const Path existing = Folders::outermost_missing(destination_path).parent();
+            if (fs::exists(existing.fs(), failure) && !fs::is_directory(existing.fs(), failure))
+                decision.destination_problem = QStringLiteral("%1 is not a folder").arg(existing.shown());
         }
     } else if (is_watch_folder(destination)) {
         // Moving a file into the folder it lies in would only rename it, again at every change.
@@ -154,11 +149,11 @@ SortDecision SortPlanner::decide(const QString &src_path)
         return decision;
     }
     decision.verdict = SortDecision::Verdict::Move;
-    decision.target = free_target(destination, file_name, &decision.target_problem);
+    decision.target = free_target(destination_path, file_name, &decision.target_problem);
     return decision;
 }
 
-void SortPlanner::claim(const QString &target)
+void SortPlanner::claim(const Path &target)
 {
     claimed.insert(claim_key(target));
 }
@@ -181,22 +176,22 @@ bool SortPlanner::is_watch_folder(const QString &destination)
 
 // A path at which nothing lies is free; one the file system can't look up (a name too long, no
 // access) or, on Windows, a name that the system can't keep as it is, is neither free nor taken.
-SafeMove::Place SortPlanner::place_of(const QString &path, QString *error) const
+SafeMove::Place SortPlanner::place_of(const Path &path, QString *error) const
 {
     if (claimed.contains(claim_key(path)))
         return SafeMove::Place::Taken;
     std::string failure;
-    const SafeMove::Place place = SafeMove::place_of(FilePath::to_fs(path), &failure);
+    const SafeMove::Place place = SafeMove::place_of(path.fs(), &failure);
     if (place == SafeMove::Place::Unknown)
         *error = QString::fromStdString(failure);
     return place;
 }
 
 // Windows compares names without regard to case, so a claimed name is taken in any case.
-QString SortPlanner::claim_key(const QString &path)
+Path SortPlanner::claim_key(const Path &path)
 {
 #ifdef Q_OS_WIN
-    return path.toCaseFolded();
+    return Path::from_text(path.text().toCaseFolded());
 #else
     return path;
 #endif
@@ -207,15 +202,17 @@ QString SortPlanner::claim_key(const QString &path)
 // time: its base, or, where the extension leaves no room for the base, the name as a whole, from
 // the extension's end, keeping the start and the counter. When a candidate can't be looked up,
 // it is returned with the reason in `problem`.
-QString SortPlanner::free_target(const QString &destination, const QString &file_name, QString *problem) const
+Path SortPlanner::free_target(const Path &destination, const Path &file_name, QString *problem) const
 {
-    const QString target = Locations::join(destination, file_name);
+    const Path target = destination.join(file_name);
     if (place_of(target, problem) != SafeMove::Place::Taken)
         return target;
-    const int dot = FilePath::extension_dot(file_name);
-    const QString base = dot < 0 ? file_name : file_name.left(dot);
-    const QString extension = dot < 0 ? QString() : file_name.mid(dot);
-    const int limit = SafeMove::name_limit(FilePath::to_fs(destination));
+    // The name is taken: the rarer road works on its text.
+    const QString name_text = file_name.text();
+    const int dot = FilePath::extension_dot(name_text);
+    const QString base = dot < 0 ? name_text : name_text.left(dot);
+    const QString extension = dot < 0 ? QString() : name_text.mid(dot);
+    const int limit = SafeMove::name_limit(destination.fs());
     for (qint64 i = 1;; ++i) {
         const QString counter = QLatin1Char('_') + QString::number(i);
         QString name = base + counter + extension;
@@ -227,7 +224,7 @@ QString SortPlanner::free_target(const QString &destination, const QString &file
                 name = FilePath::shortened(
                     FilePath::shortened(base, limit - FilePath::name_length(counter)) + counter + extension, limit);
         }
-        const QString candidate = Locations::join(destination, name);
+        const Path candidate = destination.join(Path::from_text(name));
         if (place_of(candidate, problem) != SafeMove::Place::Taken)
             return candidate;
     }

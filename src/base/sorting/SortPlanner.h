@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SafeMove.h"
+#include "core/Path.h"
 #include "sorting/Keyword.h"
 #include "sorting/SortDecision.h"
 #include "sorting/UnfinishedFiles.h"
@@ -34,17 +35,17 @@ public:
     // Reads the names of unfinished files from the settings.
     explicit SortPlanner(const QString &desktop_path);
 
-    static FileState state_of(const QString &path);
+    static FileState state_of(const Path &path);
     // `ask_writers`: whether to ask the system if another program is writing the file.
-    HoldBack hold_back(const QString &path, const FileState &file, bool ask_writers) const;
-    QString hold_back_text(HoldBack reason, const QString &path) const;
+    HoldBack hold_back(const Path &path, const FileState &file, bool ask_writers) const;
+    QString hold_back_text(HoldBack reason, const Path &path) const;
 
     // The decision for one file by the enabled rules as they stand now. Throws DatabaseError
     // when the rules can't be read.
-    SortDecision decide(const QString &src_path);
+    SortDecision decide(const Path &src_path);
     // A target given out in a preview of a pass counts as taken for the files after it, as the
     // file moved there would in the pass itself.
-    void claim(const QString &target);
+    void claim(const Path &target);
     // The targets given out are taken now, or free again where a move failed.
     void release_claims();
 
@@ -56,14 +57,14 @@ public:
 private:
     const QVector<SortingRule> &enabled_rules();
     const Keyword &compiled(const QString &keyword);
-    SafeMove::Place place_of(const QString &path, QString *error) const;
-    static QString claim_key(const QString &path);
-    QString free_target(const QString &destination, const QString &file_name, QString *problem) const;
+    SafeMove::Place place_of(const Path &path, QString *error) const;
+    static Path claim_key(const Path &path);
+    Path free_target(const Path &destination, const Path &file_name, QString *problem) const;
 
     const UnfinishedFiles unfinished;
     QVector<SortingRule> rules;
     std::optional<int> rules_version;  // the data version the rules were read at
     std::map<QString, std::unique_ptr<Keyword>> keywords;
     QHash<QString, bool> destinations;  // destination -> is the watch folder
-    QSet<QString> claimed;
+    QSet<Path> claimed;
 };

@@ -3,7 +3,6 @@
 #include "SafeMove.h"
 #include "core/DiagnosticLog.h"
 #include "core/Error.h"
-#include "core/FilePath.h"
 #include "sorting/SortPlanner.h"
 #include "store/Database.h"
 #include "store/Log.h"
@@ -14,7 +13,6 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using FilePath::shown;
 
 UndoRun::UndoRun(std::function<void()> logs_updated_signal)
     : logs_updated_signal(std::move(logs_updated_signal))
@@ -60,23 +58,22 @@ void UndoRun::move_back(Summary &summary)
                 remove_created_folders(*move);
                 ++summary.moved_back;
             } else {
-                stay(QStringLiteral("%1 is no longer where the run put it.").arg(shown(move->target)));
+                stay(QStringLiteral("%1 is no longer where the run put it.").arg(move->target.shown()));
             }
             continue;
         }
         if (!as_moved(target)) {
-            stay(QStringLiteral("%1 has changed since the run moved it; it stays.").arg(shown(move->target)));
+            stay(QStringLiteral("%1 has changed since the run moved it; it stays.").arg(move->target.shown()));
             continue;
         }
         if (source.exists) {
-            stay(
-                QStringLiteral("%1 stays: %2 is taken by another file.").arg(shown(move->target), shown(move->source)));
+            stay(QStringLiteral("%1 stays: %2 is taken by another file.")
+                     .arg(move->target.shown(), move->source.shown()));
             continue;
         }
         // Journaled before the move begins, as sorting's moves are.
         const MoveIntent intent = MoveIntent::begin_undo(*move);
-        const SafeMove::Result moved =
-            SafeMove::move_file(FilePath::to_fs(move->target), FilePath::to_fs(move->source));
+        const SafeMove::Result moved = SafeMove::move_file(move->target.fs(), move->source.fs());
         if (moved.outcome != SafeMove::Outcome::Moved)
             MoveIntent::finish(intent.id);
         switch (moved.outcome) {
@@ -86,12 +83,12 @@ void UndoRun::move_back(Summary &summary)
             ++summary.moved_back;
             break;
         case SafeMove::Outcome::Busy:
-            stay(QStringLiteral("%1 is being written by another program; it stays.").arg(shown(move->target)));
+            stay(QStringLiteral("%1 is being written by another program; it stays.").arg(move->target.shown()));
             break;
         case SafeMove::Outcome::Failed: {
             const QString failure =
                 QStringLiteral("Failed to move %1 back to %2. Error: %3")
-                    .arg(shown(move->target), shown(move->source), QString::fromStdString(moved.error));
+                    .arg(move->target.shown(), move->source.shown(), QString::fromStdString(moved.error));
             DiagnosticLog::error(failure);
             summary.stayed << failure;
             break;
@@ -106,7 +103,7 @@ void UndoRun::record_move_back(const MoveJournal &move, qint64 intent_id,
                                const std::function<void()> &logs_updated_signal)
 {
     const QString message =
-        QStringLiteral("Successfully moved %1 back to %2").arg(shown(move.target), shown(move.source));
+        QStringLiteral("Successfully moved %1 back to %2").arg(move.target.shown(), move.source.shown());
     DiagnosticLog::info(message);
     Transaction transaction(Database::connection());
     Log::create(QStringLiteral("File Sorting Activity"), message);
@@ -122,18 +119,18 @@ void UndoRun::record_move_back(const MoveJournal &move, qint64 intent_id,
 // go when they are empty; one that holds anything stays, with all above it.
 void UndoRun::remove_created_folders(const MoveJournal &move)
 {
-    if (move.created_folder.isEmpty())
+    if (move.created_folder.is_empty())
         return;
-    const fs::path outermost = FilePath::to_fs(move.created_folder);
+    const fs::path outermost = move.created_folder.fs();
     std::error_code failure;
-    for (fs::path folder = FilePath::to_fs(move.target).parent_path();; folder = folder.parent_path()) {
+    for (fs::path folder = move.target.fs().parent_path();; folder = folder.parent_path()) {
         const auto relative = folder.lexically_relative(outermost);
         if (relative.empty() || *relative.begin() == "..")
             return;
         if (!fs::is_directory(fs::symlink_status(folder, failure)) || !fs::is_empty(folder, failure)
             || !fs::remove(folder, failure))
             return;
-        DiagnosticLog::info(QStringLiteral("Removed empty folder %1").arg(shown(FilePath::from_fs(folder))));
+        DiagnosticLog::info(QStringLiteral("Removed empty folder %1").arg(Path::from_fs(folder).shown()));
         if (folder == outermost)
             return;
     }

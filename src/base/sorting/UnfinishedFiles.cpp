@@ -25,20 +25,20 @@ UnfinishedFiles::UnfinishedFiles(const QStringList &patterns)
     names.optimize();
 }
 
-bool UnfinishedFiles::is_unfinished_name(const QString &file_name) const
+bool UnfinishedFiles::is_unfinished_name(const Path &file_name) const
 {
     // The expression takes text only: a byte that is not UTF-8 is searched as U+FFFD, which "*"
     // and "?" match like any other character.
-    return !names.pattern().isEmpty() && names.match(FilePath::shown(file_name)).hasMatch();
+    return !names.pattern().isEmpty() && names.match(file_name.shown()).hasMatch();
 }
 
-bool UnfinishedFiles::is_placeholder(const QString &path, qint64 size) const
+bool UnfinishedFiles::is_placeholder(const Path &path, qint64 size) const
 {
     if (size != 0)
         return false;
     for (const QString &suffix : partial_suffixes) {
         std::error_code failure;
-        if (std::filesystem::exists(std::filesystem::symlink_status(FilePath::to_fs(path + suffix), failure)))
+        if (std::filesystem::exists(std::filesystem::symlink_status(path.fs() += FilePath::to_fs(suffix), failure)))
             return true;
     }
     return false;

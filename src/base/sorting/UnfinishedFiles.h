@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Path.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -15,9 +17,9 @@ public:
 
     const QStringList &invalid_patterns() const { return invalid; }
 
-    bool is_unfinished_name(const QString &file_name) const;
+    bool is_unfinished_name(const Path &file_name) const;
     // An empty file for which a partial download of the same name exists.
-    bool is_placeholder(const QString &path, qint64 size) const;
+    bool is_placeholder(const Path &path, qint64 size) const;
 
 private:
     QRegularExpression names;      // every valid pattern in one expression: one search per file

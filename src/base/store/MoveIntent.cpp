@@ -1,6 +1,5 @@
 #include "store/MoveIntent.h"
 
-#include "core/FilePath.h"
 #include "store/Database.h"
 #include "store/DateTime.h"
 #include "store/MoveJournal.h"
@@ -20,8 +19,7 @@ MoveIntent begin(MoveIntent intent)
 
 }  // namespace
 
-MoveIntent MoveIntent::begin_sort(qint64 run_id, const QString &source, const QString &target,
-                                  const QString &created_folder)
+MoveIntent MoveIntent::begin_sort(qint64 run_id, const Path &source, const Path &target, const Path &created_folder)
 {
     return begin(MoveIntent{0, Kind::Sort, run_id, 0, source, target, created_folder, QString()});
 }
@@ -44,11 +42,11 @@ QVector<MoveIntent> MoveIntent::unfinished()
         QStringLiteral("SELECT \"id\", \"kind\", \"run_id\", \"journal_id\", \"source\", \"target\", "
                        "\"created_folder\", \"begun_at\" FROM \"moveintent\" ORDER BY \"id\""),
         {}, [&intents](const QSqlQuery &row) {
-            intents.append(MoveIntent{
-                row.value(0).toLongLong(), row.value(1).toInt() == int(Kind::Undo) ? Kind::Undo : Kind::Sort,
-                row.value(2).toLongLong(), row.value(3).toLongLong(), FilePath::from_native(row.value(4).toByteArray()),
-                FilePath::from_native(row.value(5).toByteArray()), FilePath::from_native(row.value(6).toByteArray()),
-                row.value(7).toString()});
+            intents.append(
+                MoveIntent{row.value(0).toLongLong(), row.value(1).toInt() == int(Kind::Undo) ? Kind::Undo : Kind::Sort,
+                           row.value(2).toLongLong(), row.value(3).toLongLong(),
+                           Path::from_native(row.value(4).toByteArray()), Path::from_native(row.value(5).toByteArray()),
+                           Path::from_native(row.value(6).toByteArray()), row.value(7).toString()});
         });
     return intents;
 }

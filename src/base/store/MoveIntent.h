@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Path.h"
+
 #include <QString>
 #include <QVector>
 
@@ -17,15 +19,14 @@ struct MoveIntent
 
     qint64 id = 0;
     Kind kind = Kind::Sort;
-    qint64 run_id = 0;       // the sorting run (Sort)
-    qint64 journal_id = 0;   // the journal row moved back (Undo)
-    QString source;          // where the file lies before the move
-    QString target;          // where the move puts it
-    QString created_folder;  // the outermost folder the sorting run made for the move; empty if none
-    QString begun_at;        // local date-time text
+    qint64 run_id = 0;      // the sorting run (Sort)
+    qint64 journal_id = 0;  // the journal row moved back (Undo)
+    Path source;            // where the file lies before the move
+    Path target;            // where the move puts it
+    Path created_folder;    // the outermost folder the sorting run made for the move; empty if none
+    QString begun_at;       // local date-time text
 
-    static MoveIntent begin_sort(qint64 run_id, const QString &source, const QString &target,
-                                 const QString &created_folder);
+    static MoveIntent begin_sort(qint64 run_id, const Path &source, const Path &target, const Path &created_folder);
     static MoveIntent begin_undo(const MoveJournal &move);
     // The move has an outcome: the intent goes.
     static void finish(qint64 id);

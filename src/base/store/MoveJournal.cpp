@@ -1,11 +1,10 @@
 #include "store/MoveJournal.h"
 
-#include "core/FilePath.h"
 #include "store/Database.h"
 #include "store/DateTime.h"
 
-MoveJournal MoveJournal::record(qint64 run_id, const QString &source, const QString &target, qint64 size,
-                                qint64 modified, const QString &created_folder)
+MoveJournal MoveJournal::record(qint64 run_id, const Path &source, const Path &target, qint64 size, qint64 modified,
+                                const Path &created_folder)
 {
     MoveJournal move{0, run_id, source, target, size, modified, DateTime::now().text(), false, created_folder};
     move.id = Database::connection().insert(
@@ -24,10 +23,10 @@ QVector<MoveJournal> MoveJournal::latest_run()
                        "FROM \"movejournal\" ORDER BY \"id\" DESC LIMIT 1) ORDER BY \"id\""),
         {}, [&moves](const QSqlQuery &row) {
             moves.append(MoveJournal{row.value(0).toLongLong(), row.value(1).toLongLong(),
-                                     FilePath::from_native(row.value(2).toByteArray()),
-                                     FilePath::from_native(row.value(3).toByteArray()), row.value(4).toLongLong(),
+                                     Path::from_native(row.value(2).toByteArray()),
+                                     Path::from_native(row.value(3).toByteArray()), row.value(4).toLongLong(),
                                      row.value(5).toLongLong(), row.value(6).toString(), row.value(7).toLongLong() != 0,
-                                     FilePath::from_native(row.value(8).toByteArray())});
+                                     Path::from_native(row.value(8).toByteArray())});
         });
     return moves;
 }
@@ -37,8 +36,8 @@ void MoveJournal::mark_undone(qint64 id)
     Database::connection().run(QStringLiteral("UPDATE \"movejournal\" SET \"undone\" = 1 WHERE \"id\" = ?"), {id});
 }
 
-QByteArray MoveJournal::stored_path(const QString &path)
+QByteArray MoveJournal::stored_path(const Path &path)
 {
-    const QByteArray bytes = FilePath::to_native(path);
+    const QByteArray bytes = path.native();
     return bytes.isNull() ? QByteArray("", 0) : bytes;
 }

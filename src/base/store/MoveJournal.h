@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Path.h"
+
 #include <QString>
 #include <QVector>
 
@@ -9,16 +11,16 @@ struct MoveJournal
 {
     qint64 id = 0;
     qint64 run_id = 0;
-    QString source;  // where the file lay before the move
-    QString target;  // where the move put it
+    Path source;  // where the file lay before the move
+    Path target;  // where the move put it
     qint64 size = 0;
     qint64 modified = 0;  // the target's modification time right after the move
     QString moved_at;     // local date-time text, as the activity log stores it
     bool undone = false;
-    QString created_folder;  // the outermost folder the run made for this move; empty if none
+    Path created_folder;  // the outermost folder the run made for this move; empty if none
 
-    static MoveJournal record(qint64 run_id, const QString &source, const QString &target, qint64 size, qint64 modified,
-                              const QString &created_folder);
+    static MoveJournal record(qint64 run_id, const Path &source, const Path &target, qint64 size, qint64 modified,
+                              const Path &created_folder);
     // Every move of the latest run (the run of the newest row), oldest first; empty when no run
     // has moved anything.
     static QVector<MoveJournal> latest_run();
@@ -26,5 +28,5 @@ struct MoveJournal
 
     // A path as the journal stores it: the system's bytes, so that a name that is not UTF-8
     // names the same file again; an empty path is an empty value, not NULL.
-    static QByteArray stored_path(const QString &path);
+    static QByteArray stored_path(const Path &path);
 };

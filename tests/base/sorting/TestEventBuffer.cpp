@@ -57,7 +57,7 @@ class TestEventBuffer : public QObject
     {
         QStringList found;
         for (const BufferedEvent &buffered : handler.buffered())
-            found << buffered.event_type + QLatin1Char(' ') + QString(buffered.path).remove(watch + QLatin1Char('/'));
+            found << buffered.event_type + QLatin1Char(' ') + buffered.path.text().remove(watch + QLatin1Char('/'));
         return found;
     }
 

@@ -145,7 +145,7 @@ private slots:
         if (at_source == QLatin1String("gone"))
             QVERIFY(QFile::remove(source));
         const qint64 run_id = 42;
-        MoveIntent::begin_sort(run_id, source, target, QString());
+        MoveIntent::begin_sort(run_id, Path::from_text(source), Path::from_text(target), Path());
 
         QCOMPARE(MoveRepair::repair_interrupted_moves(), 1);
 
@@ -159,10 +159,10 @@ private slots:
             const QVector<MoveJournal> journal = MoveJournal::latest_run();
             QCOMPARE(journal.size(), 1);
             QCOMPARE(journal.first().run_id, run_id);
-            QCOMPARE(journal.first().source, source);
-            QCOMPARE(journal.first().target, target);
+            QCOMPARE(journal.first().source.text(), source);
+            QCOMPARE(journal.first().target.text(), target);
             QCOMPARE(journal.first().size, qint64(content.size()));
-            QCOMPARE(journal.first().modified, SortPlanner::state_of(target).modified);
+            QCOMPARE(journal.first().modified, SortPlanner::state_of(Path::from_text(target)).modified);
         } else {
             if (at_source == QLatin1String("file"))
                 QCOMPARE(TestEnvironment::read_file(source), content);
@@ -199,8 +199,9 @@ private slots:
         const QString sorted = made + QStringLiteral("/Docs/report.pdf");
         TestEnvironment::write_file(sorted, content);
         copy_times(source, sorted);
-        const SortPlanner::FileState state = SortPlanner::state_of(sorted);
-        const MoveJournal move = MoveJournal::record(7, source, sorted, state.size, state.modified, made);
+        const SortPlanner::FileState state = SortPlanner::state_of(Path::from_text(sorted));
+        const MoveJournal move = MoveJournal::record(7, Path::from_text(source), Path::from_text(sorted), state.size,
+                                                     state.modified, Path::from_text(made));
         if (!at_origin)
             QVERIFY(QFile::remove(source));
         if (!at_sorted)
@@ -231,10 +232,10 @@ private slots:
         handler.process_existing_files();
         QCOMPARE(during.size(), 1);
         QCOMPARE(during.first().kind, MoveIntent::Kind::Sort);
-        QCOMPARE(during.first().source, source);
-        QCOMPARE(during.first().target, folder + QStringLiteral("/report.pdf"));
+        QCOMPARE(during.first().source.text(), source);
+        QCOMPARE(during.first().target.text(), folder + QStringLiteral("/report.pdf"));
         QCOMPARE(during.first().run_id, handler.run_id);
-        QCOMPARE(during.first().created_folder, folder);
+        QCOMPARE(during.first().created_folder.text(), folder);
         QVERIFY(MoveIntent::unfinished().isEmpty());
 
         during.clear();
@@ -243,8 +244,8 @@ private slots:
         SafeMove::set_copy_finished_hook({});
         QCOMPARE(during.size(), 1);
         QCOMPARE(during.first().kind, MoveIntent::Kind::Undo);
-        QCOMPARE(during.first().source, folder + QStringLiteral("/report.pdf"));
-        QCOMPARE(during.first().target, source);
+        QCOMPARE(during.first().source.text(), folder + QStringLiteral("/report.pdf"));
+        QCOMPARE(during.first().target.text(), source);
         QCOMPARE(during.first().journal_id, MoveJournal::latest_run().first().id);
         QVERIFY(MoveIntent::unfinished().isEmpty());
         QCOMPARE(TestEnvironment::read_file(source), content);

@@ -327,18 +327,18 @@ private slots:
         make_rules(rules, [this](const QString &destination) { return expand(destination); });
 
         // The preview's decision, made first, touches nothing and names the path the sort then gives.
-        const SortDecision decision = SortPlanner(watch).decide(src_path);
+        const SortDecision decision = SortPlanner(watch).decide(Path::from_text(src_path));
         QCOMPARE(sequence, QStringList());
         QVERIFY(Log::all().isEmpty());
         QVERIFY(QFileInfo::exists(src_path));
 
         EventHandler handler(watch, notifier());
         sequence.clear();
-        handler.sort_file(src_path);
+        handler.sort_file(Path::from_text(src_path));
         const QString final_path = base + QLatin1Char('/') + ends_at;
         if (final_path != src_path) {
             QCOMPARE(decision.verdict, SortDecision::Verdict::Move);
-            QCOMPARE(decision.target, final_path);
+            QCOMPARE(decision.target.text(), final_path);
         } else {
             // Left: no move was decided, or the one decided fails as the sort reports.
             QVERIFY(decision.verdict != SortDecision::Verdict::Move
@@ -389,9 +389,9 @@ private slots:
         EventHandler handler(watch, notifier());
         sequence.clear();
         const QString src_path = watch + QStringLiteral("/gone.txt");
-        QVERIFY_THROWS_EXCEPTION(FileAccessError, handler.sort_file(src_path));
+        QVERIFY_THROWS_EXCEPTION(FileAccessError, handler.sort_file(Path::from_text(src_path)));
         try {
-            handler.sort_file(src_path);
+            handler.sort_file(Path::from_text(src_path));
         } catch (const FileAccessError &failure) {
             QCOMPARE(failure.text(),
                      QStringLiteral("Cannot read the size of %1: No such file or directory").arg(src_path));
@@ -411,11 +411,11 @@ private slots:
         const QString docs = base + QStringLiteral("/Docs");
         EventHandler handler(watch, notifier());
 
-        handler.sort_file(first);
+        handler.sort_file(Path::from_text(first));
         QVERIFY(QFileInfo::exists(first));
 
         on_other_connection([&] { SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs); });
-        handler.sort_file(second);
+        handler.sort_file(Path::from_text(second));
         QVERIFY(QFileInfo::exists(docs + QStringLiteral("/two.txt")));
 
         on_other_connection([&] {
@@ -423,7 +423,7 @@ private slots:
             rule.enabled = false;
             rule.save();
         });
-        handler.sort_file(third);
+        handler.sort_file(Path::from_text(third));
         QVERIFY(QFileInfo::exists(third));
     }
 
@@ -433,16 +433,17 @@ private slots:
     {
         const QString docs = base + QStringLiteral("/Docs");
         EventHandler handler(watch, notifier());
-        handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/one.txt")));
+        handler.sort_file(Path::from_text(TestEnvironment::write_file(watch + QStringLiteral("/one.txt"))));
 
         on_other_connection([&] { SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs); });
         // Changes made through the sorting's own connection don't count as made elsewhere.
         Database::connection().run(QStringLiteral("ALTER TABLE \"sortingrule\" RENAME TO \"away\""));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                                 handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/two.txt"))));
+        QVERIFY_THROWS_EXCEPTION(
+            DatabaseError,
+            handler.sort_file(Path::from_text(TestEnvironment::write_file(watch + QStringLiteral("/two.txt")))));
         Database::connection().run(QStringLiteral("ALTER TABLE \"away\" RENAME TO \"sortingrule\""));
 
-        handler.sort_file(TestEnvironment::write_file(watch + QStringLiteral("/three.txt")));
+        handler.sort_file(Path::from_text(TestEnvironment::write_file(watch + QStringLiteral("/three.txt"))));
         QVERIFY(QFileInfo::exists(docs + QStringLiteral("/three.txt")));
     }
 
@@ -457,7 +458,7 @@ private slots:
         SafeMove::set_copy_finished_hook([&] { TestEnvironment::write_file(target, "theirs"); });
 
         EventHandler handler(watch, notifier());
-        handler.sort_file(src_path);
+        handler.sort_file(Path::from_text(src_path));
 
         const QString failure = QStringLiteral("Failed to move %1 to %2. Error: File exists").arg(src_path, target);
         QVERIFY(sequence.contains(QStringLiteral("ERROR ") + failure));
@@ -488,7 +489,7 @@ private slots:
         });
 
         EventHandler handler(watch, notifier());
-        QVERIFY(handler.sort_file(src_path) == EventHandler::Outcome::Busy);
+        QVERIFY(handler.sort_file(Path::from_text(src_path)) == EventHandler::Outcome::Busy);
 
         const QString target = memory.path() + QStringLiteral("/a.txt");
         QCOMPARE(entries(QStringLiteral("File Sorting Activity")), QStringList());
@@ -498,7 +499,7 @@ private slots:
         QCOMPARE(QDir(memory.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 
         SafeMove::set_copy_finished_hook({});
-        handler.sort_file(src_path);
+        handler.sort_file(Path::from_text(src_path));
         QVERIFY(!QFileInfo::exists(src_path));
         QFile moved(target);
         QVERIFY(moved.open(QIODevice::ReadOnly));
@@ -579,7 +580,7 @@ private slots:
         ::close(descriptor);
 
         EventHandler handler(watch, notifier());
-        handler.sort_file(FilePath::from_native(native_path));
+        handler.sort_file(Path::from_native(native_path));
 
         QCOMPARE(::access((QFile::encodeName(docs) + '/' + name).constData(), F_OK) == 0, matches);
         QCOMPARE(::access(native_path.constData(), F_OK) == 0, !matches);
@@ -678,7 +679,7 @@ private slots:
         const QString src_path = TestEnvironment::write_file(watch + QLatin1Char('/') + name);
 
         EventHandler handler(watch, notifier());
-        handler.sort_file(src_path);
+        handler.sort_file(Path::from_text(src_path));
 
         QCOMPARE(QFileInfo::exists(docs + QLatin1Char('/') + name), matches);
         QCOMPARE(QFileInfo::exists(src_path), !matches);
@@ -719,7 +720,7 @@ private slots:
         };
         EventHandler handler(watch, notifier());
         handler.run_continues = [run_stops] { return !run_stops; };
-        QVERIFY(handler.sort_file(src_path) == EventHandler::Outcome::Moved);
+        QVERIFY(handler.sort_file(Path::from_text(src_path)) == EventHandler::Outcome::Moved);
         release.release();
         QVERIFY(locker->wait(20000));
 
@@ -1093,8 +1094,8 @@ private slots:
         // The journal and the activity log name each file where it lies now.
         QStringList journaled;
         for (const MoveJournal &move : MoveJournal::latest_run()) {
-            QVERIFY2(QFileInfo::exists(move.target), qPrintable(move.target));
-            journaled << QStringLiteral("Successfully moved %1 to %2").arg(move.source, move.target);
+            QVERIFY2(QFileInfo::exists(move.target.text()), qPrintable(move.target.text()));
+            journaled << QStringLiteral("Successfully moved %1 to %2").arg(move.source.text(), move.target.text());
         }
         QCOMPARE(journaled, entries(QStringLiteral("File Sorting Activity")).filter(QStringLiteral("Successfully")));
         QCOMPARE(journaled, moved);

@@ -59,13 +59,13 @@ private slots:
         QStringList sources;
         for (const MoveJournal &move : moves) {
             QCOMPARE(move.run_id, moves.first().run_id);
-            QCOMPARE(move.target, docs + QLatin1Char('/') + QFileInfo(move.source).fileName());
-            QCOMPARE(move.size, QFileInfo(move.target).size());
-            QCOMPARE(move.created_folder, base + QStringLiteral("/Sorted"));
+            QCOMPARE(move.target.text(), docs + QLatin1Char('/') + QFileInfo(move.source.text()).fileName());
+            QCOMPARE(move.size, QFileInfo(move.target.text()).size());
+            QCOMPARE(move.created_folder.text(), base + QStringLiteral("/Sorted"));
             QVERIFY(!move.undone);
             QVERIFY(TestEnvironment::activity().contains(
-                QStringLiteral("Successfully moved %1 to %2").arg(move.source, move.target)));
-            sources << move.source;
+                QStringLiteral("Successfully moved %1 to %2").arg(move.source.text(), move.target.text())));
+            sources << move.source.text();
         }
         sources.sort();
         QCOMPARE(sources, QStringList({watch + QStringLiteral("/a.txt"), watch + QStringLiteral("/b.txt")}));
@@ -74,7 +74,7 @@ private slots:
         sort({QStringLiteral("c.txt")}, docs);
         QCOMPARE(MoveJournal::latest_run().size(), 1);
         QVERIFY(MoveJournal::latest_run().first().run_id > moves.first().run_id);
-        QCOMPARE(MoveJournal::latest_run().first().created_folder, QString());  // the folder was there
+        QCOMPARE(MoveJournal::latest_run().first().created_folder.text(), QString());  // the folder was there
     }
 
     // The move's entry and its journal row are stored together or not at all.
@@ -97,7 +97,7 @@ private slots:
         QDir().mkpath(docs);
         EventHandler handler(watch, {});
         handler.run_continues = [] { return false; };
-        handler.sort_file(src_path);
+        handler.sort_file(Path::from_text(src_path));
         Database::connection().run(QStringLiteral("DROP TRIGGER refuse"));
 
         QVERIFY(QFileInfo::exists(docs + QStringLiteral("/a.txt")));
