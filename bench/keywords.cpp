@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     QRegularExpression expression(keyword, QRegularExpression::CaseInsensitiveOption);
     expression.optimize();
     Keyword compiled(keyword);
-    const QByteArray subject = Keyword::subject(name);
+    const QByteArray subject = Keyword::subject(Path::from_text(name));
     // The mean over as many searches as fit in a second, at least one.
     if (before) {
         search = [&] {

@@ -45,11 +45,6 @@ QString Path::shown() const
     return value;
 }
 
-bool Path::is_text() const
-{
-    return true;
-}
-
 int Path::last_separator() const
 {
     return qMax(value.lastIndexOf(QLatin1Char('/')), value.lastIndexOf(QLatin1Char('\\')));
@@ -114,11 +109,6 @@ QString Path::text() const
 QString Path::shown() const
 {
     return FilePath::shown(text());
-}
-
-bool Path::is_text() const
-{
-    return FilePath::is_text(text());
 }
 
 int Path::last_separator() const

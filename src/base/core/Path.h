@@ -29,8 +29,6 @@ public:
     QString text() const;
     // The text for people: a byte that is not UTF-8 shows as U+FFFD.
     QString shown() const;
-    // Whether the path is text throughout: it holds no byte that is not UTF-8.
-    bool is_text() const;
     bool is_empty() const { return value.isEmpty(); }
 
     // The path of `name` in this folder; no separator is added after one that ends the folder.

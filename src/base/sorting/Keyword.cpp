@@ -1,5 +1,7 @@
 #include "sorting/Keyword.h"
 
+#include "core/FilePath.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -120,7 +122,8 @@ Keyword::Outcome Keyword::search(const QByteArray &subject, QString *error) cons
 
 QByteArray Keyword::subject(const Path &file_name)
 {
-    if (file_name.is_text())
-        return file_name.text().normalized(QString::NormalizationForm_C).toUtf8();
+    const QString text = file_name.text();
+    if (FilePath::is_text(text))
+        return text.normalized(QString::NormalizationForm_C).toUtf8();
     return file_name.native();
 }

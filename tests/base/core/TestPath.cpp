@@ -76,7 +76,6 @@ private slots:
         QCOMPARE(value.file_name().native(), file_name);
         QCOMPARE(value.extension(), extension);
         QCOMPARE(value.shown(), shown);
-        QCOMPARE(value.is_text(), !shown.contains(QChar::ReplacementCharacter));
     }
 
     // Every form the path leaves in names the same bytes again.

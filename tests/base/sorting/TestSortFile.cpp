@@ -531,6 +531,13 @@ private slots:
                  QStringList{QStringLiteral("Successfully moved %1/%2.txt to %3/%2_1.txt").arg(watch, shown, docs)});
         QCOMPARE(entries(QStringLiteral("File Sorted")),
                  QStringList{QStringLiteral("File %1/%2.txt sorted.").arg(watch, shown)});
+        // The journal stores the system's bytes, as another program reading the file finds them.
+        QList<QByteArray> stored;
+        Database::connection().read(
+            QStringLiteral("SELECT \"source\", \"target\" FROM \"movejournal\""), {},
+            [&stored](const QSqlQuery &row) { stored << row.value(0).toByteArray() << row.value(1).toByteArray(); });
+        QCOMPARE(stored,
+                 QList<QByteArray>({native_watch + '/' + name, QFile::encodeName(docs) + "/caf\xe9 \xff_1.txt"}));
     }
 
     // Keywords are searched in a name's own bytes, without regard to case for every letter: a byte

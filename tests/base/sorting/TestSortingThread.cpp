@@ -6,6 +6,7 @@
 #include "core/Locations.h"
 #include "sorting/SortingThread.h"
 #include "store/Log.h"
+#include "store/MoveJournal.h"
 #include "store/SortingRule.h"
 
 #include <QDir>
@@ -427,6 +428,11 @@ private slots:
         const QByteArray sorted = QFile::encodeName(docs) + "/caf\xe9.txt";
         QTRY_VERIFY_WITH_TIMEOUT(::access(sorted.constData(), F_OK) == 0, 10000);
         QVERIFY(worker_caught_up());
+        // From the watcher's notification to the journal, the name keeps its own bytes.
+        const QVector<MoveJournal> journal = MoveJournal::latest_run();
+        QVERIFY(!journal.isEmpty());
+        QCOMPARE(journal.first().source.native(), latin);
+        QCOMPARE(journal.first().target.native(), sorted);
         ::close(socket);
 
         QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
