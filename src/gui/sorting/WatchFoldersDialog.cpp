@@ -106,6 +106,8 @@ void WatchFoldersDialog::add_folder()
         return;
     emit folders_changed();
     run_command(this, kTitle, [&] { populate(added.id); });
+    // The new folder is the current row, ready for its check box.
+    folders->setFocus();
 }
 
 void WatchFoldersDialog::remove_folder()
