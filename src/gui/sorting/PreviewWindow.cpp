@@ -78,8 +78,8 @@ void PreviewWindow::refresh()
     reader = QThread::create([this, window, reading] {
         QString failure;
         try {
-            failure =
-                RulePreview::read(desktop_path, cancelled, [window, reading](const QVector<RulePreview::Row> &batch) {
+            failure = RulePreview::read(
+                QStringList{desktop_path}, cancelled, [window, reading](const QVector<RulePreview::Row> &batch) {
                     QMetaObject::invokeMethod(
                         window, [window, batch, reading] { window->add_rows(reading, batch); }, Qt::QueuedConnection);
                 });
@@ -128,7 +128,7 @@ void PreviewWindow::finished_reading(int reading, const QString &failure)
     delete reader;
     reader = nullptr;
     if (!failure.isEmpty()) {
-        status->setText(QStringLiteral("Cannot read %1: %2").arg(desktop_path, failure));
+        status->setText(failure);
         return;
     }
     status->setText(QStringLiteral("%1: %2 entries; %3 would be moved, %4 stay.")

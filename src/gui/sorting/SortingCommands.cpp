@@ -5,6 +5,7 @@
 #include "core/DiagnosticLog.h"
 #include "mainwindow/MoveNotifier.h"
 #include "sorting/SortingThread.h"
+#include "store/WatchFolder.h"
 #include "ui/MessageBox.h"
 
 #include <QAction>
@@ -58,7 +59,8 @@ void MainForm::run_rules_now()
 void MainForm::start_worker(bool run_once)
 {
     delete sorting_thread;
-    sorting_thread = new SortingThread(desktop_path, run_once, sorter_plugins);
+    sorting_thread =
+        new SortingThread(QStringList{desktop_path} + WatchFolder::enabled_paths(), run_once, sorter_plugins);
     connect(sorting_thread, &SortingThread::logs_updated_signal, this, &MainForm::logs_updated_signal);
     // The worker is the receiver: deleting it drops an end it reported that was not yet handled,
     // so a replaced run never speaks for the one after it.
@@ -88,6 +90,6 @@ void MainForm::show_sorting_state()
     const bool on = sorting_continuously(sorting_thread);
     actions.toggle_sorting->setChecked(on);
     const QString &name = Config::instance().program_name;
-    trayIcon->setToolTip(on ? QStringLiteral("%1: sorting %2").arg(name, sorting_thread->desktop_path)
+    trayIcon->setToolTip(on ? QStringLiteral("%1: sorting %2").arg(name, sorting_thread->watch_folders().first())
                             : QStringLiteral("%1: not sorting").arg(name));
 }

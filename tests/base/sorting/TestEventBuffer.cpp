@@ -46,7 +46,11 @@ class TestEventBuffer : public QObject
     {
         FileSystemEvent made;
         made.is_directory = folder;
-        made.event_type = type.toStdString();
+        using Type = FileSystemEvent::Type;
+        for (const Type kind : {Type::Created, Type::Modified, Type::Moved, Type::Deleted}) {
+            if (type == QLatin1String(FileSystemEvent::word(kind)))
+                made.event_type = kind;
+        }
         made.src_path = in_watch(src).toStdString();
         made.dest_path = in_watch(dest).toStdString();
         return made;

@@ -327,7 +327,7 @@ private slots:
         make_rules(rules, [this](const QString &destination) { return expand(destination); });
 
         // The preview's decision, made first, touches nothing and names the path the sort then gives.
-        const SortDecision decision = SortPlanner(watch).decide(src_path);
+        const SortDecision decision = SortPlanner().decide(src_path);
         QCOMPARE(sequence, QStringList());
         QVERIFY(Log::all().isEmpty());
         QVERIFY(QFileInfo::exists(src_path));

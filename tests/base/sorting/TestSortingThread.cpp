@@ -59,7 +59,7 @@ class TestSortingThread : public QObject
     // A worker for the watch folder whose notifications are counted.
     std::unique_ptr<SortingThread> make_worker(bool run_once, const QString &folder = {})
     {
-        auto worker = std::make_unique<SortingThread>(folder.isEmpty() ? watch : folder, run_once);
+        auto worker = std::make_unique<SortingThread>(QStringList{folder.isEmpty() ? watch : folder}, run_once);
         connect(worker.get(), &SortingThread::logs_updated_signal, this, [this] { ++notifications; });
         return worker;
     }
