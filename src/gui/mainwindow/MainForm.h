@@ -140,6 +140,8 @@ private:
     void start_worker(bool run_once);
     void sorting_ended(const EventHandler::Pass &pass, const QString &failure);
     void show_sorting_state();
+    // A status text of the run just started, naming its folders when it goes over several.
+    QString run_status(const QString &text) const;
     struct
     {
         QAction *add_rule, *remove_rule, *edit_rule, *toggle_rule, *toggle_sorting, *run_rules_now;

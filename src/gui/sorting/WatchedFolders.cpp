@@ -3,11 +3,20 @@
 #include "core/FilePath.h"
 #include "store/WatchFolder.h"
 
+#include <filesystem>
+
 namespace WatchedFolders {
 
 QStringList with_further(const QString &current)
 {
-    return QStringList{current} + WatchFolder::enabled_paths();
+    QStringList folders{current};
+    for (const QString &further : WatchFolder::enabled_paths()) {
+        // Set Default Folder may have made a further folder the current one: it is watched once.
+        std::error_code failure;
+        if (!std::filesystem::equivalent(FilePath::to_fs(further), FilePath::to_fs(current), failure))
+            folders << further;
+    }
+    return folders;
 }
 
 QString named(const QStringList &folders)

@@ -6,7 +6,8 @@
 // The folders a run goes over: the current watch folder first, then the enabled further ones.
 namespace WatchedFolders {
 
-// `current` followed by the enabled further folders, in list order. Throws DatabaseError.
+// `current` followed by the enabled further folders, in list order; a further folder that is
+// the current one under any name is left out. Throws DatabaseError.
 QStringList with_further(const QString &current);
 
 // The first folder as people read it, and how many more there are: "/home/ann/Desktop",

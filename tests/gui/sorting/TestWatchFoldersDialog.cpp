@@ -1,14 +1,23 @@
 // The Watch Folders dialog through its real widgets and the dialog seams, with real folders and a
 // real program database; and the main window's run over several folders.
 #include "Boxes.h"
+#include "ModalDialog.h"
 #include "TestEnvironment.h"
 
+#include "mainwindow/MainForm.h"
+#include "sorting/SortingThread.h"
 #include "sorting/WatchFoldersDialog.h"
+#include "sorting/WatchedFolders.h"
+#include "store/SortingRule.h"
 #include "store/WatchFolder.h"
 #include "ui/FileDialog.h"
 
+#include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -208,6 +217,115 @@ private slots:
             if (qobject_cast<const QPushButton *>(control) || qobject_cast<const QListWidget *>(control))
                 QVERIFY2(!control->accessibleName().isEmpty(), control->metaObject()->className());
         }
+    }
+
+    // The status text of a run and the tray tooltip name the current watch folder and count the
+    // enabled further ones; without any, they are the texts of a single folder.
+    void statusNamesFurtherFolders_data()
+    {
+        QTest::addColumn<int>("enabled");
+        QTest::addColumn<QString>("more");
+        QTest::newRow("none") << 0 << "";
+        QTest::newRow("one") << 1 << " and 1 more folder";
+        QTest::newRow("two") << 2 << " and 2 more folders";
+    }
+
+    void statusNamesFurtherFolders()
+    {
+        QFETCH(int, enabled);
+        QFETCH(QString, more);
+        QStringList further;
+        for (int i = 0; i < enabled; ++i) {
+            further << folder(QStringLiteral("further%1").arg(i));
+            WatchFolder::create(further.last());
+        }
+        WatchFolder::create(folder(QStringLiteral("off"))).set_enabled(false);  // not counted
+        MainForm form;
+        form.desktop_path = current;
+        const QString named = more.isEmpty() ? QString() : QStringLiteral(": ") + current + more;
+
+        form.run_rules_now();
+        QCOMPARE(form.sorting_thread->watch_folders(), QStringList{current} + further);
+        QCOMPARE(form.statusLabel->text(), QStringLiteral("Running rules once") + named);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.sorting_thread->isRunning(), 10000);
+
+        form.toggle_sorting();
+        QCOMPARE(form.statusLabel->text(), QStringLiteral("Sorting started") + named);
+        QCOMPARE(form.trayIcon->toolTip(), QStringLiteral("OVRIN:Pindle: sorting ") + current + more);
+        QCOMPARE(WatchedFolders::named(form.sorting_thread->watch_folders()), current + more);
+        form.toggle_sorting();
+        QCOMPARE(form.statusLabel->text(), QStringLiteral("Sorting stopped"));
+    }
+
+    // Set Default Folder can make a further folder the current one; it is then watched once.
+    void aFurtherFolderMadeCurrentIsWatchedOnce()
+    {
+        const QString downloads = folder(QStringLiteral("Downloads"));
+        const QString music = folder(QStringLiteral("Music"));
+        WatchFolder::create(downloads);
+        WatchFolder::create(music);
+        const QString link = QDir(environment.home()).filePath(QStringLiteral("link-%1").arg(round));
+        QVERIFY(QFile::link(downloads, link));
+        QCOMPARE(WatchedFolders::with_further(downloads), QStringList({downloads, music}));
+        QCOMPARE(WatchedFolders::with_further(link), QStringList({link, music}));
+        QCOMPARE(WatchedFolders::with_further(current), QStringList({current, downloads, music}));
+    }
+
+    // Watch Folders is an entry of the Sorting menu. A folder added while continuous sorting runs
+    // is watched at once, and a file saved there is sorted; switched off, it is no longer watched.
+    void changesRestartContinuousSorting()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), sorted, 1);
+        const QString downloads = folder(QStringLiteral("Downloads"));
+        MainForm form;
+        form.desktop_path = current;
+        QAction *entry = nullptr;
+        for (QAction *menu : form.menuBar()->actions())
+            if (menu->text() == QStringLiteral("&Sorting"))
+                entry = menu->menu()->actions().last();
+        QVERIFY(entry);
+        QCOMPARE(entry->text(), QStringLiteral("&Watch Folders…"));
+
+        form.toggle_sorting();
+        const QPointer<SortingThread> first = form.sorting_thread;
+        QCOMPARE(first->watch_folders(), QStringList{current});
+        QStringList watched_in_dialog;
+        onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<WatchFoldersDialog *>(modal);
+            QVERIFY(dialog);
+            add_through(*dialog, downloads);
+            watched_in_dialog = form.sorting_thread->watch_folders();
+            dialog->folders->item(1)->setCheckState(Qt::Unchecked);
+            dialog->reject();
+        });
+        entry->trigger();
+        QCOMPARE(watched_in_dialog, QStringList({current, downloads}));
+        QCOMPARE(form.sorting_thread->watch_folders(), QStringList{current});
+        QVERIFY(form.sorting_thread->isRunning());
+        QVERIFY(first.isNull());  // replaced, not the same run
+
+        // Closed without a change, the run goes on.
+        const QPointer<SortingThread> second = form.sorting_thread;
+        onNextModal([](QWidget *modal) { modal->close(); });
+        entry->trigger();
+        QVERIFY(!second.isNull());
+        QCOMPARE(form.sorting_thread, second.data());
+
+        // Switched on again, the folder is sorted.
+        onNextModal([](QWidget *modal) {
+            auto *dialog = qobject_cast<WatchFoldersDialog *>(modal);
+            QVERIFY(dialog);
+            dialog->folders->item(1)->setCheckState(Qt::Checked);
+            dialog->reject();
+        });
+        entry->trigger();
+        QCOMPARE(form.sorting_thread->watch_folders(), QStringList({current, downloads}));
+        QTRY_VERIFY_WITH_TIMEOUT(form.sorting_thread->watching(), 10000);
+        TestEnvironment::write_file(QDir(downloads).filePath(QStringLiteral("from-downloads.txt")));
+        TestEnvironment::write_file(QDir(current).filePath(QStringLiteral("from-desktop.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("from-downloads.txt"))), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("from-desktop.txt"))), 15000);
+        form.toggle_sorting();
     }
 };
 
