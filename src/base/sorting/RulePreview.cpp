@@ -69,7 +69,9 @@ QString read(const QStringList &watch_folders, const std::atomic<bool> &cancelle
     QVector<Row> rows;
     bool delivered = false;
     QStringList failures;
-    for (const QString &folder : watch_folders) {
+    QStringList folders = watch_folders;
+    folders.removeDuplicates();  // the current watch folder may be a further one too
+    for (const QString &folder : qAsConst(folders)) {
         if (cancelled)
             break;
         std::error_code failure;

@@ -14,10 +14,18 @@ namespace {
 const int notice_interval_ms = 100;
 // A missing watch folder is looked for this often until it can be watched.
 const int watch_folder_look_ms = 1000;
+
+// The current watch folder may be one of the further folders too (chosen later with Set Default
+// Folder): it is watched and passed over once.
+QStringList distinct(QStringList folders)
+{
+    folders.removeDuplicates();
+    return folders;
+}
 }  // namespace
 
 SortingWorker::SortingWorker(const QStringList &watch_folders, bool run_once, const SorterPlugins *sorter_plugins)
-    : watch_folders(watch_folders)
+    : watch_folders(distinct(watch_folders))
     , run_once(run_once)
     , sorter_plugins(sorter_plugins)
 {
