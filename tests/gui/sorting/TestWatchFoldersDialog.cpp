@@ -49,7 +49,7 @@ class TestWatchFoldersDialog : public QObject
         QStringList texts;
         for (int row = 0; row < dialog.folders->count(); ++row) {
             const QListWidgetItem *item = dialog.folders->item(row);
-            const bool checkable = item->flags() & Qt::ItemIsUserCheckable;
+            const bool checkable = item->flags().testFlag(Qt::ItemIsUserCheckable);
             texts << item->text()
                     + (checkable ? (item->checkState() == Qt::Checked ? QStringLiteral(" [x]") : QStringLiteral(" [ ]"))
                                  : QString());
