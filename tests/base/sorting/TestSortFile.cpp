@@ -1115,6 +1115,32 @@ private slots:
                  QStringList{QStringLiteral("File Sorting Activity | ") + failure + QStringLiteral(" | 0")});
     }
 
+    // A watch folder moved away while a pass goes over the folders: its files are reported as not
+    // moved and lie where the folder went; the other folder's files are sorted.
+    void watchFolderMovedAwayDuringAPass()
+    {
+        const QString second = base + QStringLiteral("/second");
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
+        TestEnvironment::write_file(second + QStringLiteral("/b.txt"), "b");
+        TestEnvironment::write_file(second + QStringLiteral("/c.txt"), "c");
+        on_line = [&](const QString &message) {
+            if (message.startsWith(QStringLiteral("Successfully moved ") + watch))
+                QDir().rename(second, second + QStringLiteral("-moved"));
+        };
+        EventHandler handler(QStringList{watch, second}, notifier());
+        const EventHandler::Pass pass = handler.process_existing_files();
+        QCOMPARE(pass.moved, 1);
+        QCOMPARE(pass.left, 2);
+        QCOMPARE(QDir(docs).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(TestEnvironment::read_file(second + QStringLiteral("-moved/b.txt")), QByteArray("b"));
+        QCOMPARE(TestEnvironment::read_file(second + QStringLiteral("-moved/c.txt")), QByteArray("c"));
+        for (const QString &name : {QStringLiteral("b.txt"), QStringLiteral("c.txt")})
+            QCOMPARE(sequence.filter(QStringLiteral("ERROR Failed to move %1/%2 to ").arg(second, name)).size(), 1);
+        QCOMPARE(MoveJournal::latest_run().size(), 1);
+    }
+
     // The preview and the pass go over the watch folders in list order, a folder that can't be
     // listed passed over, and agree on every file: the preview names the folder each entry lies
     // in and the target the pass then gives it. A file whose rule sends it into the other watch

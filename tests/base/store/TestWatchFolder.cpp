@@ -54,7 +54,7 @@ private slots:
         QTest::newRow("accepted") << "@/other" << one << "";
         QTest::newRow("accepted beside none") << "@/one" << QStringList() << "";
         // "/twofold" begins with the text "/two" and is no part of it.
-        QTest::newRow("name beginning like another") << "@/twofold" << QStringList{"@/two"} << "";
+        QTest::newRow("name beginning like another") << "@/twofold" << QStringList{QStringLiteral("@/two")} << "";
         QTest::newRow("relative") << "folders/other" << one << "The folder must be given as a full path.";
         QTest::newRow("empty") << "" << one << "The folder must be given as a full path.";
         QTest::newRow("missing") << "@/missing" << one << "\"@/missing\" is not a folder.";
@@ -62,7 +62,8 @@ private slots:
         QTest::newRow("the current folder") << "@/current" << one << "\"@/current\" is already watched.";
         QTest::newRow("the same further folder") << "@/one" << one << "\"@/one\" is already watched.";
         QTest::newRow("through a link") << "@/link" << one << "\"@/link\" is already watched.";
-        QTest::newRow("the link's target") << "@/one" << QStringList{"@/link"} << "\"@/one\" is already watched.";
+        QTest::newRow("the link's target")
+            << "@/one" << QStringList{QStringLiteral("@/link")} << "\"@/one\" is already watched.";
         QTest::newRow("through /./") << "@/./one" << one << "\"@/./one\" is already watched.";
         QTest::newRow("through ..") << "@/two/../one" << one << "\"@/two/../one\" is already watched.";
         QTest::newRow("trailing slash") << "@/one/" << one << "\"@/one/\" is already watched.";
@@ -72,10 +73,10 @@ private slots:
             << "@/link/inner" << one << "\"@/link/inner\" lies inside the watched folder \"@/one\".";
         QTest::newRow("inside the current folder")
             << "@/current/sub" << one << "\"@/current/sub\" lies inside the watched folder \"@/current\".";
-        QTest::newRow("containing") << "@" << QStringList{"@/two"}
+        QTest::newRow("containing") << "@" << QStringList{QStringLiteral("@/two")}
                                     << "\"@\" contains the watched folder \"@/current\".";
-        QTest::newRow("containing a further folder")
-            << "@/one" << QStringList{"@/one/inner"} << "\"@/one\" contains the watched folder \"@/one/inner\".";
+        QTest::newRow("containing a further folder") << "@/one" << QStringList{QStringLiteral("@/one/inner")}
+                                                     << "\"@/one\" contains the watched folder \"@/one/inner\".";
         QStringList sixteen;
         for (int i = 0; i < WatchFolder::kMaxFurther; ++i)
             sixteen << QStringLiteral("@/many/f%1").arg(i);
