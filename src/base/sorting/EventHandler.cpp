@@ -44,6 +44,15 @@ bool list_regular_files(const Path &folder, QVector<Path> *files, QString *error
         error);
 }
 
+// The folders as the watcher writes the paths below them.
+QVector<Path> paths_of(const QStringList &folders)
+{
+    QVector<Path> paths;
+    for (const QString &folder : folders)
+        paths << Path::from_text(folder);
+    return paths;
+}
+
 // Run ids follow the clock, so the latest run has the largest; two runs begun in the same
 // millisecond still get two.
 qint64 next_run_id()
@@ -70,31 +79,35 @@ bool is_sortable(const QString &event_type)
 
 }  // namespace
 
-EventHandler::EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal,
+EventHandler::EventHandler(const QStringList &watch_folders, std::function<void()> logs_updated_signal,
                            const SorterPlugins *sorter_plugins, QObject *parent)
     : QObject(parent)
-    , desktop_path(desktop_path)
+    , watch_folders(watch_folders)
     , logs_updated_signal(std::move(logs_updated_signal))
     , sorter_plugins(sorter_plugins)
     , settle_ms(Config::instance().settle_ms())
     , run_id(next_run_id())
-    , watch_folder(Path::from_text(desktop_path))
+    , watch_paths(paths_of(watch_folders))
     , unfinished(Config::instance().ignore_patterns())
-    , planner(desktop_path)
 {
-    DiagnosticLog::info(QStringLiteral("EventHandler initialized with desktop path: %1").arg(desktop_path));
+    DiagnosticLog::info(QStringLiteral("EventHandler initialized with desktop path: %1").arg(watch_folders.value(0)));
+    if (watch_folders.size() > 1)
+        DiagnosticLog::info(
+            QStringLiteral("Further watch folders: %1").arg(watch_folders.mid(1).join(QStringLiteral(", "))));
 }
 
 void EventHandler::on_any_event(const FileSystemEvent &event)
 {
     const Path src_path = Path::from_native(event.src_path);
     if (event.is_directory) {
-        if (src_path == watch_folder && (event.event_type == "deleted" || event.event_type == "moved"))
-            watch_folder_lost = true;
+        const int folder = watch_paths.indexOf(src_path);
+        if (folder >= 0 && !lost_folders.contains(watch_folders.at(folder))
+            && (event.event_type == FileSystemEvent::Type::Deleted || event.event_type == FileSystemEvent::Type::Moved))
+            lost_folders << watch_folders.at(folder);
         return;
     }
-    if (event.event_type != "moved") {
-        record(src_path, QString::fromStdString(event.event_type));
+    if (event.event_type != FileSystemEvent::Type::Moved) {
+        record(src_path, QString::fromLatin1(FileSystemEvent::word(event.event_type)));
         return;
     }
     // A move takes the file away from its old path and brings it to its new one: the old path is
@@ -107,7 +120,8 @@ void EventHandler::on_any_event(const FileSystemEvent &event)
 
 void EventHandler::record(const Path &path, const QString &event_type)
 {
-    if (!path.lies_directly_in(watch_folder)) {
+    const auto lies_directly = [&path](const Path &folder) { return path.lies_directly_in(folder); };
+    if (std::none_of(watch_paths.cbegin(), watch_paths.cend(), lies_directly)) {
         DiagnosticLog::debug(QStringLiteral("Ignored event for file in subdirectory: %1").arg(path.shown()));
         return;
     }
@@ -126,18 +140,20 @@ void EventHandler::record(const Path &path, const QString &event_type)
 
 void EventHandler::on_overflow()
 {
-    DiagnosticLog::error(QStringLiteral("Change notifications for %1 were lost; every file lying in it is buffered "
-                                        "again as modified.")
-                             .arg(desktop_path));
-    buffer_folder_contents();
+    for (const QString &folder : watch_folders) {
+        DiagnosticLog::error(QStringLiteral("Change notifications for %1 were lost; every file lying in it is "
+                                            "buffered again as modified.")
+                                 .arg(folder));
+        buffer_folder_contents(folder);
+    }
 }
 
-void EventHandler::buffer_folder_contents()
+void EventHandler::buffer_folder_contents(const QString &folder)
 {
     QVector<Path> files;
     QString error;
-    if (!list_regular_files(watch_folder, &files, &error)) {
-        DiagnosticLog::error(QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, error));
+    if (!list_regular_files(Path::from_text(folder), &files, &error)) {
+        DiagnosticLog::error(QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(folder, error));
         return;
     }
     for (const Path &file : qAsConst(files))
@@ -572,12 +588,27 @@ void EventHandler::create_log_entry(const QString &message)
 EventHandler::Pass EventHandler::process_existing_files()
 {
     Pass pass;
-    // The names are taken once, so files that arrive during the pass wait for the next one.
+    // The names are taken once, all folders first, so files that arrive during the pass wait for
+    // the next one, a file moved into a folder further down the list included.
     QVector<Path> files;
-    QString error;
-    if (!list_regular_files(watch_folder, &files, &error)) {
-        pass.failure = QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, error);
-        report_error(pass.failure);
+    QString first_failure;
+    int listed = 0;
+    for (int folder = 0; folder < watch_folders.size(); ++folder) {
+        QVector<Path> listing;
+        QString error;
+        if (!list_regular_files(watch_paths.at(folder), &listing, &error)) {
+            const QString failure =
+                QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(watch_folders.at(folder), error);
+            report_error(failure);
+            if (first_failure.isEmpty())
+                first_failure = failure;
+            continue;
+        }
+        ++listed;
+        files << listing;
+    }
+    if (listed == 0) {
+        pass.failure = first_failure;
         return pass;
     }
 

@@ -10,10 +10,10 @@ namespace {
 const int first_batch = 50;
 const int batch = 500;
 
-Row row_for(SortPlanner &planner, const Folders::Entry &entry)
+Row row_for(SortPlanner &planner, const Path &folder, const Folders::Entry &entry)
 {
     const Path &path = entry.path;
-    Row row{entry.name.shown(), QString(), QString(), QString()};
+    Row row{folder.shown(), entry.name.shown(), QString(), QString(), QString()};
     if (entry.is_folder) {
         row.reason = QStringLiteral("A folder: sorting takes only the files lying in the watch folder.");
         return row;
@@ -54,30 +54,40 @@ Row row_for(SortPlanner &planner, const Folders::Entry &entry)
 
 }  // namespace
 
-QString read(const QString &desktop_path, const std::atomic<bool> &cancelled,
+QString read(const QStringList &watch_folders, const std::atomic<bool> &cancelled,
              const std::function<void(const QVector<Row> &rows)> &deliver)
 {
-    SortPlanner planner(desktop_path);
+    SortPlanner planner;
     QVector<Row> rows;
     bool delivered = false;
-    QString error;
-    Folders::list(
-        Path::from_text(desktop_path),
-        [&](const Folders::Entry &entry) {
-            if (cancelled)
-                return false;
-            rows.append(row_for(planner, entry));
-            if (rows.size() == (delivered ? batch : first_batch)) {
-                deliver(rows);
-                rows.clear();
-                delivered = true;
-            }
-            return true;
-        },
-        &error);
+    QStringList failures;
+    QStringList folders = watch_folders;
+    folders.removeDuplicates();  // the current watch folder may be a further one too
+    for (const QString &text : qAsConst(folders)) {
+        if (cancelled)
+            break;
+        const Path folder = Path::from_text(text);
+        QString error;
+        const bool listed = Folders::list(
+            folder,
+            [&](const Folders::Entry &entry) {
+                if (cancelled)
+                    return false;
+                rows.append(row_for(planner, folder, entry));
+                if (rows.size() == (delivered ? batch : first_batch)) {
+                    deliver(rows);
+                    rows.clear();
+                    delivered = true;
+                }
+                return true;
+            },
+            &error);
+        if (!listed)
+            failures << QStringLiteral("Cannot read %1: %2").arg(folder.shown(), error);
+    }
     if (!rows.isEmpty())
         deliver(rows);
-    return error;
+    return failures.join(QLatin1Char('\n'));
 }
 
 }  // namespace RulePreview
