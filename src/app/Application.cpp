@@ -77,13 +77,14 @@ int run(int argc, char **argv)
 {
     SingleInstance instance(Locations::directory_path());
     SorterPlugins sorter_plugins;  // for the program's life
-    QString failure;
     QString plugin_warning;
-    switch (initialize_process(instance, &sorter_plugins, &failure, &plugin_warning)) {
-    case Initialised::Failed: report_start_failure(argc, argv, failure); return 1;
-    case Initialised::AlreadyRunning: return show_running_instance(argc, argv, instance);
-    case Initialised::Ready: break;
+    const Result<Initialised> initialised = initialize_process(instance, &sorter_plugins, &plugin_warning);
+    if (!initialised.ok()) {
+        report_start_failure(argc, argv, initialised.error().text());
+        return 1;
     }
+    if (initialised.value() == Initialised::AlreadyRunning)
+        return show_running_instance(argc, argv, instance);
 
     // The application sequence. A step that hands the program over to another one (the updater)
     // ends the start-up here by returning its exit status.
@@ -97,10 +98,10 @@ int run(int argc, char **argv)
     SuiteDatabase::begin_start_up();
     run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
     run_suite_step("the outcome of the last update", [] {
-        const QString failure = UpdateOutcome::take_at_start();
-        if (!failure.isEmpty())
+        const std::optional<QString> failure = UpdateOutcome::take_at_start();
+        if (failure)
             MessageBox::critical(nullptr, QStringLiteral("Update Error"),
-                                 QStringLiteral("An error occurred during the update process: ") + failure);
+                                 QStringLiteral("An error occurred during the update process: ") + *failure);
     });
     bool go_on = true;
     run_suite_step("the program info sync", [&go_on] { go_on = ProgramInfoSync::sync_at_start_up(); });  // 4.

@@ -39,9 +39,10 @@ void end_start_up()
 
 void ensure_db_directory_exists()
 {
-    QString reason;
-    if (!Folders::make_path(Locations::db_dir(), &reason))
-        throw DatabaseError(QStringLiteral("Cannot create the folder %1: %2").arg(Locations::db_dir(), reason));
+    const Result<> made = Folders::make_path(Locations::db_dir());
+    if (!made.ok())
+        throw DatabaseError(
+            QStringLiteral("Cannot create the folder %1: %2").arg(Locations::db_dir(), made.error().text()));
 }
 
 void check_and_initialize_db()

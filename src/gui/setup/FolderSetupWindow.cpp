@@ -71,10 +71,11 @@ const QString error_title = QStringLiteral("Setup Error");
 // Creates a folder of the run, or says why it can't and returns false.
 bool make_folder(QWidget *window, const QString &path)
 {
-    QString reason;
-    if (Folders::make_path(path, &reason))
+    const Result<> made = Folders::make_path(path);
+    if (made.ok())
         return true;
-    MessageBox::critical(window, error_title, QStringLiteral("Could not create the folder %1: %2").arg(path, reason));
+    MessageBox::critical(window, error_title,
+                         QStringLiteral("Could not create the folder %1: %2").arg(path, made.error().text()));
     return false;
 }
 
