@@ -8,7 +8,7 @@
 #include "core/SingleInstance.h"
 #include "mainwindow/MainForm.h"
 #include "plugins/SorterPlugins.h"
-#include "suite/HubClient.h"
+#include "suite/HubSession.h"
 #include "suite/ProgramInfoSync.h"
 #include "suite/SuiteDatabase.h"
 #include "ui/MessageBox.h"
@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 
 namespace Startup {
 
@@ -94,7 +95,7 @@ int run(int argc, char **argv)
         MessageBox::warning(nullptr, Config::instance().program_name, plugin_warning);
     // A logout (SIGTERM) or Ctrl+C (SIGINT) ends the program as Quit does.
     const QuitSignals quit_signals([] { QCoreApplication::exit(0); });
-    HubClient::begin_start_up();
+    std::optional<HubSession> hub_session(std::in_place);  // the start-up's calls of the hub
     SuiteDatabase::begin_start_up();
     run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
     run_suite_step("the outcome of the last update", [] {
@@ -104,7 +105,9 @@ int run(int argc, char **argv)
                                  QStringLiteral("An error occurred during the update process: ") + *failure);
     });
     bool go_on = true;
-    run_suite_step("the program info sync", [&go_on] { go_on = ProgramInfoSync::sync_at_start_up(); });  // 4.
+    run_suite_step("the program info sync", [&go_on] {  // 4.
+        go_on = ProgramInfoSync::sync_at_start_up() == ProgramInfoSync::Sync::GoOn;
+    });
     if (!go_on)
         return 0;     // the updater takes over once this program has ended, or a quit came
     MainForm window;  // 5.
@@ -116,6 +119,7 @@ int run(int argc, char **argv)
     });
     run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);  // 6.
     SuiteDatabase::end_start_up();
+    hub_session.reset();
     // 7. Started at login (--tray), the program waits in the tray; a second start or the tray's
     // Open shows the window.
     if (!QCoreApplication::arguments().contains(QStringLiteral("--tray")))
