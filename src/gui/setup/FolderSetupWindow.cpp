@@ -130,12 +130,11 @@ QWidget *FolderSetupWindow::make_tab(const QString &title, const QString &descri
 
 QString FolderSetupWindow::get_sort_folder_name()
 {
-    bool ok = false;
-    const QString name = InputDialog::getText(this, QStringLiteral("Sort Folder Name"),
-                                              QStringLiteral("Enter the folder name for sorting:"), &ok);
-    if (!ok || name.isEmpty())
+    const std::optional<QString> name = InputDialog::getText(this, QStringLiteral("Sort Folder Name"),
+                                                             QStringLiteral("Enter the folder name for sorting:"));
+    if (!name || name->isEmpty())
         return QStringLiteral("SORT");
-    return name;
+    return *name;
 }
 
 void FolderSetupWindow::create_default_folders(const QString &level)
