@@ -112,12 +112,11 @@ SortDecision SortPlanner::decide(const QString &src_path)
             continue;
         // The name is searched only once the cheaper type test has passed.
         if (keyword) {
-            QString error;
-            const Keyword::Outcome found = keyword->search(subject, &error);
-            if (found == Keyword::Outcome::Error)
+            const Result<bool> found = keyword->search(subject);
+            if (!found.ok())
                 decision.keyword_errors << QStringLiteral("Regex error with keyword %1 for file %2: %3")
-                                               .arg(rule.keyword, shown(src_path), error);
-            if (found != Keyword::Outcome::Match)
+                                               .arg(rule.keyword, shown(src_path), found.error().text());
+            if (!found.ok() || !found.value())
                 continue;
         }
         match = &rule;
