@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Path.h"
+#include "core/Result.h"
 
 #include <QString>
 #include <functional>
@@ -9,8 +10,8 @@
 namespace Folders {
 
 // Creates the folder and any missing parents; a folder that is already there is no failure.
-// Returns false with a readable reason in *reason.
-bool make_path(const QString &folder, QString *reason);
+// A failure carries a readable reason.
+Result<> make_path(const QString &folder);
 
 // One entry lying directly in a listed folder.
 struct Entry

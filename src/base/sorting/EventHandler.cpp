@@ -396,12 +396,12 @@ EventHandler::Outcome EventHandler::carry_out(Planned &file, QString *reported)
     std::error_code failure;
     if (decision.creates_destination && !fs::exists(FilePath::to_fs(destination), failure)) {
         const Path outermost = Folders::outermost_missing(Path::from_text(destination));
-        QString reason;
-        if (!Folders::make_path(destination, &reason)) {
+        const Result<> made = Folders::make_path(destination);
+        if (!made.ok()) {
             end_intent(file);
-            report_failure(
-                QStringLiteral("Failed to create destination directory: %1. Error: %2").arg(destination, reason),
-                reported);
+            report_failure(QStringLiteral("Failed to create destination directory: %1. Error: %2")
+                               .arg(destination, made.error().text()),
+                           reported);
             return Outcome::Retry;
         }
         created_folders.insert(destination, outermost);

@@ -109,12 +109,11 @@ SortDecision SortPlanner::decide(const Path &src_path)
             continue;
         // The name is searched only once the cheaper type test has passed.
         if (keyword) {
-            QString error;
-            const Keyword::Outcome found = keyword->search(subject, &error);
-            if (found == Keyword::Outcome::Error)
+            const Result<bool> found = keyword->search(subject);
+            if (!found.ok())
                 decision.keyword_errors << QStringLiteral("Regex error with keyword %1 for file %2: %3")
-                                               .arg(rule.keyword, src_path.shown(), error);
-            if (found != Keyword::Outcome::Match)
+                                               .arg(rule.keyword, src_path.shown(), found.error().text());
+            if (!found.ok() || !found.value())
                 continue;
         }
         match = &rule;
