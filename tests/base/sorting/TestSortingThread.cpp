@@ -501,7 +501,9 @@ private slots:
             if (message.startsWith(QStringLiteral("Successfully moved")))
                 run_once ? worker->interrupt() : worker->stop();
         };
-        const auto content = [](int i) { return QByteArray(4096, char('a' + i % 26)) + QByteArray::number(i); };
+        const auto content = [](int i) -> QByteArray {
+            return QByteArray(4096, char('a' + i % 26)) + QByteArray::number(i);
+        };
         if (run_once) {
             for (int i = 0; i < files; ++i)
                 TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i), content(i));

@@ -444,8 +444,10 @@ private slots:
         const QByteArray rule =
             "{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": 1}";
         const QByteArray entry = "{\"timestamp\": \"2024-03-04 10:15:30\", \"title\": \"t\", \"message\": \"m\"}";
-        const auto rules_with = [&](const QByteArray &bad) { return "[" + rule + ", " + rule + ", " + bad + "]"; };
-        const auto logs_with = [&](const QByteArray &bad) { return "[" + entry + ", " + bad + "]"; };
+        const auto rules_with = [&](const QByteArray &bad) -> QByteArray {
+            return "[" + rule + ", " + rule + ", " + bad + "]";
+        };
+        const auto logs_with = [&](const QByteArray &bad) -> QByteArray { return "[" + entry + ", " + bad + "]"; };
 
         QTest::newRow("not JSON") << "import_rules" << QByteArray("[{\"keyword\": \"*\", ")
                                   << "The file is not valid JSON: unterminated object at offset 18.";
