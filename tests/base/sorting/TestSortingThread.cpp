@@ -430,7 +430,8 @@ private slots:
         ::close(socket);
 
         QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
-        for (const QString &name : QStringList{"pipe", "sock", "folder.lnk", "dangling.pdf"})
+        for (const QString &name : QStringList{QStringLiteral("pipe"), QStringLiteral("sock"),
+                                               QStringLiteral("folder.lnk"), QStringLiteral("dangling.pdf")})
             QCOMPARE(lines_now().count(
                          QStringLiteral("INFO %1/%2 is not a regular file; it is not sorted.").arg(watch, name)),
                      1);

@@ -89,7 +89,7 @@ private slots:
         QFETCH(QString, key);
         hub.write_settings(key);
         const HubClient::Reply reply =
-            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), QStringLiteral("7"));
         QVERIFY(reply.answered);
         QCOMPARE(reply.status, 401);
     }
@@ -100,19 +100,20 @@ private slots:
         hub.write_settings(QString::fromLatin1(DevHub::kApiKey), QString(), 1000);
         hub.stay_silent(QStringLiteral("fetchThemes"));
         const HubClient::Reply first =
-            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), QStringLiteral("7"));
         QVERIFY(!first.answered);
         QCOMPARE(first.error, QStringLiteral("The hub did not answer within 1000 ms"));
         const int seen = requests_seen();
 
-        const HubClient::Reply second =
-            HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle");
+        const HubClient::Reply second = HubClient::call(QStringLiteral("fetchProgramInfo"),
+                                                        QStringLiteral("program_name"), QStringLiteral("OVRIN:Pindle"));
         QVERIFY(!second.answered);
         QCOMPARE(second.error, first.error);
         QCOMPARE(requests_seen(), seen);
 
         HubClient::begin_start_up();
-        QVERIFY(HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle")
+        QVERIFY(HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"),
+                                QStringLiteral("OVRIN:Pindle"))
                     .answered);
     }
 
@@ -124,7 +125,7 @@ private slots:
         settings.sync();
         const int seen = requests_seen();
         const HubClient::Reply reply =
-            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), QStringLiteral("7"));
         QVERIFY(!reply.answered);
         QVERIFY2(reply.error.contains(QStringLiteral("SSL"), Qt::CaseInsensitive), qPrintable(reply.error));
         QCOMPARE(requests_seen(), seen);
@@ -161,8 +162,8 @@ private slots:
         });
         const int seen = requests_seen();
         const HubClient::Reply first = fetch_themes();
-        const HubClient::Reply second =
-            HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle");
+        const HubClient::Reply second = HubClient::call(QStringLiteral("fetchProgramInfo"),
+                                                        QStringLiteral("program_name"), QStringLiteral("OVRIN:Pindle"));
         DiagnosticLog::set_observer({});
         QVERIFY(!first.answered);
         QVERIFY(!second.answered);
@@ -243,8 +244,8 @@ private slots:
         HubClient::begin_start_up();
         const HubClient::Reply first = fetch_themes();
         QVERIFY2(first.answered, qPrintable(first.error));
-        const HubClient::Reply second =
-            HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle");
+        const HubClient::Reply second = HubClient::call(QStringLiteral("fetchProgramInfo"),
+                                                        QStringLiteral("program_name"), QStringLiteral("OVRIN:Pindle"));
         QVERIFY(!second.answered);
         QCOMPARE(second.error, QStringLiteral("The hub did not answer within 3000 ms"));
         const int seen = requests_seen();
