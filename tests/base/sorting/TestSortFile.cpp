@@ -224,13 +224,16 @@ private slots:
         const QString decomposed = QStringLiteral("cafe\u0301");
         QTest::newRow("composed keyword, decomposed name")
             << decomposed + QStringLiteral("_menu.txt") << Rules{{composed, QStringLiteral("txt"), docs}} << docs_exist
-            << moved(decomposed + "_menu.txt", "Docs/" + decomposed + "_menu.txt")
-            << "Docs/" + decomposed + "_menu.txt";
+            << moved(decomposed + QStringLiteral("_menu.txt"),
+                     QStringLiteral("Docs/") + decomposed + QStringLiteral("_menu.txt"))
+            << QStringLiteral("Docs/") + decomposed + QStringLiteral("_menu.txt");
         QTest::newRow("decomposed keyword, composed name")
             << composed + QStringLiteral("_menu.txt")
             << Rules{{QStringLiteral("^") + decomposed + QStringLiteral("_"), QStringLiteral("txt"), docs}}
-            << docs_exist << moved(composed + "_menu.txt", "Docs/" + composed + "_menu.txt")
-            << "Docs/" + composed + "_menu.txt";
+            << docs_exist
+            << moved(composed + QStringLiteral("_menu.txt"),
+                     QStringLiteral("Docs/") + composed + QStringLiteral("_menu.txt"))
+            << QStringLiteral("Docs/") + composed + QStringLiteral("_menu.txt");
         QTest::newRow("keyword is not searched in the folder")
             << QStringLiteral("a.txt") << Rules{{QStringLiteral("watch"), QStringLiteral("txt"), docs}} << docs_exist
             << QStringList() << QStringLiteral("watch/a.txt");
@@ -340,39 +343,39 @@ private slots:
         QTest::newRow("free name of a longest name is shortened")
             << longest << Rules{{QStringLiteral("*"), QStringLiteral("txt"), docs}}
             << QStringList{QStringLiteral("Docs/") + longest}
-            << moved(longest, "Docs/" + QString(249, QLatin1Char('x')) + "_1.txt")
-            << "Docs/" + QString(249, QLatin1Char('x')) + "_1.txt";
+            << moved(longest, QStringLiteral("Docs/") + QString(249, QLatin1Char('x')) + QStringLiteral("_1.txt"))
+            << QStringLiteral("Docs/") + QString(249, QLatin1Char('x')) + QStringLiteral("_1.txt");
         const QString accented = QString(125, QChar(0xE9)) + QStringLiteral("x.txt");  // 255 bytes in UTF-8
         QTest::newRow("shortened on a character boundary")
             << accented << Rules{{QStringLiteral("*"), QStringLiteral("txt"), docs}}
             << QStringList{QStringLiteral("Docs/") + accented}
-            << moved(accented, "Docs/" + QString(124, QChar(0xE9)) + "_1.txt")
-            << "Docs/" + QString(124, QChar(0xE9)) + "_1.txt";
+            << moved(accented, QStringLiteral("Docs/") + QString(124, QChar(0xE9)) + QStringLiteral("_1.txt"))
+            << QStringLiteral("Docs/") + QString(124, QChar(0xE9)) + QStringLiteral("_1.txt");
         const QString long_extension = QStringLiteral("a.") + QString(253, QLatin1Char('e'));  // 255 bytes
         QTest::newRow("free name of a name that is almost all extension")
             << long_extension << Rules{{QStringLiteral("*"), QStringLiteral("all"), docs}}
             << QStringList{QStringLiteral("Docs/") + long_extension}
-            << moved(long_extension, "Docs/a_1." + QString(251, QLatin1Char('e')))
-            << "Docs/a_1." + QString(251, QLatin1Char('e'));
+            << moved(long_extension, QStringLiteral("Docs/a_1.") + QString(251, QLatin1Char('e')))
+            << QStringLiteral("Docs/a_1.") + QString(251, QLatin1Char('e'));
         const QString no_dot = QString(255, QLatin1Char('n'));
         QTest::newRow("free name of a longest name without a dot")
             << no_dot << Rules{{QStringLiteral("*"), QStringLiteral(""), docs}}
             << QStringList{QStringLiteral("Docs/") + no_dot}
-            << moved(no_dot, "Docs/" + QString(253, QLatin1Char('n')) + "_1")
-            << "Docs/" + QString(253, QLatin1Char('n')) + "_1";
+            << moved(no_dot, QStringLiteral("Docs/") + QString(253, QLatin1Char('n')) + QStringLiteral("_1"))
+            << QStringLiteral("Docs/") + QString(253, QLatin1Char('n')) + QStringLiteral("_1");
         const QString accented_extension =
             QStringLiteral("a.") + QString(126, QChar(0xE9)) + QStringLiteral("e");  // 255 bytes
         QTest::newRow("extension cut on a character boundary")
             << accented_extension << Rules{{QStringLiteral("*"), QStringLiteral("all"), docs}}
             << QStringList{QStringLiteral("Docs/") + accented_extension}
-            << moved(accented_extension, "Docs/a_1." + QString(125, QChar(0xE9)))
-            << "Docs/a_1." + QString(125, QChar(0xE9));
+            << moved(accented_extension, QStringLiteral("Docs/a_1.") + QString(125, QChar(0xE9)))
+            << QStringLiteral("Docs/a_1.") + QString(125, QChar(0xE9));
         QTest::newRow("free names after a shortened one")
             << long_extension << Rules{{QStringLiteral("*"), QStringLiteral("all"), docs}}
             << QStringList{QStringLiteral("Docs/") + long_extension,
                            QStringLiteral("Docs/a_1.") + QString(251, QLatin1Char('e'))}
-            << moved(long_extension, "Docs/a_2." + QString(251, QLatin1Char('e')))
-            << "Docs/a_2." + QString(251, QLatin1Char('e'));
+            << moved(long_extension, QStringLiteral("Docs/a_2.") + QString(251, QLatin1Char('e')))
+            << QStringLiteral("Docs/a_2.") + QString(251, QLatin1Char('e'));
         // A path longer than the system takes can't be looked up: that is a failure, not a free name.
         QString deep = QStringLiteral("Deep");
         for (int i = 0; i < 16; ++i)
@@ -383,7 +386,7 @@ private slots:
             << QStringList{deep + QStringLiteral("/")}
             << QStringList{QStringLiteral("ERROR Failed to move {b}/watch/%1 to {b}/%2/%1. Error: File name too long")
                                .arg(beyond, deep)}
-            << "watch/" + beyond;
+            << QStringLiteral("watch/") + beyond;
     }
 
     void sortFile()
@@ -1134,7 +1137,7 @@ private slots:
         const QString docs = base + QStringLiteral("/Docs");
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
         for (const char *name : {"first.txt", "removed.txt", "replaced.txt", "taken.txt"})
-            TestEnvironment::write_file(watch + QLatin1Char('/') + name, "planned");
+            TestEnvironment::write_file(watch + QLatin1Char('/') + QLatin1String(name), "planned");
         QStringList moved;
         QVector<MoveIntent> begun;
         on_line = [&](const QString &message) {
@@ -1148,7 +1151,7 @@ private slots:
             begun = MoveIntent::unfinished();
             const QString first_moved = message.section(QLatin1Char(' '), 2, 2);
             for (const char *name : {"removed.txt", "replaced.txt", "taken.txt"}) {
-                const QString path = watch + QLatin1Char('/') + name;
+                const QString path = watch + QLatin1Char('/') + QLatin1String(name);
                 if (path == first_moved)
                     continue;
                 if (qstrcmp(name, "removed.txt") == 0) {
@@ -1157,7 +1160,7 @@ private slots:
                     const QString other = TestEnvironment::write_file(base + QStringLiteral("/other.txt"), "new");
                     QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
                 } else {
-                    TestEnvironment::write_file(docs + QLatin1Char('/') + name, "theirs");
+                    TestEnvironment::write_file(docs + QLatin1Char('/') + QLatin1String(name), "theirs");
                 }
             }
         };
@@ -1167,7 +1170,9 @@ private slots:
         QCOMPARE(begun.size(), 4);  // every move was journaled as begun before the first was made
         QVERIFY(MoveIntent::unfinished().isEmpty());
         QCOMPARE(QDir(watch).entryList(QDir::Files), QStringList());
-        const auto in_docs = [&docs](const char *name) { return TestEnvironment::read_file(docs + '/' + name); };
+        const auto in_docs = [&docs](const char *name) {
+            return TestEnvironment::read_file(docs + QLatin1Char('/') + QLatin1String(name));
+        };
         QCOMPARE(in_docs("first.txt"), QByteArray("planned"));
         // Whichever of the three was moved first met no change.
         const bool removed_first = moved.first().contains(QStringLiteral("/removed.txt "));
