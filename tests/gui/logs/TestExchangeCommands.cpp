@@ -60,7 +60,7 @@ QByteArray many(const QString &name, int count)
     QByteArray content = "[";
     for (int i = 0; i < count; ++i) {
         QByteArray element = name == QLatin1String("import_rules") ? rule_element : log_element;
-        element.replace("/srv/sorted", "/srv/sorted/" + QByteArray::number(i));
+        element.replace("/srv/sorted", QByteArray("/srv/sorted/" + QByteArray::number(i)));
         content += (i ? ", " : "") + element;
     }
     return content + "]";
