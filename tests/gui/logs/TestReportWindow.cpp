@@ -439,7 +439,7 @@ private slots:
     // the rows a search kept; nothing is made up in their place.
     void entriesRemovedElsewhereLeaveTheReport()
     {
-        add_entries(600, [](int i) {
+        add_entries(600, [](int i) -> QString {
             return QStringLiteral("2024-03-04 10:%1:00").arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
                 + QStringLiteral(".%1").arg(i, 6, 10, QLatin1Char('0'));
         });
