@@ -61,7 +61,9 @@ QByteArray many(const QString &name, int count)
     for (int i = 0; i < count; ++i) {
         QByteArray element = name == QLatin1String("import_rules") ? rule_element : log_element;
         element.replace("/srv/sorted", QByteArray("/srv/sorted/" + QByteArray::number(i)));
-        content += (i ? ", " : "") + element;
+        // Two appends: one of a joined text would reserve the exact size, copying all for each element.
+        content += i ? ", " : "";
+        content += element;
     }
     return content + "]";
 }
