@@ -85,13 +85,12 @@ int main(int argc, char **argv)
         };
     } else {
         search = [&] {
-            QString error;
-            switch (compiled.search(subject, &error)) {
-            case Keyword::Outcome::Match: outcome = QStringLiteral("match"); break;
-            case Keyword::Outcome::NoMatch: outcome = QStringLiteral("no-match"); break;
-            case Keyword::Outcome::Error:
-                outcome = QStringLiteral("error:") + error.replace(QLatin1Char(' '), QLatin1Char('_'));
-            }
+            const Result<bool> found = compiled.search(subject);
+            if (!found.ok())
+                outcome = QStringLiteral("error:")
+                    + QString(found.error().text()).replace(QLatin1Char(' '), QLatin1Char('_'));
+            else
+                outcome = found.value() ? QStringLiteral("match") : QStringLiteral("no-match");
         };
     }
     const auto start = std::chrono::steady_clock::now();

@@ -28,7 +28,7 @@ int main(int argc, char **argv)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     double first_row = -1;
-    PreviewWindow window(QString::fromLocal8Bit(argv[1]));
+    PreviewWindow window(QStringList{QString::fromLocal8Bit(argv[1])});
     QObject::connect(window.rows, &QStandardItemModel::rowsInserted, &window, [&] {
         if (first_row < 0)
             first_row = seconds();

@@ -8,7 +8,7 @@
 #include "core/SingleInstance.h"
 #include "mainwindow/MainForm.h"
 #include "plugins/SorterPlugins.h"
-#include "suite/HubClient.h"
+#include "suite/HubSession.h"
 #include "suite/ProgramInfoSync.h"
 #include "suite/SuiteDatabase.h"
 #include "ui/MessageBox.h"
@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 
 namespace Startup {
 
@@ -77,13 +78,14 @@ int run(int argc, char **argv)
 {
     SingleInstance instance(Locations::directory_path());
     SorterPlugins sorter_plugins;  // for the program's life
-    QString failure;
     QString plugin_warning;
-    switch (initialize_process(instance, &sorter_plugins, &failure, &plugin_warning)) {
-    case Initialised::Failed: report_start_failure(argc, argv, failure); return 1;
-    case Initialised::AlreadyRunning: return show_running_instance(argc, argv, instance);
-    case Initialised::Ready: break;
+    const Result<Initialised> initialised = initialize_process(instance, &sorter_plugins, &plugin_warning);
+    if (!initialised.ok()) {
+        report_start_failure(argc, argv, initialised.error().text());
+        return 1;
     }
+    if (initialised.value() == Initialised::AlreadyRunning)
+        return show_running_instance(argc, argv, instance);
 
     // The application sequence. A step that hands the program over to another one (the updater)
     // ends the start-up here by returning its exit status.
@@ -93,17 +95,19 @@ int run(int argc, char **argv)
         MessageBox::warning(nullptr, Config::instance().program_name, plugin_warning);
     // A logout (SIGTERM) or Ctrl+C (SIGINT) ends the program as Quit does.
     const QuitSignals quit_signals([] { QCoreApplication::exit(0); });
-    HubClient::begin_start_up();
+    std::optional<HubSession> hub_session(std::in_place);  // the start-up's calls of the hub
     SuiteDatabase::begin_start_up();
     run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
     run_suite_step("the outcome of the last update", [] {
-        const QString failure = UpdateOutcome::take_at_start();
-        if (!failure.isEmpty())
+        const std::optional<QString> failure = UpdateOutcome::take_at_start();
+        if (failure)
             MessageBox::critical(nullptr, QStringLiteral("Update Error"),
-                                 QStringLiteral("An error occurred during the update process: ") + failure);
+                                 QStringLiteral("An error occurred during the update process: ") + *failure);
     });
     bool go_on = true;
-    run_suite_step("the program info sync", [&go_on] { go_on = ProgramInfoSync::sync_at_start_up(); });  // 4.
+    run_suite_step("the program info sync", [&go_on] {  // 4.
+        go_on = ProgramInfoSync::sync_at_start_up() == ProgramInfoSync::Sync::GoOn;
+    });
     if (!go_on)
         return 0;     // the updater takes over once this program has ended, or a quit came
     MainForm window;  // 5.
@@ -115,6 +119,7 @@ int run(int argc, char **argv)
     });
     run_suite_step("creating its Log table", SuiteDatabase::initializeDatabase);  // 6.
     SuiteDatabase::end_start_up();
+    hub_session.reset();
     // 7. Started at login (--tray), the program waits in the tray; a second start or the tray's
     // Open shows the window.
     if (!QCoreApplication::arguments().contains(QStringLiteral("--tray")))

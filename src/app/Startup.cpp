@@ -18,14 +18,13 @@ namespace Startup {
 namespace {
 void make_folder(const QString &folder)
 {
-    QString reason;
-    if (!Folders::make_path(folder, &reason))
-        throw Error(QStringLiteral("Cannot create the folder %1: %2").arg(folder, reason));
+    const Result<> made = Folders::make_path(folder);
+    if (!made.ok())
+        throw Error(QStringLiteral("Cannot create the folder %1: %2").arg(folder, made.error().text()));
 }
 }  // namespace
 
-Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_plugins, QString *failure,
-                               QString *plugin_warning)
+Result<Initialised> initialize_process(SingleInstance &instance, SorterPlugins *sorter_plugins, QString *plugin_warning)
 {
     DiagnosticLog::configure();  // 1. first, so that every later step can report
     try {
@@ -41,8 +40,7 @@ Initialised initialize_process(SingleInstance &instance, SorterPlugins *sorter_p
         MoveRepair::repair_interrupted_moves();
     } catch (const Error &error) {
         // Every failure of these steps ends the start-up: nothing can be sorted or shown without it.
-        *failure = error.text();
-        return Initialised::Failed;
+        return error;
     }
     // Sorting passes over an ignore pattern that is not valid; it is named once, here.
     const UnfinishedFiles unfinished(Config::instance().ignore_patterns());

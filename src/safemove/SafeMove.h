@@ -27,7 +27,7 @@ enum class Outcome {
     Failed,  // it stays; `error` says why
 };
 
-struct Result
+struct [[nodiscard]] Result
 {
     Outcome outcome;
     std::string error;  // UTF-8, the system's description, for example "File exists"
@@ -60,7 +60,8 @@ std::vector<Path> remove_leftovers(const Path &folder);
 int name_limit(const Path &folder);
 
 // Called during a move across volumes when the copy is complete, before it is checked against
-// the source and given its final name: tests change the source or the target at that moment.
+// the source and given its final name: tests change the source or the target at that moment. One
+// hook for the whole process, on whichever thread moves; {} removes it.
 void set_copy_finished_hook(std::function<void()> hook);
 
 #ifndef _WIN32

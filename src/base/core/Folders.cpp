@@ -8,19 +8,16 @@
 
 namespace Folders {
 
-bool make_path(const QString &folder, QString *reason)
+Result<> make_path(const QString &folder)
 {
     const QFileInfo existing(folder);
-    if (existing.exists() && !existing.isDir()) {
-        *reason = QStringLiteral("a file with that name is already there");
-        return false;
-    }
+    if (existing.exists() && !existing.isDir())
+        return Error(QStringLiteral("a file with that name is already there"));
     std::error_code error;
     std::filesystem::create_directories(FilePath::to_fs(folder), error);
-    if (!error)
-        return true;
-    *reason = QString::fromLocal8Bit(error.message().c_str());
-    return false;
+    if (error)
+        return Error(QString::fromLocal8Bit(error.message().c_str()));
+    return {};
 }
 
 }  // namespace Folders

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "core/Result.h"
 
 // Whether the desktop starts Pindle when the user logs in: an autostart entry on Linux
 // ($XDG_CONFIG_HOME/autostart, by default ~/.config/autostart), the per-user Run key on Windows.
@@ -10,7 +10,7 @@ namespace StartAtLogin {
 // What is really there now, whoever put it there.
 bool enabled();
 
-// Writes or removes the entry; false with the reason in *error.
-bool set_enabled(bool on, QString *error);
+// Writes or removes the entry; a failure carries the reason.
+Result<> set_enabled(bool on);
 
 }  // namespace StartAtLogin

@@ -107,17 +107,16 @@ unsigned Keyword::match_limit(const QByteArray &subject) const
     return std::clamp(kSearchBudget / positions, 1u, kMatchLimit);
 }
 
-Keyword::Outcome Keyword::search(const QByteArray &subject, QString *error) const
+Result<bool> Keyword::search(const QByteArray &subject) const
 {
     pcre2_set_match_limit(context.get(), match_limit(subject));
     const int result = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.constData()),
                                    PCRE2_SIZE(subject.size()), 0, 0, match_data.get(), context.get());
     if (result >= 0)
-        return Outcome::Match;
+        return true;
     if (result == PCRE2_ERROR_NOMATCH)
-        return Outcome::NoMatch;
-    *error = message_of(result);
-    return Outcome::Error;
+        return false;
+    return Error(message_of(result));
 }
 
 QByteArray Keyword::subject(const QString &file_name)

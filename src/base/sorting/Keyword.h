@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -19,8 +21,6 @@ struct pcre2_real_jit_stack_8;
 class Keyword
 {
 public:
-    enum class Outcome { Match, NoMatch, Error };
-
     explicit Keyword(const QString &pattern);
     ~Keyword();
     Keyword(const Keyword &) = delete;
@@ -30,9 +30,9 @@ public:
     // Why the pattern does not compile, in the engine's words.
     QString error() const { return compile_error; }
 
-    // Searches the bytes of a name; on Error, `error` gets the engine's text, for example
-    // "match limit exceeded".
-    Outcome search(const QByteArray &subject, QString *error) const;
+    // Searches the bytes of a name: whether the keyword is found in it. A failed search carries the
+    // engine's text, for example "match limit exceeded".
+    Result<bool> search(const QByteArray &subject) const;
 
     // The bytes a name is searched in: a name that is text throughout in its composed Unicode form
     // (some file systems and archive tools store "é" as "e" and a combining accent), any other

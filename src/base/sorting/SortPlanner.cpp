@@ -17,9 +17,8 @@
 namespace fs = std::filesystem;
 using FilePath::shown;
 
-SortPlanner::SortPlanner(const QString &desktop_path)
-    : desktop_path(desktop_path)
-    , unfinished(Config::instance().ignore_patterns())
+SortPlanner::SortPlanner()
+    : unfinished(Config::instance().ignore_patterns())
 { }
 
 SortPlanner::FileState SortPlanner::state_of(const QString &path)
@@ -113,12 +112,11 @@ SortDecision SortPlanner::decide(const QString &src_path)
             continue;
         // The name is searched only once the cheaper type test has passed.
         if (keyword) {
-            QString error;
-            const Keyword::Outcome found = keyword->search(subject, &error);
-            if (found == Keyword::Outcome::Error)
+            const Result<bool> found = keyword->search(subject);
+            if (!found.ok())
                 decision.keyword_errors << QStringLiteral("Regex error with keyword %1 for file %2: %3")
-                                               .arg(rule.keyword, shown(src_path), error);
-            if (found != Keyword::Outcome::Match)
+                                               .arg(rule.keyword, shown(src_path), found.error().text());
+            if (!found.ok() || !found.value())
                 continue;
         }
         match = &rule;
@@ -148,8 +146,9 @@ SortDecision SortPlanner::decide(const QString &src_path)
                 decision.destination_problem =
                     QStringLiteral("%1 is not a folder").arg(shown(FilePath::from_fs(existing)));
         }
-    } else if (is_watch_folder(destination)) {
-        // Moving a file into the folder it lies in would only rename it, again at every change.
+    } else if (is_same_folder(destination, FilePath::parent_of(src_path))) {
+        // Moving a file into the folder it lies in would only rename it, again at every change. A
+        // file that a rule brought from another watch folder stays here for the same reason.
         decision.verdict = SortDecision::Verdict::OwnFolder;
         return decision;
     }
@@ -168,13 +167,13 @@ void SortPlanner::release_claims()
     claimed.clear();
 }
 
-bool SortPlanner::is_watch_folder(const QString &destination)
+bool SortPlanner::is_same_folder(const QString &destination, const QString &folder)
 {
-    auto known = destinations.constFind(destination);
+    auto known = destinations.constFind(qMakePair(destination, folder));
     if (known == destinations.constEnd()) {
         std::error_code failure;
-        const bool same = fs::equivalent(FilePath::to_fs(destination), FilePath::to_fs(desktop_path), failure);
-        known = destinations.insert(destination, same);
+        const bool same = fs::equivalent(FilePath::to_fs(destination), FilePath::to_fs(folder), failure);
+        known = destinations.insert(qMakePair(destination, folder), same);
     }
     return known.value();
 }

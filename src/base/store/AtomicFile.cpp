@@ -4,7 +4,7 @@
 
 namespace AtomicFile {
 
-bool write(const QString &path, const QByteArray &content, QString *error)
+Result<> write(const QString &path, const QByteArray &content)
 {
     QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -15,10 +15,9 @@ bool write(const QString &path, const QByteArray &content, QString *error)
         written = count > 0;
         done += count;
     }
-    if (written && file.commit())
-        return true;
-    *error = file.errorString();
-    return false;
+    if (!written || !file.commit())
+        return Error(file.errorString());
+    return {};
 }
 
 }  // namespace AtomicFile

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,7 +9,7 @@
 // no partial file is left.
 namespace AtomicFile {
 
-// Returns false with the system's reason in *error.
-bool write(const QString &path, const QByteArray &content, QString *error);
+// A failure carries the system's reason.
+Result<> write(const QString &path, const QByteArray &content);
 
 }  // namespace AtomicFile

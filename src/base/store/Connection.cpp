@@ -46,20 +46,20 @@ Connection::Connection(const QString &file, const QStringList &pragmas)
     : name(QStringLiteral("pindle-%1").arg(connection_counter.fetch_add(1)))
 {
     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    const QString failure = open(file, pragmas);
-    if (failure.isEmpty())
+    const Result<> opened = open(file, pragmas);
+    if (opened.ok())
         return;
     close();
-    throw DatabaseError(failure);
+    throw DatabaseError(opened.error().text());
 }
 
-QString Connection::open(const QString &file, const QStringList &pragmas)
+Result<> Connection::open(const QString &file, const QStringList &pragmas)
 {
     QSqlDatabase db = database();
     db.setDatabaseName(file);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
-        return reason(db.lastError());
+        return Error(reason(db.lastError()));
     // Failures then carry SQLite's extended result code, which says a duplicate from any other
     // violated constraint.
     if (sqlite3 *handle = native_handle(db))
@@ -68,9 +68,9 @@ QString Connection::open(const QString &file, const QStringList &pragmas)
     QSqlQuery pragma(db);
     for (const QString &statement : pragmas) {
         if (!pragma.exec(statement))
-            return reason(pragma.lastError());
+            return Error(reason(pragma.lastError()));
     }
-    return QString();
+    return {};
 }
 
 Connection::~Connection()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Result.h"
 #include "store/DatabaseError.h"
 
 #include <QDeadlineTimer>
@@ -73,8 +74,8 @@ private:
         QSqlQuery *query;
     };
 
-    // The reason when the file can't be opened or a pragma fails, otherwise an empty text.
-    QString open(const QString &file, const QStringList &pragmas);
+    // Fails with the reason when the file can't be opened or a pragma fails.
+    Result<> open(const QString &file, const QStringList &pragmas);
     QSqlDatabase database() const;
     Statement statement(const QString &sql);
     Statement execute(const QString &sql, const Values &values);

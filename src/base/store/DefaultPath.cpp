@@ -13,9 +13,9 @@ namespace DefaultPath {
 QString load_default_path()
 {
     const QString folder = Locations::directory_path();
-    QString reason;
-    if (!Folders::make_path(folder, &reason))
-        throw FolderError(QStringLiteral("Cannot create the folder %1: %2").arg(folder, reason));
+    const Result<> made = Folders::make_path(folder);
+    if (!made.ok())
+        throw FolderError(QStringLiteral("Cannot create the folder %1: %2").arg(folder, made.error().text()));
 
     const QString file_name = Locations::default_path_file();
     if (!QFileInfo(file_name).isFile())
@@ -36,9 +36,9 @@ QString load_default_path()
 
 void save_default_path(const QString &path)
 {
-    QString error;
-    if (!AtomicFile::write(Locations::default_path_file(), path.toLocal8Bit(), &error))
-        DiagnosticLog::print(QStringLiteral("Error saving default path: ") + error);
+    const Result<> written = AtomicFile::write(Locations::default_path_file(), path.toLocal8Bit());
+    if (!written.ok())
+        DiagnosticLog::print(QStringLiteral("Error saving default path: ") + written.error().text());
 }
 
 }  // namespace DefaultPath

@@ -2,6 +2,7 @@
 
 #include "core/Config.h"
 #include "core/DiagnosticLog.h"
+#include "suite/HubSession.h"
 #include "suite/NetworkWait.h"
 
 #include <QElapsedTimer>
@@ -20,9 +21,6 @@ namespace HubClient {
 namespace {
 
 const QString kPath = QStringLiteral("/hub/db/app-api.php");
-
-QString unreachable;  // the description of this start-up's failed connection, if any
-qint64 spent_ms = 0;  // how much of the start-up's time-out the calls so far took
 
 QString timed_out_text()
 {
@@ -99,27 +97,28 @@ QSslConfiguration tls()
     return configuration;
 }
 
-Reply call(const QString &action, const QString &parameter, const QString &value)
+Result<Reply> call(const QString &action, const QString &parameter, const QString &value)
 {
-    Reply reply;
-    if (!unreachable.isEmpty()) {
-        reply.error = unreachable;
-        return reply;
-    }
+    HubSession *const session = HubSession::current();
+    // A failed connection is remembered for the rest of the start-up.
+    const auto unreachable = [session](const Error &failure) {
+        if (session)
+            session->mark_unreachable(failure);
+        return failure;
+    };
+    if (session && session->unreachable())
+        return *session->unreachable();
     const QUrl url = endpoint();
     if (!url.isValid()) {
-        reply.error = QStringLiteral("[hub] host \"%1\" is not a host name with an optional :port; the hub is "
-                                     "only called over https")
-                          .arg(Config::instance().hub_host());
-        DiagnosticLog::error(reply.error);
-        unreachable = reply.error;
-        return reply;
+        const Error failure(QStringLiteral("[hub] host \"%1\" is not a host name with an optional :port; the hub is "
+                                           "only called over https")
+                                .arg(Config::instance().hub_host()));
+        DiagnosticLog::error(failure.text());
+        return unreachable(failure);
     }
-    const qint64 left_ms = Config::instance().timeout_ms() - spent_ms;
-    if (left_ms <= 0) {
-        reply.error = timed_out_text();
-        return reply;
-    }
+    const qint64 left_ms = Config::instance().timeout_ms() - (session ? session->time_spent_ms() : 0);
+    if (left_ms <= 0)
+        return Error(timed_out_text());
 
     QNetworkRequest request(address(url, action, parameter, value));
     request.setRawHeader("API_KEY", Config::instance().api_key().toUtf8());
@@ -137,30 +136,14 @@ Reply call(const QString &action, const QString &parameter, const QString &value
     const std::unique_ptr<QThread> worker(QThread::create([&] { answer = get(request, int(left_ms)); }));
     worker->start();
     worker->wait();
-    spent_ms += clock.elapsed();
+    if (session)
+        session->spend(clock.elapsed());
 
-    if (answer.too_large) {
-        reply.error = QStringLiteral("The hub's answer is larger than %1 MiB").arg(kMaxAnswerBytes / (1024 * 1024));
-    } else if (!answer.timed_out && answer.status.isValid()) {
-        reply.answered = true;
-        reply.status = answer.status.toInt();
-        reply.body = answer.body;
-    } else {
-        reply.error = answer.timed_out ? timed_out_text() : answer.error;
-        unreachable = reply.error;
-    }
-    return reply;
-}
-
-void begin_start_up()
-{
-    unreachable.clear();
-    spent_ms = 0;
-}
-
-qint64 time_spent_ms()
-{
-    return spent_ms;
+    if (answer.too_large)
+        return Error(QStringLiteral("The hub's answer is larger than %1 MiB").arg(kMaxAnswerBytes / (1024 * 1024)));
+    if (answer.timed_out || !answer.status.isValid())
+        return unreachable(Error(answer.timed_out ? timed_out_text() : answer.error));
+    return Reply{answer.status.toInt(), answer.body};
 }
 
 }  // namespace HubClient

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QByteArray>
 #include <QSslConfiguration>
 #include <QString>
@@ -14,28 +16,18 @@ namespace HubClient {
 // The largest answer read; a larger one fails the call, and nothing of it is used.
 constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
 
+// The hub's answer, whatever its status.
 struct Reply
 {
-    bool answered = false;  // false: the call itself failed, `error` says why
     int status = 0;
     QByteArray body;
-    QString error;
 };
 
-Reply call(const QString &action, const QString &parameter, const QString &value);
+// Fails when the call itself does, with the reason. Counts against the current HubSession.
+Result<Reply> call(const QString &action, const QString &parameter, const QString &value);
 
 // The certificates to trust: the system's, and a development hub's authority where configured.
 // The update download trusts the same.
 QSslConfiguration tls();
-
-// Begins a start-up's calls afresh. All calls of one start-up share one time-out of
-// [hub] timeout_ms: each waits at most for what the calls before it left, and once it is spent
-// a call fails at once. A start-up also waits for an unreachable hub once: after a call has
-// failed at the connection (refused, not resolved, TLS, time-out), later calls of the same
-// start-up fail at once with the same description.
-void begin_start_up();
-
-// How long this start-up's calls took, so far.
-qint64 time_spent_ms();
 
 }  // namespace HubClient

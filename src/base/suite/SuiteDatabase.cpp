@@ -4,7 +4,7 @@
 #include "core/Folders.h"
 #include "core/Locations.h"
 #include "store/Connection.h"
-#include "suite/HubClient.h"
+#include "suite/HubSession.h"
 #include "suite/ThemeCatalogue.h"
 
 #include <QElapsedTimer>
@@ -22,7 +22,7 @@ std::unique_ptr<Connection> open()
     auto connection = std::make_unique<Connection>(Locations::suite_database_file(), QStringList());
     qint64 left_ms = Config::instance().timeout_ms();
     if (start_up.isValid())
-        left_ms += HubClient::time_spent_ms() - start_up.elapsed();
+        left_ms += (HubSession::current() ? HubSession::current()->time_spent_ms() : 0) - start_up.elapsed();
     connection->interrupt_at(QDeadlineTimer(qMax<qint64>(left_ms, 0)));
     return connection;
 }
@@ -39,9 +39,10 @@ void end_start_up()
 
 void ensure_db_directory_exists()
 {
-    QString reason;
-    if (!Folders::make_path(Locations::db_dir(), &reason))
-        throw DatabaseError(QStringLiteral("Cannot create the folder %1: %2").arg(Locations::db_dir(), reason));
+    const Result<> made = Folders::make_path(Locations::db_dir());
+    if (!made.ok())
+        throw DatabaseError(
+            QStringLiteral("Cannot create the folder %1: %2").arg(Locations::db_dir(), made.error().text()));
 }
 
 void check_and_initialize_db()

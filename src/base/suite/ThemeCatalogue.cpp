@@ -74,12 +74,13 @@ void store(int program_id, const QJsonArray &themes)
 void fetch_and_store_themes(int program_id)
 {
     const QString failed = QStringLiteral("Failed to fetch or store themes. Error: ");
-    const HubClient::Reply reply =
+    const Result<HubClient::Reply> called =
         HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), QString::number(program_id));
-    if (!reply.answered) {
-        DiagnosticLog::print(failed + reply.error);
+    if (!called.ok()) {
+        DiagnosticLog::print(failed + called.error().text());
         return;
     }
+    const HubClient::Reply &reply = called.value();
     if (reply.status != 200) {
         DiagnosticLog::print(QStringLiteral("Failed to fetch themes. Status code: %1, Response: %2")
                                  .arg(reply.status)

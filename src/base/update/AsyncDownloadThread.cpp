@@ -51,17 +51,17 @@ void AsyncDownloadThread::report(Emit emit_signal)
 void AsyncDownloadThread::run()
 {
     QNetworkAccessManager network;
-    QString failure = download_file(network);
-    if (failure.isEmpty())
-        failure = download_signature(network);
-    if (failure.isEmpty()) {
+    Result<> downloaded = download_file(network);
+    if (downloaded.ok())
+        downloaded = download_signature(network);
+    if (downloaded.ok()) {
         report([this] { emit download_complete(save_path); });
         return;
     }
     // Only a whole download is kept: parts of failed or cancelled ones would pile up.
     QFile::remove(save_path);
     QFile::remove(signature_path(save_path));
-    report([this, &failure] { emit download_error(failure); });
+    report([this, &downloaded] { emit download_error(downloaded.error().text()); });
 }
 
 QNetworkReply *AsyncDownloadThread::get(QNetworkAccessManager &network, const QString &address)
@@ -102,7 +102,7 @@ QString AsyncDownloadThread::too_large_text()
     return QStringLiteral("The update archive is larger than 512 MiB.");
 }
 
-QString AsyncDownloadThread::download_file(QNetworkAccessManager &network)
+Result<> AsyncDownloadThread::download_file(QNetworkAccessManager &network)
 {
     QNetworkReply *reply = get(network, url);
     reply->setReadBufferSize(kReadBuffer);
@@ -157,10 +157,12 @@ QString AsyncDownloadThread::download_file(QNetworkAccessManager &network)
         failure = reply->errorString();
     file.close();
     finish(reply);
-    return failure;
+    if (!failure.isEmpty())
+        return Error(failure);
+    return {};
 }
 
-QString AsyncDownloadThread::download_signature(QNetworkAccessManager &network)
+Result<> AsyncDownloadThread::download_signature(QNetworkAccessManager &network)
 {
     const QString path = signature_path(save_path);
     QFile::remove(path);  // one left by an earlier download says nothing about this archive
@@ -189,5 +191,7 @@ QString AsyncDownloadThread::download_signature(QNetworkAccessManager &network)
             failure = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
     }
     finish(reply);
-    return failure;
+    if (!failure.isEmpty())
+        return Error(failure);
+    return {};
 }

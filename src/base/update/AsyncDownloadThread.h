@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -42,10 +44,10 @@ protected:
     void run() override;
 
 private:
-    // The archive; returns an empty text when its whole body is written, otherwise why not.
-    QString download_file(QNetworkAccessManager &network);
+    // The archive; succeeds when its whole body is written.
+    Result<> download_file(QNetworkAccessManager &network);
     // The signature; a signature that the server does not have leaves no file.
-    QString download_signature(QNetworkAccessManager &network);
+    Result<> download_signature(QNetworkAccessManager &network);
 
     // A GET that cancel() can abort, and its end.
     QNetworkReply *get(QNetworkAccessManager &network, const QString &address);

@@ -62,23 +62,25 @@ QString updater_copy()
     return Locations::join(Locations::updates_dir(), kUpdaterName);
 }
 
-QString start_updater(const QString &installed)
+Result<> start_updater(const QString &installed)
 {
     QFile updater(installed_updater());
     if (!updater.exists())
-        return QStringLiteral("The updater program %1 is missing.").arg(updater.fileName());
+        return Error(QStringLiteral("The updater program %1 is missing.").arg(updater.fileName()));
     if (QFile::exists(updater_copy()) && !QFile::remove(updater_copy()))
-        return QStringLiteral("Cannot replace %1.").arg(updater_copy());
+        return Error(QStringLiteral("Cannot replace %1.").arg(updater_copy()));
     // The copy keeps the updater's permissions, so it can be run.
     if (!updater.copy(updater_copy()))
-        return QStringLiteral("Cannot copy the updater program to %1: %2").arg(updater_copy(), updater.errorString());
+        return Error(
+            QStringLiteral("Cannot copy the updater program to %1: %2").arg(updater_copy(), updater.errorString()));
 
     QProcess process;
     process.setProgram(updater_copy());
     process.setArguments({installed, new_executable_path(installed)});
     if (!process.startDetached())
-        return QStringLiteral("Cannot start the updater program %1: %2").arg(updater_copy(), process.errorString());
-    return QString();
+        return Error(
+            QStringLiteral("Cannot start the updater program %1: %2").arg(updater_copy(), process.errorString()));
+    return {};
 }
 
 }  // namespace HandOff

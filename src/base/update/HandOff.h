@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -29,8 +31,7 @@ QString installed_updater();
 QString updater_copy();
 
 // Copies the updater into the update folder, replacing an earlier copy, and starts the copy with
-// the installed and the new executable's paths, without waiting for it. Returns an empty text on
-// success, otherwise why not.
-QString start_updater(const QString &installed);
+// the installed and the new executable's paths, without waiting for it. A failure says why not.
+Result<> start_updater(const QString &installed);
 
 }  // namespace HandOff

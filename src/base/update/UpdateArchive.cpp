@@ -10,6 +10,7 @@
 #include <archive_entry.h>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace UpdateArchive {
 
@@ -28,17 +29,14 @@ constexpr qint64 kRatioGrace = qint64(64) << 10;
 // As many links as the system follows on one path before it gives up (Linux's ELOOP).
 constexpr int kMostLinks = 40;
 
-Reader open_reader(const QString &archive_path, QString *failure)
+Result<Reader> open_reader(const QString &archive_path)
 {
     Reader reader(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archive_path).constData(), kBlockSize)
-        != ARCHIVE_OK) {
-        *failure = QStringLiteral("Cannot open the update archive %1: %2")
-                       .arg(archive_path, QString::fromUtf8(archive_error_string(reader.get())));
-        reader.reset();
-    }
-    return reader;
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(archive_path).constData(), kBlockSize) != ARCHIVE_OK)
+        return Error(QStringLiteral("Cannot open the update archive %1: %2")
+                         .arg(archive_path, QString::fromUtf8(archive_error_string(reader.get()))));
+    return Result<Reader>(std::move(reader));
 }
 
 QString text_of(const char *utf8)
@@ -64,18 +62,26 @@ bool names_drive(const QString &path)
     return path.size() >= 2 && path.at(0).isLetter() && path.at(0).unicode() < 128 && path.at(1) == QLatin1Char(':');
 }
 
-// Why a path inside the archive could lead out of the folder, or an empty text.
-QString path_fault(const QString &path)
+// Fails, saying why, when a path inside the archive could lead out of the folder.
+Result<> check_path(const QString &path)
 {
     if (is_absolute(path))
-        return QStringLiteral("is an absolute path");
+        return Error(QStringLiteral("is an absolute path"));
     if (names_drive(path))
-        return QStringLiteral("names a drive");
+        return Error(QStringLiteral("names a drive"));
     if (components(path).contains(QStringLiteral("..")))
-        return QStringLiteral("climbs with \"..\"");
+        return Error(QStringLiteral("climbs with \"..\""));
     if (components(path).isEmpty())
-        return QStringLiteral("has no name");
-    return QString();
+        return Error(QStringLiteral("has no name"));
+    return {};
+}
+
+// A read of the archive's data ends at its end; otherwise it failed.
+Result<> data_end(int status, archive *reader)
+{
+    if (status != ARCHIVE_EOF)
+        return Error(text_of(archive_error_string(reader)));
+    return {};
 }
 
 using Place = QStringList;  // a path below the update folder, by its components
@@ -122,7 +128,7 @@ std::optional<Place> resolve(const Place &folder, const QString &target, const Q
 
 // Reads an entry's data to its end, counting what it unpacks to against the limits: the whole
 // archive at most kLargestUnpacked, an entry at most kLargestRatio times its compressed size.
-QString measure_data(archive *reader, qint64 *unpacked)
+Result<> measure_data(archive *reader, qint64 *unpacked)
 {
     const la_int64_t compressed_start = archive_filter_bytes(reader, -1);
     qint64 produced = 0;
@@ -134,16 +140,16 @@ QString measure_data(archive *reader, qint64 *unpacked)
         produced += qint64(size);
         *unpacked += qint64(size);
         if (*unpacked > kLargestUnpacked)
-            return QStringLiteral("would take more than 1 GiB unpacked");
+            return Error(QStringLiteral("would take more than 1 GiB unpacked"));
         const qint64 compressed = archive_filter_bytes(reader, -1) - compressed_start;
         if (produced > kRatioGrace && produced > kLargestRatio * qMax<qint64>(compressed, 1))
-            return QStringLiteral("unpacks to more than 100 times its compressed size");
+            return Error(QStringLiteral("unpacks to more than 100 times its compressed size"));
     }
-    return status == ARCHIVE_EOF ? QString() : text_of(archive_error_string(reader));
+    return data_end(status, reader);
 }
 
 // Every entry checked before anything is written.
-QString check_entries(archive *reader, const QString &executable_name)
+Result<> check_entries(archive *reader, const QString &executable_name)
 {
     QHash<QString, QString> links;  // link name (its name_key) to its target
     QSet<QString> names;
@@ -154,13 +160,13 @@ QString check_entries(archive *reader, const QString &executable_name)
     archive_entry *entry = nullptr;
     int status = ARCHIVE_OK;
     const auto refused = [](const QString &path, const QString &why) {
-        return QStringLiteral("The archive entry \"%1\" %2.").arg(path, why);
+        return Error(QStringLiteral("The archive entry \"%1\" %2.").arg(path, why));
     };
     while ((status = archive_read_next_header(reader, &entry)) == ARCHIVE_OK) {
         const QString path = text_of(archive_entry_pathname_utf8(entry));
-        QString fault = path_fault(path);
-        if (!fault.isEmpty())
-            return refused(path, fault);
+        const Result<> safe = check_path(path);
+        if (!safe.ok())
+            return refused(path, safe.error().text());
         const Place parts = components(path);
         if (names.contains(name_key(parts)))
             return refused(path, QStringLiteral("is a second entry of the same name"));
@@ -168,9 +174,9 @@ QString check_entries(archive *reader, const QString &executable_name)
         const mode_t type = archive_entry_filetype(entry);
         const char *hardlink = archive_entry_hardlink_utf8(entry);
         if (hardlink) {
-            fault = path_fault(text_of(hardlink));
-            if (!fault.isEmpty())
-                return refused(path, QStringLiteral("is a link whose target %1").arg(fault));
+            const Result<> target = check_path(text_of(hardlink));
+            if (!target.ok())
+                return refused(path, QStringLiteral("is a link whose target %1").arg(target.error().text()));
         } else if (type == AE_IFLNK) {
             links.insert(name_key(parts), text_of(archive_entry_symlink_utf8(entry)));
         } else if (type != AE_IFREG && type != AE_IFDIR) {
@@ -183,14 +189,14 @@ QString check_entries(archive *reader, const QString &executable_name)
         }
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kLargestUnpacked)
             return refused(path, QStringLiteral("would take more than 1 GiB unpacked"));
-        fault = measure_data(reader, &unpacked);
-        if (!fault.isEmpty())
-            return refused(path, fault);
+        const Result<> measured = measure_data(reader, &unpacked);
+        if (!measured.ok())
+            return refused(path, measured.error().text());
         places.append(parts);
         paths.append(path);
     }
     if (status != ARCHIVE_EOF)
-        return QStringLiteral("The update archive is damaged: %1").arg(text_of(archive_error_string(reader)));
+        return Error(QStringLiteral("The update archive is damaged: %1").arg(text_of(archive_error_string(reader))));
     // Links are judged by the tree the whole archive makes: a later link can redirect an earlier one.
     for (int i = 0; i < places.size(); ++i) {
         const Place &parts = places.at(i);
@@ -203,11 +209,11 @@ QString check_entries(archive *reader, const QString &executable_name)
             return refused(paths.at(i), QStringLiteral("is a link that points outside the update folder"));
     }
     if (!executable_found)
-        return QStringLiteral("The update archive holds no %1 at its top level.").arg(executable_name);
-    return QString();
+        return Error(QStringLiteral("The update archive holds no %1 at its top level.").arg(executable_name));
+    return {};
 }
 
-QString copy_data(archive *reader, archive *writer, qint64 *unpacked)
+Result<> copy_data(archive *reader, archive *writer, qint64 *unpacked)
 {
     const void *block = nullptr;
     size_t size = 0;
@@ -217,14 +223,14 @@ QString copy_data(archive *reader, archive *writer, qint64 *unpacked)
         // The archive checked is the one unpacked, but a file may change between two readings.
         *unpacked += qint64(size);
         if (*unpacked > kLargestUnpacked)
-            return QStringLiteral("the update would take more than 1 GiB unpacked");
+            return Error(QStringLiteral("the update would take more than 1 GiB unpacked"));
         if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
-            return text_of(archive_error_string(writer));
+            return Error(text_of(archive_error_string(writer)));
     }
-    return status == ARCHIVE_EOF ? QString() : text_of(archive_error_string(reader));
+    return data_end(status, reader);
 }
 
-QString extract_entries(archive *reader, const QString &folder)
+Result<> extract_entries(archive *reader, const QString &folder)
 {
     // The secure flags stay as a second line of defence behind the checks above.
     Writer writer(archive_write_disk_new(), archive_write_free);
@@ -239,7 +245,7 @@ QString extract_entries(archive *reader, const QString &folder)
     while ((status = archive_read_next_header(reader, &entry)) == ARCHIVE_OK) {
         const QString path = text_of(archive_entry_pathname_utf8(entry));
         const auto failed = [&path](const QString &why) {
-            return QStringLiteral("Cannot unpack \"%1\": %2").arg(path, why);
+            return Error(QStringLiteral("Cannot unpack \"%1\": %2").arg(path, why));
         };
         archive_entry_update_pathname_utf8(entry,
                                            (base + components(path).join(QLatin1Char('/'))).toUtf8().constData());
@@ -248,32 +254,33 @@ QString extract_entries(archive *reader, const QString &folder)
                 entry, (base + components(text_of(hardlink)).join(QLatin1Char('/'))).toUtf8().constData());
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
             return failed(text_of(archive_error_string(writer.get())));
-        const QString failure = copy_data(reader, writer.get(), &unpacked);
-        if (!failure.isEmpty())
-            return failed(failure);
+        const Result<> copied = copy_data(reader, writer.get(), &unpacked);
+        if (!copied.ok())
+            return failed(copied.error().text());
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
             return failed(text_of(archive_error_string(writer.get())));
     }
     if (status != ARCHIVE_EOF)
-        return QStringLiteral("The update archive is damaged: %1").arg(text_of(archive_error_string(reader)));
-    return archive_write_close(writer.get()) == ARCHIVE_OK ? QString() : text_of(archive_error_string(writer.get()));
+        return Error(QStringLiteral("The update archive is damaged: %1").arg(text_of(archive_error_string(reader))));
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        return Error(text_of(archive_error_string(writer.get())));
+    return {};
 }
 
 }  // namespace
 
-QString unpack(const QString &archive_path, const QString &folder, const QString &executable_name)
+Result<> unpack(const QString &archive_path, const QString &folder, const QString &executable_name)
 {
-    QString failure;
-    Reader checking = open_reader(archive_path, &failure);
-    if (!checking)
-        return failure;
-    failure = check_entries(checking.get(), executable_name);
-    if (!failure.isEmpty())
-        return failure;
-    Reader unpacking = open_reader(archive_path, &failure);
-    if (!unpacking)
-        return failure;
-    return extract_entries(unpacking.get(), folder);
+    const Result<Reader> checking = open_reader(archive_path);
+    if (!checking.ok())
+        return checking.error();
+    const Result<> checked = check_entries(checking.value().get(), executable_name);
+    if (!checked.ok())
+        return checked;
+    const Result<Reader> unpacking = open_reader(archive_path);
+    if (!unpacking.ok())
+        return unpacking.error();
+    return extract_entries(unpacking.value().get(), folder);
 }
 
 }  // namespace UpdateArchive

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QString>
 
 // The zip archive of an update, unpacked into the update folder with libarchive.
@@ -10,7 +12,7 @@ namespace UpdateArchive {
 // of a name, no link that leads out of the folder (resolved through the archive's other links) or
 // that another entry is written through, no device or FIFO, at most 1 GiB unpacked and no entry
 // over 100 times its compressed size, and the executable under `executable_name` at the top level
-// as a regular file. Returns an empty text on success, otherwise why not.
-QString unpack(const QString &archive_path, const QString &folder, const QString &executable_name);
+// as a regular file. A failure says why not.
+Result<> unpack(const QString &archive_path, const QString &folder, const QString &executable_name);
 
 }  // namespace UpdateArchive

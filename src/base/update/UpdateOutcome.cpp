@@ -65,11 +65,11 @@ QString record_path()
     return Locations::join(Locations::updates_dir(), QStringLiteral("update_record.json"));
 }
 
-QString keep_record(const ProgramInfo &new_info)
+Result<> keep_record(const ProgramInfo &new_info)
 {
-    QString failure;
-    if (!Folders::make_path(Locations::updates_dir(), &failure))
-        return failure;
+    const Result<> folder = Folders::make_path(Locations::updates_dir());
+    if (!folder.ok())
+        return folder;
     QJsonObject kept{{QStringLiteral("new"), json_of(new_info)}};
     try {
         const std::optional<ProgramInfo> stored = SuiteDatabase::fetch_program_info(
@@ -84,10 +84,10 @@ QString keep_record(const ProgramInfo &new_info)
     QSaveFile file(record_path());
     const QByteArray content = QJsonDocument(kept).toJson();
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return QStringLiteral("Cannot write %1: %2").arg(record_path(), file.errorString());
+        return Error(QStringLiteral("Cannot write %1: %2").arg(record_path(), file.errorString()));
     if (QFile::exists(outcome_path()) && !QFile::remove(outcome_path()))
-        return QStringLiteral("Cannot remove %1.").arg(outcome_path());
-    return QString();
+        return Error(QStringLiteral("Cannot remove %1.").arg(outcome_path()));
+    return {};
 }
 
 void forget_record()
@@ -95,10 +95,10 @@ void forget_record()
     QFile::remove(record_path());
 }
 
-QString take_at_start()
+std::optional<QString> take_at_start()
 {
     if (!QFile::exists(outcome_path()))
-        return QString();
+        return std::nullopt;
     const QString outcome = QString::fromUtf8(read(outcome_path())).trimmed();
     QFile::remove(outcome_path());
     const QJsonObject kept = QJsonDocument::fromJson(read(record_path())).object();
@@ -110,7 +110,7 @@ QString take_at_start()
             DiagnosticLog::info(QStringLiteral("Version %1 is installed; its program information is stored.")
                                     .arg(ProgramVersion::running()));
         }
-        return QString();
+        return std::nullopt;
     }
     failed = true;
     QFile::remove(record_path());

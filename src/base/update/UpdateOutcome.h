@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/Result.h"
 #include "suite/ProgramInfo.h"
 
 #include <QString>
+#include <optional>
 
 // What became of an update handed to the updater. Before the hand-off the program keeps the new
 // record, and the stored one it replaces, in "update_record.json" in the update folder; the
@@ -15,16 +17,16 @@ QString outcome_path();
 QString record_path();
 
 // Before the hand-off: keeps the new record and the stored one, and removes an old outcome.
-// Returns an empty text, otherwise why not.
-QString keep_record(const ProgramInfo &new_info);
+// A failure says why not.
+Result<> keep_record(const ProgramInfo &new_info);
 // The update was not handed off: the kept record goes.
 void forget_record();
 
 // At start, before the program info sync. "done" for this version: stores the new record.
 // "failed": puts the stored record back where the failed version had already stored its own, and
-// returns the updater's reason, for the user. The outcome file is removed either way; an empty
-// text when no update failed. Throws DatabaseError when the suite database fails.
-QString take_at_start();
+// returns the updater's reason, for the user. The outcome file is removed either way; none when
+// no update failed. Throws DatabaseError when the suite database fails.
+std::optional<QString> take_at_start();
 
 // Whether take_at_start() found a failed update: it is offered again at the next start, not at
 // this one.

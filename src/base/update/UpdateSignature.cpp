@@ -117,45 +117,45 @@ std::optional<bool> archive_matches(QFile &archive, const Signature &signature, 
 
 }  // namespace
 
-QString verify(const QString &archive_path, const QString &signature_path, const QString &public_key,
-               const QString &trusted_comment)
+Result<> verify(const QString &archive_path, const QString &signature_path, const QString &public_key,
+                const QString &trusted_comment)
 {
     if (sodium_init() < 0)
-        return QStringLiteral("The signature library could not be initialised.");
+        return Error(QStringLiteral("The signature library could not be initialised."));
     if (public_key.trimmed().isEmpty())
-        return QStringLiteral("No public key for update signatures is configured.");
+        return Error(QStringLiteral("No public key for update signatures is configured."));
     const std::optional<PublicKey> key = read_key(public_key);
     if (!key)
-        return QStringLiteral("The configured public key for update signatures is not a minisign public key.");
+        return Error(QStringLiteral("The configured public key for update signatures is not a minisign public key."));
 
     QFile signature_file(signature_path);
     if (!signature_file.exists())
-        return QStringLiteral("The update archive has no signature.");
+        return Error(QStringLiteral("The update archive has no signature."));
     if (QFileInfo(signature_file).size() > kLargestSignatureFile || !signature_file.open(QIODevice::ReadOnly))
-        return QStringLiteral("The signature of the update archive cannot be read.");
+        return Error(QStringLiteral("The signature of the update archive cannot be read."));
     const std::optional<Signature> signature = read_signature(signature_file.readAll());
     if (!signature)
-        return QStringLiteral("The signature of the update archive is not a minisign signature.");
+        return Error(QStringLiteral("The signature of the update archive is not a minisign signature."));
     if (signature->key_id != key->key_id)
-        return QStringLiteral("The update archive is signed with the key %1, not with the trusted key %2.")
-            .arg(shown(signature->key_id), shown(key->key_id));
+        return Error(QStringLiteral("The update archive is signed with the key %1, not with the trusted key %2.")
+                         .arg(shown(signature->key_id), shown(key->key_id)));
 
     QFile archive(archive_path);
     if (!archive.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot read the update archive %1: %2").arg(archive_path, archive.errorString());
+        return Error(QStringLiteral("Cannot read the update archive %1: %2").arg(archive_path, archive.errorString()));
     const std::optional<bool> matches = archive_matches(archive, *signature, key->key);
     if (!matches)
-        return QStringLiteral("Cannot read the update archive %1: %2").arg(archive_path, archive.errorString());
+        return Error(QStringLiteral("Cannot read the update archive %1: %2").arg(archive_path, archive.errorString()));
     if (!*matches)
-        return QStringLiteral("The update archive does not match its signature.");
+        return Error(QStringLiteral("The update archive does not match its signature."));
     const QByteArray signed_comment = signature->signature + signature->trusted_comment;
     if (!verified(signature->global_signature, reinterpret_cast<const uchar *>(signed_comment.constData()),
                   signed_comment.size(), key->key))
-        return QStringLiteral("The trusted comment of the update archive's signature has been altered.");
+        return Error(QStringLiteral("The trusted comment of the update archive's signature has been altered."));
     if (signature->trusted_comment != trusted_comment.toUtf8())
-        return QStringLiteral("The update archive is signed as \"%1\", not as \"%2\" that the hub offers.")
-            .arg(QString::fromUtf8(signature->trusted_comment), trusted_comment);
-    return QString();
+        return Error(QStringLiteral("The update archive is signed as \"%1\", not as \"%2\" that the hub offers.")
+                         .arg(QString::fromUtf8(signature->trusted_comment), trusted_comment));
+    return {};
 }
 
 }  // namespace UpdateSignature

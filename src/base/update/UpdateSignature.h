@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QString>
 
 // Update archives are signed with minisign (Ed25519): the signature file beside the archive
@@ -10,9 +12,9 @@ namespace UpdateSignature {
 // Checks the archive against the signature file with the public key (minisign's base64 line, or
 // the whole public key file), and that the signature's trusted comment is exactly
 // `trusted_comment`: the version it was published as, which a genuine old archive cannot change.
-// Returns an empty text when the archive is genuine, otherwise why it is not: no key, no
-// signature, a signature by another key, one that does not match, or another version.
-QString verify(const QString &archive_path, const QString &signature_path, const QString &public_key,
-               const QString &trusted_comment);
+// Succeeds only when the archive is genuine; a failure says why it is not: no key, no signature,
+// a signature by another key, one that does not match, or another version.
+Result<> verify(const QString &archive_path, const QString &signature_path, const QString &public_key,
+                const QString &trusted_comment);
 
 }  // namespace UpdateSignature

@@ -21,10 +21,10 @@ const QString json_filter = QStringLiteral("JSON Files (*.json)");
 
 bool save(QWidget *parent, const QString &title, const QString &path, const QByteArray &content)
 {
-    QString error;
-    if (AtomicFile::write(path, content, &error))
+    const Result<> written = AtomicFile::write(path, content);
+    if (written.ok())
         return true;
-    MessageBox::critical(parent, title, QStringLiteral("Cannot write %1: %2").arg(path, error));
+    MessageBox::critical(parent, title, QStringLiteral("Cannot write %1: %2").arg(path, written.error().text()));
     return false;
 }
 

@@ -8,7 +8,6 @@
 #include "ui/RunCommand.h"
 #include "ui/ScreenFit.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -22,8 +21,6 @@ namespace {
 const QString window_title = QStringLiteral("Ultimate File Movement Report");
 const QString not_applicable = QStringLiteral("N/A");
 const int destination_column = 3;
-
-std::function<void(const QUrl &)> open_url_hook;
 
 }  // namespace
 
@@ -108,10 +105,7 @@ void ReportWindow::openFileLocation(int row, int column)
     if (!path.contains(QLatin1Char('/')))
         return;
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).path());
-    if (open_url_hook)
-        open_url_hook(url);
-    else
-        QDesktopServices::openUrl(url);
+    openUrl(url);
 }
 
 QString ReportWindow::formatFileSize(double size)
@@ -137,9 +131,4 @@ QString ReportWindow::destinationOf(const QString &message)
 QString ReportWindow::actionOf(const QString &message)
 {
     return message.contains(QLatin1String("moved")) ? QStringLiteral("Move") : QStringLiteral("Other");
-}
-
-void ReportWindow::setOpenUrlHook(std::function<void(const QUrl &)> hook)
-{
-    open_url_hook = std::move(hook);
 }

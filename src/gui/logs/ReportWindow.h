@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QString>
+#include <QUrl>
 #include <QVector>
 #include <functional>
 
 class QLineEdit;
 class QTableView;
-class QUrl;
 class ReportFilter;
 class ReportModel;
 
@@ -39,8 +40,8 @@ public:
     static QString destinationOf(const QString &message);
     static QString actionOf(const QString &message);  // "Move" or "Other"
 
-    // Test seam: when set, a folder to open is handed to the hook instead of the desktop.
-    static void setOpenUrlHook(std::function<void(const QUrl &)> hook);
+    // How a folder is opened: by the desktop; a test hands in its own.
+    std::function<void(const QUrl &)> openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
 
 private:
     ReportFilter *filter = nullptr;

@@ -124,6 +124,7 @@ void MainForm::createActions()
     actions.preview_rules->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     actions.undo_last_run = action(QStringLiteral("&Undo Last Run"), &MainForm::undo_last_run);
     actions.undo_last_run->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    actions.watch_folders = action(QStringLiteral("&Watch Folders…"), &MainForm::watch_folders);
     // The Rules menu's entries. Adding works from anywhere in the window; the others act on the
     // Rules table's selection, so their keys count only while the table has the focus (the table
     // also carries these actions, see setupRulesTab).
@@ -198,7 +199,7 @@ void MainForm::setupMenuBar()
     // Looking at and taking back what the rules do; the toolbar and the tray menu keep to the
     // commands that start and stop sorting.
     QMenu *sorting_menu = menuBar()->addMenu(QStringLiteral("&Sorting"));
-    sorting_menu->addActions({actions.preview_rules, actions.undo_last_run});
+    sorting_menu->addActions({actions.preview_rules, actions.undo_last_run, actions.watch_folders});
     QMenu *help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
     help_menu->addActions({actions.about, actions.donate, actions.tutorial});
 }

@@ -88,6 +88,7 @@ public:
     void run_rules_now();
     void preview_rules();
     void undo_last_run();
+    void watch_folders();
 
     // Watch folder (src/store)
     void set_default_folder();
@@ -139,10 +140,12 @@ private:
     void start_worker(bool run_once);
     void sorting_ended(const EventHandler::Pass &pass, const QString &failure);
     void show_sorting_state();
+    // A status text of the run just started, naming its folders when it goes over several.
+    QString run_status(const QString &text) const;
     struct
     {
         QAction *add_rule, *remove_rule, *edit_rule, *toggle_rule, *toggle_sorting, *run_rules_now;
-        QAction *preview_rules, *undo_last_run;
+        QAction *preview_rules, *undo_last_run, *watch_folders;
         // The Rules menu's own entries, with mnemonics and the shortcuts of the Rules table.
         QAction *menu_add_rule, *menu_edit_rule, *menu_remove_rule, *menu_toggle_rule;
         QAction *set_default_folder, *create_defaults, *edit_file_types;

@@ -77,12 +77,13 @@ void FileTypeDialog::filterFileTypes(const QString &text)
 
 void FileTypeDialog::addFileType()
 {
-    bool ok = false;
-    const QString typed =
-        InputDialog::getText(this, QStringLiteral("Add File Type"), QStringLiteral("File type:"), &ok);
+    const std::optional<QString> typed =
+        InputDialog::getText(this, QStringLiteral("Add File Type"), QStringLiteral("File type:"));
+    if (!typed)
+        return;
     // Stored as the sorting compares it with a file's extension: ".PDF" would never match.
-    const QString text = FileTypes::normalized(typed);
-    if (!ok || text.isEmpty())
+    const QString text = FileTypes::normalized(*typed);
+    if (text.isEmpty())
         return;
     run_command(this, QStringLiteral("Add File Type"), [&] {
         try {

@@ -71,10 +71,11 @@ const QString error_title = QStringLiteral("Setup Error");
 // Creates a folder of the run, or says why it can't and returns false.
 bool make_folder(QWidget *window, const QString &path)
 {
-    QString reason;
-    if (Folders::make_path(path, &reason))
+    const Result<> made = Folders::make_path(path);
+    if (made.ok())
         return true;
-    MessageBox::critical(window, error_title, QStringLiteral("Could not create the folder %1: %2").arg(path, reason));
+    MessageBox::critical(window, error_title,
+                         QStringLiteral("Could not create the folder %1: %2").arg(path, made.error().text()));
     return false;
 }
 
@@ -129,12 +130,11 @@ QWidget *FolderSetupWindow::make_tab(const QString &title, const QString &descri
 
 QString FolderSetupWindow::get_sort_folder_name()
 {
-    bool ok = false;
-    const QString name = InputDialog::getText(this, QStringLiteral("Sort Folder Name"),
-                                              QStringLiteral("Enter the folder name for sorting:"), &ok);
-    if (!ok || name.isEmpty())
+    const std::optional<QString> name = InputDialog::getText(this, QStringLiteral("Sort Folder Name"),
+                                                             QStringLiteral("Enter the folder name for sorting:"));
+    if (!name || name->isEmpty())
         return QStringLiteral("SORT");
-    return name;
+    return *name;
 }
 
 void FolderSetupWindow::create_default_folders(const QString &level)

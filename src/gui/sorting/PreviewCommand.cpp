@@ -3,12 +3,18 @@
 
 #include "sorting/PreviewWindow.h"
 #include "sorting/SortingThread.h"
+#include "sorting/WatchedFolders.h"
+#include "ui/RunCommand.h"
 
-// Each use opens a new, modeless preview of the current watch folder. Its Run Rules Now is the
+// Each use opens a new, modeless preview of the watch folders. Its Run Rules Now is the
 // main window's command; once the pass it started has ended, the preview shows what is left.
 void MainForm::preview_rules()
 {
-    auto *window = new PreviewWindow(desktop_path, this);
+    QStringList folders;
+    if (!run_command(this, QStringLiteral("Preview Rules"),
+                     [&] { folders = WatchedFolders::with_further(desktop_path); }))
+        return;
+    auto *window = new PreviewWindow(folders, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &PreviewWindow::run_rules_now, this, [this, window] {
         const SortingThread *before = sorting_thread;

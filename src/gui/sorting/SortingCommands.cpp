@@ -5,7 +5,9 @@
 #include "core/DiagnosticLog.h"
 #include "mainwindow/MoveNotifier.h"
 #include "sorting/SortingThread.h"
+#include "sorting/WatchedFolders.h"
 #include "ui/MessageBox.h"
+#include "ui/RunCommand.h"
 
 #include <QAction>
 #include <QLabel>
@@ -32,9 +34,8 @@ void MainForm::toggle_sorting()
         DiagnosticLog::debug(QStringLiteral("Sorting Stopped"));
     } else {
         Config::instance().set_continuous_sorting(true);
-        move_notifier->begin(desktop_path);
         start_worker(false);
-        statusLabel->setText(QStringLiteral("Sorting started"));
+        statusLabel->setText(run_status(QStringLiteral("Sorting started")));
         DiagnosticLog::debug(QStringLiteral("Sorting Started"));
     }
     show_sorting_state();
@@ -49,7 +50,7 @@ void MainForm::run_rules_now()
         return;
     }
     start_worker(true);
-    statusLabel->setText(QStringLiteral("Running rules once"));
+    statusLabel->setText(run_status(QStringLiteral("Running rules once")));
     DiagnosticLog::debug(QStringLiteral("Rules running once"));
     show_sorting_state();
 }
@@ -57,8 +58,15 @@ void MainForm::run_rules_now()
 // Called only when the held worker has ended, so a running worker is never dropped.
 void MainForm::start_worker(bool run_once)
 {
+    // The current watch folder and the enabled further ones; should the list be unreadable, the
+    // run goes over the current folder alone, as it always could, and the user is told why.
+    QStringList folders{desktop_path};
+    run_command(this, run_once ? QStringLiteral("Run Rules Now") : QStringLiteral("Toggle Sorting"),
+                [&] { folders = WatchedFolders::with_further(desktop_path); });
     delete sorting_thread;
-    sorting_thread = new SortingThread(desktop_path, run_once, sorter_plugins);
+    sorting_thread = new SortingThread(folders, run_once, sorter_plugins);
+    if (!run_once)
+        move_notifier->begin(folders);
     connect(sorting_thread, &SortingThread::logs_updated_signal, this, &MainForm::logs_updated_signal);
     // The worker is the receiver: deleting it drops an end it reported that was not yet handled,
     // so a replaced run never speaks for the one after it.
@@ -88,6 +96,13 @@ void MainForm::show_sorting_state()
     const bool on = sorting_continuously(sorting_thread);
     actions.toggle_sorting->setChecked(on);
     const QString &name = Config::instance().program_name;
-    trayIcon->setToolTip(on ? QStringLiteral("%1: sorting %2").arg(name, sorting_thread->desktop_path)
-                            : QStringLiteral("%1: not sorting").arg(name));
+    trayIcon->setToolTip(
+        on ? QStringLiteral("%1: sorting %2").arg(name, WatchedFolders::named(sorting_thread->watch_folders()))
+           : QStringLiteral("%1: not sorting").arg(name));
+}
+
+QString MainForm::run_status(const QString &text) const
+{
+    const QStringList folders = sorting_thread->watch_folders();
+    return folders.size() > 1 ? text + QStringLiteral(": ") + WatchedFolders::named(folders) : text;
 }

@@ -56,72 +56,74 @@ QVariant member(const ProgramInfo &record, const char *name)
     return record.value(QLatin1String(name)).value_or(QVariant());
 }
 
-void store_and_fetch_themes(const ProgramInfo &api_data, const QString &line)
+Sync store_and_fetch_themes(const ProgramInfo &api_data, const QString &line)
 {
-    update_program_info(member(api_data, "program_id"), member(api_data, "program_name"),
-                        member(api_data, "version_number"), member(api_data, "install_date"),
-                        member(api_data, "last_update_date"), member(api_data, "exe_location"),
-                        member(api_data, "file_locations"), member(api_data, "program_product_page_url"),
-                        member(api_data, "download_location"), member(api_data, "tutorial_url"),
-                        member(api_data, "about_url"), member(api_data, "github_url"));
+    const Sync sync = update_program_info(
+        member(api_data, "program_id"), member(api_data, "program_name"), member(api_data, "version_number"),
+        member(api_data, "install_date"), member(api_data, "last_update_date"), member(api_data, "exe_location"),
+        member(api_data, "file_locations"), member(api_data, "program_product_page_url"),
+        member(api_data, "download_location"), member(api_data, "tutorial_url"), member(api_data, "about_url"),
+        member(api_data, "github_url"));
+    if (sync == Sync::HandedOff)
+        return sync;
     DiagnosticLog::print(line);
     ThemeCatalogue::fetch_and_store_themes(Config::instance().program_id);
+    return sync;
 }
 
 }  // namespace
 
-Fetched fetch_data_from_api(const QString &program_name)
+Result<ProgramInfo> fetch_data_from_api(const QString &program_name)
 {
-    const HubClient::Reply reply =
+    const Result<HubClient::Reply> called =
         HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), program_name);
-    if (!reply.answered)
-        return {std::nullopt, QStringLiteral("Request failed: ") + reply.error};
+    if (!called.ok())
+        return Error(QStringLiteral("Request failed: ") + called.error().text());
+    const HubClient::Reply &reply = called.value();
     if (reply.status != 200)
-        return {std::nullopt, QStringLiteral("Failed to fetch data from API. Status code: %1").arg(reply.status)};
+        return Error(QStringLiteral("Failed to fetch data from API. Status code: %1").arg(reply.status));
     QJsonParseError parse_error;
     const QJsonDocument answer = QJsonDocument::fromJson(reply.body, &parse_error);
     if (parse_error.error != QJsonParseError::NoError)
-        return {std::nullopt, QStringLiteral("Request failed: ") + parse_error.errorString()};
+        return Error(QStringLiteral("Request failed: ") + parse_error.errorString());
     if (answer.isObject() && answer.object().isEmpty())
-        return {ProgramInfo(), QString()};
+        return ProgramInfo();
     // An array, an "error" object or an object without a name can be neither compared nor stored.
     if (!answer.isObject() || !is_program_record(answer.object()))
-        return {std::nullopt, QStringLiteral("The hub's answer is not a program record.")};
-    return {record_of(answer.object()), QString()};
+        return Error(QStringLiteral("The hub's answer is not a program record."));
+    return record_of(answer.object());
 }
 
-bool sync_at_start_up()
+Sync sync_at_start_up()
 {
     const bool debug_mode = Config::instance().debug_mode;
-    const Fetched fetched = fetch_data_from_api(Config::instance().program_name);
-    if (fetched.record && !fetched.record->members.isEmpty()) {
+    const Result<ProgramInfo> fetched = fetch_data_from_api(Config::instance().program_name);
+    if (!fetched.ok()) {
         if (debug_mode)
-            MessageBox::information(nullptr, QStringLiteral("API Info"), text_of(*fetched.record));
-        try {
-            update_local_database_with_api_data(*fetched.record);
-        } catch (const HandedOff &) {
-            return false;
-        }
-    } else if (!fetched.error.isEmpty()) {
-        if (debug_mode)
-            MessageBox::information(nullptr, QStringLiteral("API Error"), fetched.error);
-    } else if (debug_mode) {
-        MessageBox::information(nullptr, QStringLiteral("API Info"),
-                                QStringLiteral("Using local data due to API fetch failure."));
+            MessageBox::information(nullptr, QStringLiteral("API Error"), fetched.error().text());
+        return Sync::GoOn;
     }
-    return true;
+    if (fetched.value().members.isEmpty()) {
+        if (debug_mode)
+            MessageBox::information(nullptr, QStringLiteral("API Info"),
+                                    QStringLiteral("Using local data due to API fetch failure."));
+        return Sync::GoOn;
+    }
+    if (debug_mode)
+        MessageBox::information(nullptr, QStringLiteral("API Info"), text_of(fetched.value()));
+    return update_local_database_with_api_data(fetched.value());
 }
 
-void update_local_database_with_api_data(const ProgramInfo &api_data)
+Sync update_local_database_with_api_data(const ProgramInfo &api_data)
 {
     const std::optional<ProgramInfo> stored =
         SuiteDatabase::fetch_program_info(ProgramInfo::text_of(member(api_data, "program_name")));
     if (stored && check_info_mismatch(*stored, api_data))
-        store_and_fetch_themes(api_data, QStringLiteral("Local database updated with API data."));
-    else if (!stored)
-        store_and_fetch_themes(api_data, QStringLiteral("New program information added to the local database."));
-    else
-        DiagnosticLog::print(QStringLiteral("Local data is up to date with the API."));
+        return store_and_fetch_themes(api_data, QStringLiteral("Local database updated with API data."));
+    if (!stored)
+        return store_and_fetch_themes(api_data, QStringLiteral("New program information added to the local database."));
+    DiagnosticLog::print(QStringLiteral("Local data is up to date with the API."));
+    return Sync::GoOn;
 }
 
 bool check_info_mismatch(const ProgramInfo &existing_info, const ProgramInfo &new_info)
@@ -136,7 +138,7 @@ bool check_info_mismatch(const ProgramInfo &existing_info, const ProgramInfo &ne
     return false;
 }
 
-void update_program_info(const QVariant &program_id, const QVariant &program_name, const QVariant &version_number,
+Sync update_program_info(const QVariant &program_id, const QVariant &program_name, const QVariant &version_number,
                          const QVariant &install_date, const QVariant &last_update_date, const QVariant &exe_location,
                          const QVariant &file_locations, const QVariant &program_product_page_url,
                          const QVariant &download_location, const QVariant &tutorial_url, const QVariant &about_url,
@@ -154,18 +156,22 @@ void update_program_info(const QVariant &program_id, const QVariant &program_nam
         if (!check_info_mismatch(*stored, record)) {
             DiagnosticLog::print(
                 QStringLiteral("No updates are necessary; existing information matches the new information."));
-            return;
+            return Sync::GoOn;
         }
-        if (!prompt_user_with_info(*stored, record)) {
+        const Consent consent = prompt_user_with_info(*stored, record);
+        if (consent == Consent::HandedOff)
+            return Sync::HandedOff;
+        if (consent == Consent::Keep) {
             DiagnosticLog::print(QStringLiteral("Update cancelled by user."));
-            return;
+            return Sync::GoOn;
         }
     }
     SuiteDatabase::store_program_info(record);
     DiagnosticLog::print(QStringLiteral("Program information updated successfully."));
+    return Sync::GoOn;
 }
 
-bool prompt_user_with_info(const ProgramInfo &existing_info, const ProgramInfo &new_info)
+Consent prompt_user_with_info(const ProgramInfo &existing_info, const ProgramInfo &new_info)
 {
     const Config &config = Config::instance();
     if (config.debug_mode) {
@@ -179,15 +185,17 @@ bool prompt_user_with_info(const ProgramInfo &existing_info, const ProgramInfo &
         message += QStringLiteral("Do you want to update this information?");
         return MessageBox::question(nullptr, QStringLiteral("Update Information"), message,
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes;
+                == QMessageBox::Yes
+            ? Consent::Store
+            : Consent::Keep;
     }
     // The record of a version handed to the updater is stored by that version once it runs
     // (UpdateOutcome): an update that fails leaves the installed version's record, and is offered
     // again. The program ends without going on here, also when it was asked to end meanwhile.
     if (config.production_mode && UpdateOffer::offer_update(new_info))
-        throw HandedOff();
+        return Consent::HandedOff;
     // Otherwise no consent: the offer was declined or failed, or neither mode is on.
-    return false;
+    return Consent::Keep;
 }
 
 }  // namespace ProgramInfoSync

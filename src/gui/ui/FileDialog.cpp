@@ -1,6 +1,8 @@
 #include "ui/FileDialog.h"
 
 #include <QFileDialog>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace {
 // The file dialog as Qt's own static functions make it, but modal to its window alone, so that
@@ -22,6 +24,10 @@ QString ask(QWidget *parent, const QString &caption, const QString &dir, const Q
 }  // namespace
 
 namespace {
+// The seam is a setting of the whole process: choosers are asked for deep inside commands, where
+// handing in a recorder would run through every signature. A lock guards it, so a test may set
+// or read it from any thread; it is never held while a real dialog runs.
+QMutex seam_lock;
 bool testing_mode = false;
 QList<QString> next_results;
 QList<FileDialog::Request> recorded;
@@ -29,6 +35,7 @@ QList<FileDialog::Request> recorded;
 
 bool FileDialog::answer(const Request &request, QString *result)
 {
+    const QMutexLocker locker(&seam_lock);
     if (!testing_mode)
         return false;
     recorded.append(request);
@@ -62,18 +69,22 @@ QString FileDialog::getOpenFileName(QWidget *parent, const QString &caption, con
 
 void FileDialog::setTesting(bool testing)
 {
+    const QMutexLocker locker(&seam_lock);
     testing_mode = testing;
 }
 void FileDialog::setNextResult(const QString &result)
 {
+    const QMutexLocker locker(&seam_lock);
     next_results.append(result);
 }
 QList<FileDialog::Request> FileDialog::requests()
 {
+    const QMutexLocker locker(&seam_lock);
     return recorded;
 }
 void FileDialog::clearRequests()
 {
+    const QMutexLocker locker(&seam_lock);
     recorded.clear();
     next_results.clear();
 }

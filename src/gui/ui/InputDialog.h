@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -17,7 +18,8 @@ public:
         QString label;
     };
 
-    static QString getText(QWidget *parent, const QString &title, const QString &label, bool *ok);
+    // The text entered; none when the question was cancelled.
+    static std::optional<QString> getText(QWidget *parent, const QString &title, const QString &label);
 
     // Test seam.
     static void setTesting(bool testing);

@@ -18,28 +18,29 @@ QString member_text(const ProgramInfo &record, const QString &name)
     return value && !value->isNull() ? ProgramInfo::text_of(*value) : QString();
 }
 
-// Why the version cannot be installed here, or an empty text.
-QString not_installable(const QString &version, const QString &installed)
+// Fails with the reason when the version cannot be installed here.
+Result<> check_installable(const QString &version, const QString &installed)
 {
     if (!ProgramVersion::is_newer(version, ProgramVersion::running()))
-        return QStringLiteral("it is not newer than the running version %1").arg(ProgramVersion::running());
+        return Error(QStringLiteral("it is not newer than the running version %1").arg(ProgramVersion::running()));
     if (Config::instance().update_public_key().trimmed().isEmpty())
-        return QStringLiteral("no update key configured");
+        return Error(QStringLiteral("no update key configured"));
     if (UpdateOutcome::failed_at_this_start())
-        return QStringLiteral("the update to it failed at this start; it is offered again at the next start");
+        return Error(QStringLiteral("the update to it failed at this start; it is offered again at the next start"));
     if (!HandOff::can_replace(installed))
-        return QStringLiteral("installed by the package manager: update it there (%1 cannot be written)")
-            .arg(QFileInfo(installed).path());
-    return QString();
+        return Error(QStringLiteral("installed by the package manager: update it there (%1 cannot be written)")
+                         .arg(QFileInfo(installed).path()));
+    return {};
 }
 }  // namespace
 
 bool offer_update(const ProgramInfo &new_info, const QString &installed)
 {
     const QString version = member_text(new_info, QStringLiteral("version_number"));
-    const QString reason = not_installable(version, installed);
-    if (!reason.isEmpty()) {
-        DiagnosticLog::info(QStringLiteral("Version \"%1\" on the hub is not offered: %2.").arg(version, reason));
+    const Result<> installable = check_installable(version, installed);
+    if (!installable.ok()) {
+        DiagnosticLog::info(
+            QStringLiteral("Version \"%1\" on the hub is not offered: %2.").arg(version, installable.error().text()));
         return false;
     }
     const QString download_url = member_text(new_info, QStringLiteral("download_location"));
@@ -59,10 +60,10 @@ bool offer_update(const ProgramInfo &new_info, const QString &installed)
         return false;
     }
     // Kept for the new version, which stores it once it runs.
-    const QString failure = UpdateOutcome::keep_record(new_info);
-    if (!failure.isEmpty()) {
+    const Result<> kept = UpdateOutcome::keep_record(new_info);
+    if (!kept.ok()) {
         MessageBox::critical(nullptr, QStringLiteral("Update Error"),
-                             QStringLiteral("An error occurred during the update process: ") + failure);
+                             QStringLiteral("An error occurred during the update process: ") + kept.error().text());
         return false;
     }
     const UpdateStep::End end = download_and_extract_zip(download_url, exe_location, version, installed);

@@ -32,14 +32,14 @@ UpdateStep::~UpdateStep()
 UpdateStep::End UpdateStep::run()
 {
     const QDateTime start = QDateTime::currentDateTime();
-    const QString failure = location_fault();
-    if (!failure.isEmpty()) {
-        fail_update(failure);
+    const Result<> location = check_location();
+    if (!location.ok()) {
+        fail_update(location.error().text());
         return End::Failed;
     }
-    QString reason;
-    if (!Folders::make_path(Locations::updates_dir(), &reason)) {
-        fail_download(reason);
+    const Result<> folder = Folders::make_path(Locations::updates_dir());
+    if (!folder.ok()) {
+        fail_download(folder.error().text());
         return result;
     }
 
@@ -99,9 +99,9 @@ void UpdateStep::on_download_complete(const QString &file_path)
     if (over)
         return;
     dialog->hide();
-    const QString failure = hand_off(file_path);
-    if (!failure.isEmpty()) {
-        fail_update(failure);
+    const Result<> handed_off = hand_off(file_path);
+    if (!handed_off.ok()) {
+        fail_update(handed_off.error().text());
         end(End::Failed);
         return;
     }
@@ -114,7 +114,7 @@ void UpdateStep::fail_update(const QString &failure)
                          QStringLiteral("An error occurred during the update process: ") + failure);
 }
 
-QString UpdateStep::location_fault() const
+Result<> UpdateStep::check_location() const
 {
     const QString name = HandOff::executable_name(installed);
 #ifdef Q_OS_WIN
@@ -123,32 +123,33 @@ QString UpdateStep::location_fault() const
     const Qt::CaseSensitivity names_case = Qt::CaseSensitive;
 #endif
     if (HandOff::executable_name(exe_location).compare(name, names_case) != 0)
-        return QStringLiteral("The executable location \"%1\" names another file than this program's executable %2.")
-            .arg(exe_location, installed);
-    return QString();
+        return Error(
+            QStringLiteral("The executable location \"%1\" names another file than this program's executable %2.")
+                .arg(exe_location, installed));
+    return {};
 }
 
-QString UpdateStep::hand_off(const QString &file_path)
+Result<> UpdateStep::hand_off(const QString &file_path)
 {
     const QString folder = Locations::updates_dir();
-    QString failure;
-    if (!Folders::make_path(folder, &failure))
-        return failure;
-    failure = UpdateSignature::verify(file_path, AsyncDownloadThread::signature_path(file_path),
-                                      Config::instance().update_public_key(),
-                                      Config::instance().program_name + QLatin1Char(' ') + version_number);
-    if (!failure.isEmpty())
-        return failure;
-    failure = UpdateArchive::unpack(file_path, folder, HandOff::executable_name(installed));
-    if (!failure.isEmpty())
-        return failure;
+    const Result<> made = Folders::make_path(folder);
+    if (!made.ok())
+        return made;
+    const Result<> genuine = UpdateSignature::verify(
+        file_path, AsyncDownloadThread::signature_path(file_path), Config::instance().update_public_key(),
+        Config::instance().program_name + QLatin1Char(' ') + version_number);
+    if (!genuine.ok())
+        return genuine;
+    const Result<> unpacked = UpdateArchive::unpack(file_path, folder, HandOff::executable_name(installed));
+    if (!unpacked.ok())
+        return unpacked;
     // An archive made where files carry no permissions leaves the program unable to run here.
     QFile executable(HandOff::new_executable_path(installed));
     executable.setPermissions(executable.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-    failure = HandOff::start_updater(installed);
-    if (failure.isEmpty())
+    const Result<> started = HandOff::start_updater(installed);
+    if (started.ok())
         DiagnosticLog::info(QStringLiteral("The updater was started for %1.").arg(installed));
-    return failure;
+    return started;
 }
 
 void UpdateStep::end(End how)

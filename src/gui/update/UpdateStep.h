@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Result.h"
 #include "update/HandOff.h"
 
 #include <QEventLoop>
@@ -41,10 +42,10 @@ private:
     void fail_download(const QString &error);
     void cancel();
     void fail_update(const QString &failure);
-    // Why the record's exe_location does not name this program's executable, or an empty text.
-    QString location_fault() const;
-    // Why the downloaded archive cannot be handed off, or an empty text once the updater runs.
-    QString hand_off(const QString &file_path);
+    // Fails when the record's exe_location does not name this program's executable.
+    Result<> check_location() const;
+    // Succeeds once the updater runs with the downloaded archive; a failure says why it can't.
+    Result<> hand_off(const QString &file_path);
     void end(End how);
 
     const QString download_url;

@@ -25,7 +25,23 @@ namespace {
 
 const std::string kTemporaryPrefix = ".pindle-move-";
 
+// A process-wide test seam: the moves that reach it run on the sorting worker, far below any
+// call a test could hand it to, so the hook belongs to the process. The lock lets a test set it
+// while a worker moves files; the hook runs outside the lock.
+std::mutex hook_lock;
 std::function<void()> copy_finished_hook;
+
+void run_copy_finished_hook()
+{
+    std::function<void()> hook;
+    {
+        const std::lock_guard<std::mutex> lock(hook_lock);
+        hook = copy_finished_hook;
+    }
+    if (hook)
+        hook();
+}
+
 std::atomic<int> lease_refusal{0};
 
 std::string describe(int error_number)
@@ -278,8 +294,7 @@ Result copy_across_volumes(const std::string &source, const std::string &target,
     if (failure)
         return failed(failure);
 
-    if (copy_finished_hook)
-        copy_finished_hook();
+    run_copy_finished_hook();
 
     if (lease.broken())
         return kBusy;
@@ -407,6 +422,7 @@ int name_limit(const Path &folder)
 
 void set_copy_finished_hook(std::function<void()> hook)
 {
+    const std::lock_guard<std::mutex> lock(hook_lock);
     copy_finished_hook = std::move(hook);
 }
 

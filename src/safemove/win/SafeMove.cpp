@@ -1,6 +1,7 @@
 #include "SafeMove.h"
 
 #include <cwctype>
+#include <mutex>
 #include <windows.h>
 
 namespace SafeMove {
@@ -9,7 +10,22 @@ namespace {
 
 const std::wstring kTemporaryPrefix = L".pindle-move-";
 
+// A process-wide test seam: the moves that reach it run on the sorting worker, far below any
+// call a test could hand it to, so the hook belongs to the process. The lock lets a test set it
+// while a worker moves files; the hook runs outside the lock.
+std::mutex hook_lock;
 std::function<void()> copy_finished_hook;
+
+void run_copy_finished_hook()
+{
+    std::function<void()> hook;
+    {
+        const std::lock_guard<std::mutex> lock(hook_lock);
+        hook = copy_finished_hook;
+    }
+    if (hook)
+        hook();
+}
 
 std::string to_utf8(const std::wstring &text)
 {
@@ -223,8 +239,7 @@ Result copy_across_volumes(const ReadHandle &source, const std::wstring &from, c
     if (failure)
         return failed(failure);
 
-    if (copy_finished_hook)
-        copy_finished_hook();
+    run_copy_finished_hook();
 
     WIN32_FILE_ATTRIBUTE_DATA after;
     if (!GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &after))
@@ -341,6 +356,7 @@ int name_limit(const Path &)
 
 void set_copy_finished_hook(std::function<void()> hook)
 {
+    const std::lock_guard<std::mutex> lock(hook_lock);
     copy_finished_hook = std::move(hook);
 }
 

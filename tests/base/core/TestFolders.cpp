@@ -45,9 +45,10 @@ private slots:
         QFETCH(QString, relative);
         QFETCH(QString, reason);
         const QString folder = relative.isEmpty() ? QString() : base.path() + QLatin1Char('/') + relative;
-        QString given;
-        QCOMPARE(Folders::make_path(folder, &given), reason.isEmpty());
-        QCOMPARE(given, reason);
+        const Result<> made = Folders::make_path(folder);
+        QCOMPARE(made.ok(), reason.isEmpty());
+        if (!made.ok())
+            QCOMPARE(made.error().text(), reason);
         if (reason.isEmpty())
             QVERIFY(::access(FilePath::to_native(folder).constData(), F_OK) == 0);
     }

@@ -46,9 +46,9 @@ int start_as_program(int argc, char **argv)
     const QCoreApplication application(argc, argv);
     SingleInstance instance(Locations::directory_path());
     SorterPlugins plugins;
-    QString failure;
     QString warning;
-    if (Startup::initialize_process(instance, &plugins, &failure, &warning) != Startup::Initialised::Ready)
+    const Result<Startup::Initialised> initialised = Startup::initialize_process(instance, &plugins, &warning);
+    if (!initialised.ok() || initialised.value() != Startup::Initialised::Ready)
         return 2;
     if (!warning.isEmpty())
         DiagnosticLog::print(QStringLiteral("box: ") + warning);

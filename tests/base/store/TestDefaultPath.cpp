@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 
+#include "core/DiagnosticLog.h"
 #include "core/Locations.h"
 #include "store/DefaultPath.h"
 
@@ -54,13 +55,17 @@ private slots:
         QCOMPARE(saved_content(), QByteArray("/chosen/folder"));
     }
 
-    // A write that fails part-way keeps the previous content whole.
+    // A write that fails part-way keeps the previous content whole, and says why on standard output.
     void failedWriteKeepsThePreviousContent()
     {
         save_default_path(QStringLiteral("/previous"));
+        QStringList printed;
+        DiagnosticLog::set_print_observer([&printed](const QString &line) { printed << line; });
         TestEnvironment::with_file_size_limit(
             16, [] { save_default_path(QStringLiteral("/a/path/that/is/longer/than/sixteen/bytes")); });
+        DiagnosticLog::set_print_observer({});
         QCOMPARE(saved_content(), QByteArray("/previous"));
+        QCOMPARE(printed, QStringList{QStringLiteral("Error saving default path: File too large")});
     }
 };
 

@@ -1,13 +1,16 @@
 #include "DevHub.h"
+#include "FailureText.h"
 #include "TestEnvironment.h"
 
 #include "core/DiagnosticLog.h"
 #include "core/Locations.h"
 #include "suite/HubClient.h"
+#include "suite/HubSession.h"
 
 #include <QJsonObject>
 #include <QSettings>
 #include <QtTest>
+#include <optional>
 
 // Calls of the hub API against the development hub over real TLS.
 class TestHubClient : public QObject
@@ -16,6 +19,7 @@ class TestHubClient : public QObject
 
     TestEnvironment environment;
     DevHub hub;
+    std::optional<HubSession> session;  // each test is one start-up
 
     int requests_seen() { return hub.requests().size(); }
 
@@ -26,7 +30,7 @@ class TestHubClient : public QObject
         settings.sync();
     }
 
-    static HubClient::Reply fetch_themes()
+    static Result<HubClient::Reply> fetch_themes()
     {
         return HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), QStringLiteral("7"));
     }
@@ -38,7 +42,7 @@ private slots:
     {
         hub.reset();
         hub.write_settings();
-        HubClient::begin_start_up();
+        session.emplace();
     }
 
     // GET with the key header, "action" first, then the action's parameter, values encoded.
@@ -68,9 +72,9 @@ private slots:
         QFETCH(QString, parameter);
         QFETCH(QString, value);
         QFETCH(QString, query);
-        const HubClient::Reply reply = HubClient::call(action, parameter, value);
-        QVERIFY2(reply.answered, qPrintable(reply.error));
-        QCOMPARE(reply.status, 200);
+        const Result<HubClient::Reply> reply = HubClient::call(action, parameter, value);
+        QVERIFY2(reply.ok(), qPrintable(failure_text(reply)));
+        QCOMPARE(reply.value().status, 200);
         const QJsonObject seen = hub.requests().last().toObject();
         QCOMPARE(seen.value(QStringLiteral("path")).toString(), QStringLiteral("/hub/db/app-api.php"));
         QCOMPARE(seen.value(QStringLiteral("query")).toString(), query);
@@ -88,10 +92,10 @@ private slots:
     {
         QFETCH(QString, key);
         hub.write_settings(key);
-        const HubClient::Reply reply =
+        const Result<HubClient::Reply> reply =
             HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), QStringLiteral("7"));
-        QVERIFY(reply.answered);
-        QCOMPARE(reply.status, 401);
+        QVERIFY(reply.ok());
+        QCOMPARE(reply.value().status, 401);
     }
 
     // A start-up waits for a hub that does not answer once; later calls fail at once, unsent.
@@ -99,22 +103,22 @@ private slots:
     {
         hub.write_settings(QString::fromLatin1(DevHub::kApiKey), QString(), 1000);
         hub.stay_silent(QStringLiteral("fetchThemes"));
-        const HubClient::Reply first =
+        const Result<HubClient::Reply> first =
             HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), QStringLiteral("7"));
-        QVERIFY(!first.answered);
-        QCOMPARE(first.error, QStringLiteral("The hub did not answer within 1000 ms"));
+        QVERIFY(!first.ok());
+        QCOMPARE(first.error().text(), QStringLiteral("The hub did not answer within 1000 ms"));
         const int seen = requests_seen();
 
-        const HubClient::Reply second = HubClient::call(QStringLiteral("fetchProgramInfo"),
-                                                        QStringLiteral("program_name"), QStringLiteral("OVRIN:Pindle"));
-        QVERIFY(!second.answered);
-        QCOMPARE(second.error, first.error);
+        const Result<HubClient::Reply> second = HubClient::call(
+            QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), QStringLiteral("OVRIN:Pindle"));
+        QVERIFY(!second.ok());
+        QCOMPARE(second.error().text(), first.error().text());
         QCOMPARE(requests_seen(), seen);
 
-        HubClient::begin_start_up();
+        session.emplace();
         QVERIFY(HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"),
                                 QStringLiteral("OVRIN:Pindle"))
-                    .answered);
+                    .ok());
     }
 
     // The certificate is always verified: without the development authority the call fails.
@@ -124,19 +128,40 @@ private slots:
         settings.remove(QStringLiteral("hub/ca_file"));
         settings.sync();
         const int seen = requests_seen();
-        const HubClient::Reply reply =
+        const Result<HubClient::Reply> reply =
             HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), QStringLiteral("7"));
-        QVERIFY(!reply.answered);
-        QVERIFY2(reply.error.contains(QStringLiteral("SSL"), Qt::CaseInsensitive), qPrintable(reply.error));
+        QVERIFY(!reply.ok());
+        QVERIFY2(reply.error().text().contains(QStringLiteral("SSL"), Qt::CaseInsensitive),
+                 qPrintable(failure_text(reply)));
         QCOMPARE(requests_seen(), seen);
     }
 
     void refusedPort()
     {
         set_host(QStringLiteral("127.0.0.1:9"));
-        const HubClient::Reply reply = fetch_themes();
-        QVERIFY(!reply.answered);
-        QCOMPARE(reply.error, QStringLiteral("Connection refused"));
+        const Result<HubClient::Reply> reply = fetch_themes();
+        QVERIFY(!reply.ok());
+        QCOMPARE(reply.error().text(), QStringLiteral("Connection refused"));
+    }
+
+    // A failed connection is remembered by its session alone: once the session has ended, and
+    // outside any, each call stands on its own.
+    void failureEndsWithItsSession()
+    {
+        set_host(QStringLiteral("127.0.0.1:9"));
+        QCOMPARE(fetch_themes().error().text(), QStringLiteral("Connection refused"));
+        hub.write_settings();
+        QCOMPARE(fetch_themes().error().text(), QStringLiteral("Connection refused"));  // remembered
+
+        session.reset();
+        const int seen = requests_seen();
+        const Result<HubClient::Reply> alone = fetch_themes();
+        QVERIFY2(alone.ok(), qPrintable(failure_text(alone)));
+        QCOMPARE(requests_seen(), seen + 1);
+        set_host(QStringLiteral("127.0.0.1:9"));
+        QVERIFY(!fetch_themes().ok());
+        hub.write_settings();
+        QVERIFY2(fetch_themes().ok(), "a call outside a session remembered an earlier failure");
     }
 
     // The setting names a host alone: a scheme (plain http above all), a path or a user is
@@ -161,12 +186,12 @@ private slots:
                 errors << message;
         });
         const int seen = requests_seen();
-        const HubClient::Reply first = fetch_themes();
-        const HubClient::Reply second = HubClient::call(QStringLiteral("fetchProgramInfo"),
-                                                        QStringLiteral("program_name"), QStringLiteral("OVRIN:Pindle"));
+        const Result<HubClient::Reply> first = fetch_themes();
+        const Result<HubClient::Reply> second = HubClient::call(
+            QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), QStringLiteral("OVRIN:Pindle"));
         DiagnosticLog::set_observer({});
-        QVERIFY(!first.answered);
-        QVERIFY(!second.answered);
+        QVERIFY(!first.ok());
+        QVERIFY(!second.ok());
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().startsWith(QStringLiteral("[hub] host \"") + host.arg(hub.host())),
                  qPrintable(errors.first()));
@@ -184,9 +209,9 @@ private slots:
                   {{QStringLiteral("status"), 302},
                    {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Location"), elsewhere}}}});
         const int seen = requests_seen();
-        const HubClient::Reply reply = fetch_themes();
-        QVERIFY2(reply.answered, qPrintable(reply.error));
-        QCOMPARE(reply.status, 302);
+        const Result<HubClient::Reply> reply = fetch_themes();
+        QVERIFY2(reply.ok(), qPrintable(failure_text(reply)));
+        QCOMPARE(reply.value().status, 302);
         QCOMPARE(requests_seen(), seen + 1);
     }
 
@@ -217,21 +242,20 @@ private slots:
                    {QStringLiteral("body"), QString::fromLatin1(body)},
                    {QStringLiteral("content_length"), content_length},
                    {QStringLiteral("gzip"), gzip}});
-        const HubClient::Reply reply = fetch_themes();
+        const Result<HubClient::Reply> reply = fetch_themes();
         QCOMPARE(hub.requests().last().toObject().value(QStringLiteral("accept_encoding")).toString(),
                  QStringLiteral("identity"));
-        QVERIFY2(reply.answered == answered, qPrintable(reply.error));
+        QVERIFY2(reply.ok() == answered, qPrintable(failure_text(reply)));
         if (!answered) {
-            QCOMPARE(reply.error, QStringLiteral("The hub's answer is larger than 4 MiB"));
-            QVERIFY(reply.body.isEmpty());
+            QCOMPARE(reply.error().text(), QStringLiteral("The hub's answer is larger than 4 MiB"));
         } else if (gzip) {
-            QVERIFY(reply.body.size() < size / 100);  // as sent: never decoded
+            QVERIFY(reply.value().body.size() < size / 100);  // as sent: never decoded
         } else {
-            QCOMPARE(reply.body, body);
+            QCOMPARE(reply.value().body, body);
         }
         // A call that read too much leaves the next one as it was.
         hub.reset();
-        QVERIFY(fetch_themes().answered);
+        QVERIFY(fetch_themes().ok());
     }
 
     // The calls of one start-up share one time-out: one that answers late spends most of it, the
@@ -241,17 +265,17 @@ private slots:
         hub.write_settings(QString::fromLatin1(DevHub::kApiKey), QString(), 3000);
         hub.steer(QStringLiteral("fetchThemes"), {{QStringLiteral("pause_ms"), 2000}});
         hub.steer(QStringLiteral("fetchProgramInfo"), {{QStringLiteral("pause_ms"), 2000}});
-        HubClient::begin_start_up();
-        const HubClient::Reply first = fetch_themes();
-        QVERIFY2(first.answered, qPrintable(first.error));
-        const HubClient::Reply second = HubClient::call(QStringLiteral("fetchProgramInfo"),
-                                                        QStringLiteral("program_name"), QStringLiteral("OVRIN:Pindle"));
-        QVERIFY(!second.answered);
-        QCOMPARE(second.error, QStringLiteral("The hub did not answer within 3000 ms"));
+        session.emplace();
+        const Result<HubClient::Reply> first = fetch_themes();
+        QVERIFY2(first.ok(), qPrintable(failure_text(first)));
+        const Result<HubClient::Reply> second = HubClient::call(
+            QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), QStringLiteral("OVRIN:Pindle"));
+        QVERIFY(!second.ok());
+        QCOMPARE(second.error().text(), QStringLiteral("The hub did not answer within 3000 ms"));
         const int seen = requests_seen();
-        const HubClient::Reply third = fetch_themes();
-        QVERIFY(!third.answered);
-        QCOMPARE(third.error, second.error);
+        const Result<HubClient::Reply> third = fetch_themes();
+        QVERIFY(!third.ok());
+        QCOMPARE(third.error().text(), second.error().text());
         QCOMPARE(requests_seen(), seen);
     }
 };

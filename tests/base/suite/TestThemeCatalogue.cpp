@@ -4,11 +4,12 @@
 #include "core/DiagnosticLog.h"
 #include "core/Locations.h"
 #include "store/Connection.h"
-#include "suite/HubClient.h"
+#include "suite/HubSession.h"
 #include "suite/SuiteDatabase.h"
 #include "suite/ThemeCatalogue.h"
 
 #include <QtTest>
+#include <optional>
 
 // The theme catalogue brought from the development hub into the suite database.
 class TestThemeCatalogue : public QObject
@@ -17,6 +18,7 @@ class TestThemeCatalogue : public QObject
 
     TestEnvironment environment;
     DevHub hub;
+    std::optional<HubSession> session;  // the start-up that calls the hub
     QStringList printed;
 
     // "id program name active" of every stored theme, by id text.
@@ -43,7 +45,7 @@ class TestThemeCatalogue : public QObject
     void sync()
     {
         printed.clear();
-        HubClient::begin_start_up();
+        session.emplace();
         ThemeCatalogue::fetch_and_store_themes(7);
     }
 

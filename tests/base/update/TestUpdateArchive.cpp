@@ -1,3 +1,4 @@
+#include "FailureText.h"
 #include "UpdateArchives.h"
 
 #include "update/UpdateArchive.h"
@@ -135,7 +136,7 @@ private slots:
         QDir().mkpath(folder);
         UpdateArchives::write_zip(archive, entries);
 
-        QCOMPARE(UpdateArchive::unpack(archive, folder, QStringLiteral("pindle")), failure);
+        QCOMPARE(failure_text(UpdateArchive::unpack(archive, folder, QStringLiteral("pindle"))), failure);
         for (QString &line : unpacked)
             line.replace(QStringLiteral("{folder}"), folder);
         QCOMPARE(listing(folder), unpacked);
@@ -156,7 +157,7 @@ private slots:
                                    {QStringLiteral("data2"), block, 600}},
                                   true);
         QTemporaryDir folder;
-        QCOMPARE(UpdateArchive::unpack(archive, folder.path(), QStringLiteral("pindle")),
+        QCOMPARE(failure_text(UpdateArchive::unpack(archive, folder.path(), QStringLiteral("pindle"))),
                  QStringLiteral("The archive entry \"data2\" would take more than 1 GiB unpacked."));
         QCOMPARE(listing(folder.path()), QStringList());
         QFile::remove(archive);
@@ -170,7 +171,7 @@ private slots:
             archive,
             {{QStringLiteral("pindle"), "new version"}, {QStringLiteral("zeros"), QByteArray(1 << 20, '\0'), 1025}});
         QTemporaryDir folder;
-        QCOMPARE(UpdateArchive::unpack(archive, folder.path(), QStringLiteral("pindle")),
+        QCOMPARE(failure_text(UpdateArchive::unpack(archive, folder.path(), QStringLiteral("pindle"))),
                  QStringLiteral("The archive entry \"zeros\" would take more than 1 GiB unpacked."));
         QCOMPARE(listing(folder.path()), QStringList());
     }
@@ -181,7 +182,7 @@ private slots:
         const QString archive = scratch.filePath(QStringLiteral("update.zip"));
         QTemporaryDir folder;
         UpdateArchives::write_zip(archive, {{QStringLiteral("pindle"), "new version"}});
-        QCOMPARE(UpdateArchive::unpack(archive, folder.path(), QStringLiteral("pindle")), QString());
+        QCOMPARE(failure_text(UpdateArchive::unpack(archive, folder.path(), QStringLiteral("pindle"))), QString());
         QVERIFY(QFileInfo(folder.filePath(QStringLiteral("pindle"))).isExecutable());
     }
 
@@ -193,7 +194,7 @@ private slots:
         file.write("not a zip archive at all");
         file.close();
         QTemporaryDir folder;
-        QVERIFY(!UpdateArchive::unpack(archive, folder.path(), QStringLiteral("pindle")).isEmpty());
+        QVERIFY(!UpdateArchive::unpack(archive, folder.path(), QStringLiteral("pindle")).ok());
         QCOMPARE(listing(folder.path()), QStringList());
     }
 };

@@ -1,3 +1,4 @@
+#include "FailureText.h"
 #include "TestEnvironment.h"
 
 #include "core/DiagnosticLog.h"
@@ -82,14 +83,14 @@ private slots:
         QFETCH(bool, record_kept);
         SuiteDatabase::store_program_info(record(QStringLiteral("1.0")));
         TestEnvironment::write_file(UpdateOutcome::outcome_path(), "failed\nfrom an earlier update\n");
-        QCOMPARE(UpdateOutcome::keep_record(record(QStringLiteral("2.0"))), QString());
+        QCOMPARE(failure_text(UpdateOutcome::keep_record(record(QStringLiteral("2.0")))), QString());
         QVERIFY(!QFile::exists(UpdateOutcome::outcome_path()));  // an earlier outcome says nothing of this one
         SuiteDatabase::store_program_info(record(stored));
         if (!outcome.isEmpty())
             TestEnvironment::write_file(UpdateOutcome::outcome_path(), outcome);
         ProgramVersion::set_running(running);
 
-        QCOMPARE(UpdateOutcome::take_at_start(), reason);
+        QCOMPARE(UpdateOutcome::take_at_start().value_or(QString()), reason);
         QCOMPARE(stored_version(), stored_after);
         QVERIFY(!QFile::exists(UpdateOutcome::outcome_path()));
         QCOMPARE(QFile::exists(UpdateOutcome::record_path()), record_kept);
@@ -97,14 +98,14 @@ private slots:
         failure_seen = failure_seen || !reason.isEmpty();
         QCOMPARE(UpdateOutcome::failed_at_this_start(), failure_seen);
         // A second start finds nothing more to do.
-        QCOMPARE(UpdateOutcome::take_at_start(), QString());
+        QVERIFY(!UpdateOutcome::take_at_start());
         QCOMPARE(stored_version(), stored_after);
     }
 
     // An update that was not handed off leaves no record behind.
     void forgetRecord()
     {
-        QCOMPARE(UpdateOutcome::keep_record(record(QStringLiteral("2.0"))), QString());
+        QCOMPARE(failure_text(UpdateOutcome::keep_record(record(QStringLiteral("2.0")))), QString());
         QVERIFY(QFile::exists(UpdateOutcome::record_path()));
         UpdateOutcome::forget_record();
         QVERIFY(!QFile::exists(UpdateOutcome::record_path()));

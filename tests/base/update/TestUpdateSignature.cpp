@@ -1,3 +1,4 @@
+#include "FailureText.h"
 #include "TestEnvironment.h"
 #include "UpdateArchives.h"
 
@@ -8,6 +9,12 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <type_traits>
+
+// The verdict is read only through ok(): neither `if (verify(...))` nor `if (!verify(...))`
+// compiles, so no text whose emptiness means "genuine" can be tested the wrong way round.
+static_assert(!std::is_constructible_v<bool, Result<>>);
+static_assert(!std::is_convertible_v<Result<>, QString>);
 
 // Update archives against minisign signatures made by the minisign command with throw-away keys.
 class TestUpdateSignature : public QObject
@@ -146,7 +153,10 @@ private slots:
         failure.replace(QStringLiteral("{signer}"), key_id(signer + QStringLiteral(".pub")));
         failure.replace(QStringLiteral("{trusted}"), key_id(QStringLiteral("trusted.pub")));
 
-        QCOMPARE(UpdateSignature::verify(archive, signature, configured, UpdateArchives::trusted_comment()), failure);
+        const Result<> verified =
+            UpdateSignature::verify(archive, signature, configured, UpdateArchives::trusted_comment());
+        QCOMPARE(verified.ok(), failure.isEmpty());
+        QCOMPARE(failure_text(verified), failure);
     }
 };
 

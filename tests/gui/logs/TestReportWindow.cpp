@@ -110,11 +110,7 @@ class TestReportWindow : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        MessageBox::setTesting(true);
-        ReportWindow::setOpenUrlHook([this](const QUrl &url) { opened.append(url); });
-    }
+    void initTestCase() { MessageBox::setTesting(true); }
 
     void init()
     {
@@ -290,6 +286,7 @@ private slots:
         add(QStringLiteral("2024-03-02 09:00:00"), QStringLiteral("File Sorting Activity"),
             QStringLiteral("Successfully moved nowhere"), 0);
         ReportWindow window;
+        window.openUrl = [this](const QUrl &url) { opened.append(url); };
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         for (int i = 0; i < 3; ++i) {

@@ -150,7 +150,9 @@ private slots:
             QVERIFY(window.rules_tab->actions().contains(on_table));
         }
         const QList<QAction *> sorting = menus[2]->menu()->actions();
-        QCOMPARE(texts(sorting), QStringList({QStringLiteral("&Preview Rules"), QStringLiteral("&Undo Last Run")}));
+        QCOMPARE(texts(sorting),
+                 QStringList({QStringLiteral("&Preview Rules"), QStringLiteral("&Undo Last Run"),
+                              QStringLiteral("&Watch Folders…")}));
         QCOMPARE(sorting[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
         QCOMPARE(sorting[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
         QCOMPARE(texts(menus[3]->menu()->actions()),

@@ -253,13 +253,13 @@ private slots:
     void watchFolderIsCopiedIntoTheWorker()
     {
         form->toggle_sorting();
-        const QString first = form->sorting_thread->desktop_path;
+        const QString first = form->sorting_thread->watch_folders().first();
         form->desktop_path = QDir(watch).filePath(QStringLiteral("other"));
-        QCOMPARE(form->sorting_thread->desktop_path, first);
+        QCOMPARE(form->sorting_thread->watch_folders().first(), first);
         form->toggle_sorting();
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
         form->toggle_sorting();
-        QCOMPARE(form->sorting_thread->desktop_path, form->desktop_path);
+        QCOMPARE(form->sorting_thread->watch_folders().first(), form->desktop_path);
     }
 };
 

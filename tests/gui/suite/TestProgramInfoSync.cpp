@@ -4,7 +4,7 @@
 #include "core/Config.h"
 #include "core/DiagnosticLog.h"
 #include "core/Locations.h"
-#include "suite/HubClient.h"
+#include "suite/HubSession.h"
 #include "suite/ProgramInfoSync.h"
 #include "suite/SuiteDatabase.h"
 #include "ui/MessageBox.h"
@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QSettings>
 #include <QtTest>
+#include <optional>
 
 namespace {
 enum class Mode { Neither, Debug, Production };
@@ -27,6 +28,7 @@ class TestProgramInfoSync : public QObject
 
     TestEnvironment environment;
     DevHub hub;
+    std::optional<HubSession> session;  // the start-up that calls the hub
     QStringList printed;
 
     static QByteArray record(const QByteArray &id, const QByteArray &version)
@@ -154,12 +156,12 @@ private slots:
         TestEnvironment::remove_tree(Locations::db_dir());
         hub.reset();
         hub.write_settings(QString::fromLatin1(DevHub::kApiKey), QString(), 1000);
-        HubClient::begin_start_up();
+        session.emplace();
         SuiteDatabase::check_and_initialize_db();
         if (!stored.isEmpty()) {
             hub.answer(QStringLiteral("fetchProgramInfo"), 200, stored);
             set_mode(Mode::Neither);
-            ProgramInfoSync::sync_at_start_up();
+            QCOMPARE(ProgramInfoSync::sync_at_start_up(), ProgramInfoSync::Sync::GoOn);
         }
         if (answer.isEmpty())
             hub.stay_silent(QStringLiteral("fetchProgramInfo"));
@@ -174,9 +176,9 @@ private slots:
             MessageBox::setNextAnswer(QMessageBox::StandardButton(reply));
         }
         printed.clear();
-        HubClient::begin_start_up();
+        session.emplace();
 
-        QVERIFY(ProgramInfoSync::sync_at_start_up());  // the start-up goes on
+        QCOMPARE(ProgramInfoSync::sync_at_start_up(), ProgramInfoSync::Sync::GoOn);  // the start-up goes on
 
         QCOMPARE(printed, lines);
         QCOMPARE(stored_version(), version);
@@ -201,7 +203,7 @@ private slots:
                          {QStringLiteral("version_number"), QStringLiteral("2.0")}};
         MessageBox::clearShown();
         MessageBox::setNextAnswer(QMessageBox::Yes);
-        QVERIFY(ProgramInfoSync::prompt_user_with_info(existing, fresh));
+        QCOMPARE(ProgramInfoSync::prompt_user_with_info(existing, fresh), ProgramInfoSync::Consent::Store);
         const MessageBox::Shown box = MessageBox::last();
         QCOMPARE(box.kind, MessageBox::Kind::Question);
         QCOMPARE(box.title, QStringLiteral("Update Information"));
@@ -212,7 +214,7 @@ private slots:
                                 "version_number:\nExisting: 1.0\n      New: 2.0\n\n"
                                 "Do you want to update this information?"));
         // Unanswered, the box gives its default button, No.
-        QVERIFY(!ProgramInfoSync::prompt_user_with_info(existing, fresh));
+        QCOMPARE(ProgramInfoSync::prompt_user_with_info(existing, fresh), ProgramInfoSync::Consent::Keep);
     }
 
     // Only the twelve members count: extra stored columns and extra fetched members never make a

@@ -509,7 +509,7 @@ private slots:
         const QString reason = QStringLiteral("The new version ended with signal 11 (Segmentation fault) at its "
                                               "start. The previous version was put back.");
         QCOMPARE(read(UpdateOutcome::outcome_path()), "failed\n" + reason.toUtf8() + "\n");
-        QCOMPARE(UpdateOutcome::take_at_start(), reason);
+        QCOMPARE(UpdateOutcome::take_at_start(), std::optional<QString>(reason));
         QFile::remove(marker);
 
         QVERIFY(!UpdateOffer::offer_update(

@@ -45,18 +45,18 @@ bool enabled()
         && entry.value(QStringLiteral("X-GNOME-Autostart-enabled")).toString() != QLatin1String("false");
 }
 
-bool set_enabled(bool on, QString *error)
+Result<> set_enabled(bool on)
 {
     const QString file = entry_file();
     if (!on) {
         QFile entry(file);
-        if (!entry.exists() || entry.remove())
-            return true;
-        *error = entry.errorString();
-        return false;
+        if (entry.exists() && !entry.remove())
+            return Error(entry.errorString());
+        return {};
     }
-    if (!Folders::make_path(QFileInfo(file).path(), error))
-        return false;
+    const Result<> folder = Folders::make_path(QFileInfo(file).path());
+    if (!folder.ok())
+        return folder;
     const QString content = QStringLiteral("[Desktop Entry]\n"
                                            "Type=Application\n"
                                            "Name=OVRIN:Pindle\n"
@@ -66,7 +66,7 @@ bool set_enabled(bool on, QString *error)
                                            "Terminal=false\n"
                                            "X-GNOME-Autostart-enabled=true\n")
                                 .arg(exec_of(QCoreApplication::applicationFilePath()));
-    return AtomicFile::write(file, content.toUtf8(), error);
+    return AtomicFile::write(file, content.toUtf8());
 }
 
 }  // namespace StartAtLogin

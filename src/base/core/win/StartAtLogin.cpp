@@ -18,7 +18,7 @@ bool enabled()
     return QSettings(kRunKey, QSettings::NativeFormat).contains(kValue);
 }
 
-bool set_enabled(bool on, QString *error)
+Result<> set_enabled(bool on)
 {
     QSettings run(kRunKey, QSettings::NativeFormat);
     if (on)
@@ -28,10 +28,9 @@ bool set_enabled(bool on, QString *error)
     else
         run.remove(kValue);
     run.sync();
-    if (run.status() == QSettings::NoError)
-        return true;
-    *error = QStringLiteral("the Run key of the registry cannot be written");
-    return false;
+    if (run.status() != QSettings::NoError)
+        return Error(QStringLiteral("the Run key of the registry cannot be written"));
+    return {};
 }
 
 }  // namespace StartAtLogin
