@@ -186,7 +186,8 @@ int expected_rows(const QString &text)
 {
     return Database::connection()
         .value(QStringLiteral("SELECT COUNT(*) FROM \"log\" WHERE \"title\" LIKE ? OR \"message\" LIKE ?"),
-               {QStringLiteral("%") + text + QStringLiteral("%"), QStringLiteral("%") + text + QStringLiteral("%")})
+               {QString(QStringLiteral("%") + text + QStringLiteral("%")),
+                QString(QStringLiteral("%") + text + QStringLiteral("%"))})
         .toInt();
 }
 

@@ -122,7 +122,7 @@ int time_raw(const QString &watch, const QString &dest)
 {
     std::unordered_map<std::string, std::string> folder_of;
     for (const BenchRule &rule : bench_rules)
-        folder_of.emplace(rule.file_type, (dest + QLatin1Char('/') + QLatin1String(rule.folder)).toStdString());
+        folder_of.emplace(rule.file_type, QString(dest + QLatin1Char('/') + QLatin1String(rule.folder)).toStdString());
     const std::string from = watch.toStdString();
     QDir().mkpath(dest);
 

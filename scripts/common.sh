@@ -5,6 +5,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PINDLE_BUILD_DIR:-$ROOT/build}"
 # The same program built with Qt 6, beside the Qt 5 tree.
 BUILD_QT6="$BUILD-qt6"
+# The unit tests built with the address and undefined-behaviour sanitizers.
+BUILD_SANITIZE="$BUILD-sanitize"
 
 # What building and running the program needs (qtbase5-dev and qt6-base-dev bring Qt Concurrent).
 RUN_PACKAGES=(
@@ -44,8 +46,8 @@ install_missing() {
   apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# build DIR [CMAKE_OPTION...] [-- TARGET...]: configures and builds one tree, every target unless
-# some are named.
+# build DIR [CMAKE_OPTION...] [-- TARGET...]: configures and builds one tree (RelWithDebInfo unless
+# an option names another build type), every target unless some are named.
 build() {
   local dir=$1
   shift

@@ -8,7 +8,7 @@ foreach(spelling QObject QWidget QtWidgets QtWidgets/QWidget QtWidgets/QPushButt
   # The base's own include path: its folder, the folder that refuses QtWidgets/, and its Qt.
   target_include_directories(widget_probe_${id} BEFORE PRIVATE
     $<TARGET_PROPERTY:pindle_base,INCLUDE_DIRECTORIES>)
-  target_link_libraries(widget_probe_${id} PRIVATE Qt::Core Qt::Sql Qt::Network)
+  target_link_libraries(widget_probe_${id} PRIVATE Qt::Core Qt::Sql Qt::Network pindle_settings)
   add_test(NAME base_refuses_widgets_${id}
            COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target widget_probe_${id})
   set_tests_properties(base_refuses_widgets_${id} PROPERTIES RESOURCE_LOCK build_tree TIMEOUT 120)

@@ -33,9 +33,9 @@ endif()
 # The update: a production build installed in a temporary folder with its updater, and the new
 # version that the development hub offers.
 add_executable(pindle_production ${CMAKE_CURRENT_LIST_DIR}/production_main.cpp)
-target_link_libraries(pindle_production PRIVATE pindle_app)
+target_link_libraries(pindle_production PRIVATE pindle_app pindle_settings)
 add_executable(pindle_next_version ${CMAKE_CURRENT_LIST_DIR}/production_main.cpp)
-target_link_libraries(pindle_next_version PRIVATE pindle_app)
+target_link_libraries(pindle_next_version PRIVATE pindle_app pindle_settings)
 target_compile_definitions(pindle_next_version PRIVATE PINDLE_NEXT_VERSION)
 add_test(NAME e2e_update
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_update.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e

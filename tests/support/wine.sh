@@ -12,12 +12,15 @@ for tool in "$WINE_COMPILER" wine wineserver; do
   fi
 done
 
-# wine_compile INCLUDE_DIR OUTPUT SOURCE...: a static Windows executable.
+# wine_compile INCLUDE_DIR OUTPUT SOURCE...: a static Windows executable, with the warnings of the
+# native build; a warning fails it where PINDLE_WERROR is 1, as in a tree built with -DPINDLE_WERROR=ON.
 wine_compile() {
   local include_dir=$1 output=$2
   shift 2
+  local warnings=(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wold-style-cast)
+  [ "${PINDLE_WERROR:-0}" = 1 ] && warnings+=(-Werror)
   mkdir -p "$(dirname "$output")"
-  "$WINE_COMPILER" -std=c++17 -O1 -static -Wall -Wextra -I"$include_dir" "$@" -o "$output"
+  "$WINE_COMPILER" -std=c++17 -O1 -static "${warnings[@]}" -I"$include_dir" "$@" -o "$output"
 }
 
 # wine_prefix: a fresh Wine prefix in WINEPREFIX, removed when the script ends.

@@ -51,10 +51,14 @@ QByteArray string(const QString &text)
         case '\t': out += "\\t"; break;
         default:
             // UTF-16 code units: a character beyond U+FFFF already is its surrogate pair.
-            if (unit < 0x20 || unit >= 0x7f)
-                out += "\\u" + QByteArray::number(unit, 16).rightJustified(4, '0');
-            else
+            // Two appends: one of a joined text would reserve the exact size each time, copying
+            // the whole output for every escaped character.
+            if (unit < 0x20 || unit >= 0x7f) {
+                out += "\\u";
+                out += QByteArray::number(unit, 16).rightJustified(4, '0');
+            } else {
                 out += char(unit);
+            }
         }
     }
     out += '"';

@@ -60,8 +60,8 @@ private slots:
         QCOMPARE(config.hub_host(), QStringLiteral("h.example"));
         QVERIFY(!config.notify_moves());
         const QByteArray file = TestEnvironment::read_file(Locations::settings_file());
-        QVERIFY2(file.contains("[sorting]\ncontinuous=true\n"), file);
-        QVERIFY2(file.contains("theme=D\xc3\xa4mmerung\n"), file);
+        QVERIFY2(file.contains("[sorting]\ncontinuous=true\n"), file.constData());
+        QVERIFY2(file.contains("theme=D\xc3\xa4mmerung\n"), file.constData());
         config.set_continuous_sorting(false);
         QVERIFY(!config.continuous_sorting());
     }

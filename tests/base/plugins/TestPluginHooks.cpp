@@ -146,13 +146,14 @@ private slots:
         int detected = 0;
         int applied = 0;
         for (const QString &name : names) {
-            expected << QStringList{"on_file_detected", QString::number(++detected), Locations::join(watch, name)}.join(
-                '\t');
+            expected << QStringList{QStringLiteral("on_file_detected"), QString::number(++detected),
+                                    Locations::join(watch, name)}
+                            .join(QLatin1Char('\t'));
             const QString destination = destination_of(name);
             if (!destination.isEmpty())
-                applied_lines << QStringList{"on_sort_rule_applied", QString::number(++applied),
+                applied_lines << QStringList{QStringLiteral("on_sort_rule_applied"), QString::number(++applied),
                                              Locations::join(destination, name), destination}
-                                     .join('\t');
+                                     .join(QLatin1Char('\t'));
         }
         QCOMPARE(lines_of(counted), expected + applied_lines);
         verify_sorted(names);

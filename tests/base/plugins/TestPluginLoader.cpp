@@ -147,41 +147,50 @@ private slots:
         QTest::addColumn<QStringList>("failures");  // the ERROR lines, as whole regular expressions
         const QStringList none;
         QTest::newRow("empty folder") << Files{} << none << none << none;
-        QTest::newRow("Zeta and alpha") << Files{{"zeta_alpha.so", "zeta_alpha"}}
-                                        << QStringList{"Zeta from zeta_alpha.so", "alpha from zeta_alpha.so"}
-                                        << QStringList{"Zeta", "alpha"} << none;
-        QTest::newRow("only the base") << Files{{"only_base.so", "only_base"}} << none << none << none;
-        QTest::newRow("one class under two names") << Files{{"two_names.so", "two_names"}}
-                                                   << QStringList{"First from two_names.so", "Second from two_names.so"}
-                                                   << QStringList{"Twin", "Twin"} << none;
+        QTest::newRow("Zeta and alpha") << Files{{QStringLiteral("zeta_alpha.so"), QStringLiteral("zeta_alpha")}}
+                                        << QStringList{QStringLiteral("Zeta from zeta_alpha.so"),
+                                                       QStringLiteral("alpha from zeta_alpha.so")}
+                                        << QStringList{QStringLiteral("Zeta"), QStringLiteral("alpha")} << none;
+        QTest::newRow("only the base") << Files{{QStringLiteral("only_base.so"), QStringLiteral("only_base")}} << none
+                                       << none << none;
+        QTest::newRow("one class under two names")
+            << Files{{QStringLiteral("two_names.so"), QStringLiteral("two_names")}}
+            << QStringList{QStringLiteral("First from two_names.so"), QStringLiteral("Second from two_names.so")}
+            << QStringList{QStringLiteral("Twin"), QStringLiteral("Twin")} << none;
         QTest::newRow("one name listed twice")
-            << Files{{"listed_twice.so", "listed_twice"}} << QStringList{"Plugin from listed_twice.so"}
-            << QStringList{"Later"} << none;
+            << Files{{QStringLiteral("listed_twice.so"), QStringLiteral("listed_twice")}}
+            << QStringList{QStringLiteral("Plugin from listed_twice.so")} << QStringList{QStringLiteral("Later")}
+            << none;
         QTest::newRow("derived plug-in class")
-            << Files{{"derived.so", "derived"}} << QStringList{"Base from derived.so", "Derived from derived.so"}
-            << QStringList{"Base", "Derived"} << none;
-        QTest::newRow("name beginning with __") << Files{{"__zeta_alpha.so", "zeta_alpha"}} << none << none << none;
+            << Files{{QStringLiteral("derived.so"), QStringLiteral("derived")}}
+            << QStringList{QStringLiteral("Base from derived.so"), QStringLiteral("Derived from derived.so")}
+            << QStringList{QStringLiteral("Base"), QStringLiteral("Derived")} << none;
+        QTest::newRow("name beginning with __")
+            << Files{{QStringLiteral("__zeta_alpha.so"), QStringLiteral("zeta_alpha")}} << none << none << none;
         QTest::newRow("module under another kind's name")
-            << Files{{"zeta_alpha.txt", "zeta_alpha"}} << none << none << none;
-        QTest::newRow("module in a subfolder") << Files{{"sub/zeta_alpha.so", "zeta_alpha"}} << none << none << none;
+            << Files{{QStringLiteral("zeta_alpha.txt"), QStringLiteral("zeta_alpha")}} << none << none << none;
+        QTest::newRow("module in a subfolder")
+            << Files{{QStringLiteral("sub/zeta_alpha.so"), QStringLiteral("zeta_alpha")}} << none << none << none;
         QTest::newRow("text file named like a module")
-            << Files{{"notes.so", ""}, {"two_names.so", "two_names"}}
-            << QStringList{"First from two_names.so", "Second from two_names.so"} << QStringList{"Twin", "Twin"}
-            << QStringList{R"(Cannot load plug-in notes\.so: .*notes\.so.*)"};
+            << Files{{QStringLiteral("notes.so"), QStringLiteral("")},
+                     {QStringLiteral("two_names.so"), QStringLiteral("two_names")}}
+            << QStringList{QStringLiteral("First from two_names.so"), QStringLiteral("Second from two_names.so")}
+            << QStringList{QStringLiteral("Twin"), QStringLiteral("Twin")}
+            << QStringList{QStringLiteral(R"(Cannot load plug-in notes\.so: .*notes\.so.*)")};
         QTest::newRow("missing symbol")
-            << Files{{"missing_symbol.so", "missing_symbol"}} << none << none
-            << QStringList{
-                   R"(Cannot load plug-in missing_symbol\.so: .*undefined symbol: pindle_function_no_library_has.*)"};
+            << Files{{QStringLiteral("missing_symbol.so"), QStringLiteral("missing_symbol")}} << none << none
+            << QStringList{QStringLiteral(
+                   R"(Cannot load plug-in missing_symbol\.so: .*undefined symbol: pindle_function_no_library_has.*)")};
         QTest::newRow("earlier interface version")
-            << Files{{"old_interface.so", "old_interface"}} << none << none
-            << QStringList{
+            << Files{{QStringLiteral("old_interface.so"), QStringLiteral("old_interface")}} << none << none
+            << QStringList{QStringLiteral(
                    R"(Cannot load plug-in old_interface\.so: its interface is com\.ovrin\.Pindle\.PluginModule/0; )"
-                   R"(this program loads com\.ovrin\.Pindle\.PluginModule/1)"};
+                   R"(this program loads com\.ovrin\.Pindle\.PluginModule/1)")};
         QTest::newRow("throwing constructor")
-            << Files{{"throwing_constructor.so", "throwing_constructor"}}
-            << QStringList{"Sound from throwing_constructor.so"} << QStringList{"Sound"}
-            << QStringList{
-                   R"(Cannot load plug-in throwing_constructor\.so: constructing Faulty failed: no licence file)"};
+            << Files{{QStringLiteral("throwing_constructor.so"), QStringLiteral("throwing_constructor")}}
+            << QStringList{QStringLiteral("Sound from throwing_constructor.so")} << QStringList{QStringLiteral("Sound")}
+            << QStringList{QStringLiteral(
+                   R"(Cannot load plug-in throwing_constructor\.so: constructing Faulty failed: no licence file)")};
     }
 
     void loading()
@@ -235,7 +244,8 @@ private slots:
     void crashingPluginIsOffForOneStart()
     {
         QFETCH(QString, when);
-        drop(Files{{"crashing.so", "crashing"}, {"zeta_alpha.so", "zeta_alpha"}});
+        drop(Files{{QStringLiteral("crashing.so"), QStringLiteral("crashing")},
+                   {QStringLiteral("zeta_alpha.so"), QStringLiteral("zeta_alpha")}});
         const auto start = [&](const QString &crash, QString *out, QString *err) {
             QProcess program;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -282,17 +292,19 @@ private slots:
             << R"(Plug-in folder {folder} is passed over: others may write to it \(mode 0775\))";
         QTest::newRow("folder writable by the user's own group")
             << Distrust::FolderOwnGroupWritable
-            << QStringList{"Zeta from zeta_alpha.so", "alpha from zeta_alpha.so", "First from two_names.so",
-                           "Second from two_names.so"}
+            << QStringList{QStringLiteral("Zeta from zeta_alpha.so"), QStringLiteral("alpha from zeta_alpha.so"),
+                           QStringLiteral("First from two_names.so"), QStringLiteral("Second from two_names.so")}
             << QString();
         QTest::newRow("folder a link to a shared folder")
             << Distrust::FolderLinkToShared << QStringList()
             << R"(Plug-in folder {folder} is passed over: others may write to it \(mode 1777\))";
         QTest::newRow("module writable by all")
-            << Distrust::FileWorldWritable << QStringList{"First from two_names.so", "Second from two_names.so"}
+            << Distrust::FileWorldWritable
+            << QStringList{QStringLiteral("First from two_names.so"), QStringLiteral("Second from two_names.so")}
             << R"(Cannot load plug-in zeta_alpha\.so: others may write to it \(mode 0757\))";
         QTest::newRow("module of another user")
-            << Distrust::FileOfAnother << QStringList{"First from two_names.so", "Second from two_names.so"}
+            << Distrust::FileOfAnother
+            << QStringList{QStringLiteral("First from two_names.so"), QStringLiteral("Second from two_names.so")}
             << R"(Cannot load plug-in zeta_alpha\.so: it belongs to another user \(uid 65534\))";
     }
 
@@ -309,7 +321,8 @@ private slots:
             QVERIFY(QDir(folder).removeRecursively());
             QVERIFY(QFile::link(shared, folder));
         }
-        drop(Files{{"zeta_alpha.so", "zeta_alpha"}, {"two_names.so", "two_names"}});
+        drop(Files{{QStringLiteral("zeta_alpha.so"), QStringLiteral("zeta_alpha")},
+                   {QStringLiteral("two_names.so"), QStringLiteral("two_names")}});
         const QByteArray module = QFile::encodeName(Locations::join(folder, QStringLiteral("zeta_alpha.so")));
         switch (distrust) {
         case Distrust::FolderWorldWritable: QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0); break;

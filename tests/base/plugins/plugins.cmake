@@ -6,7 +6,7 @@ foreach(module ${TEST_PLUGIN_MODULES})
   add_library(test_module_${module} MODULE ${CMAKE_CURRENT_LIST_DIR}/modules/${module}.cpp
               ${CMAKE_CURRENT_LIST_DIR}/modules/RecordingPlugin.h)
   target_include_directories(test_module_${module} PRIVATE ${PROJECT_SOURCE_DIR}/src/base)
-  target_link_libraries(test_module_${module} PRIVATE Qt::Core)
+  target_link_libraries(test_module_${module} PRIVATE Qt::Core pindle_settings)
   set_target_properties(test_module_${module} PROPERTIES
     PREFIX "" OUTPUT_NAME ${module} LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/plugin_modules)
   add_dependencies(TestPluginLoader test_module_${module})

@@ -21,32 +21,34 @@ private:
 private slots:
     void basicFoldersInOrder()
     {
-        QCOMPARE(SetupCategories::basic_folders(),
-                 QStringList({"Documents", "Images", "Videos", "Audios", "Archives", "Programming", "eBooks",
-                              "Spreadsheets", "Presentations"}));
+        QCOMPARE(
+            SetupCategories::basic_folders(),
+            QStringList({QStringLiteral("Documents"), QStringLiteral("Images"), QStringLiteral("Videos"),
+                         QStringLiteral("Audios"), QStringLiteral("Archives"), QStringLiteral("Programming"),
+                         QStringLiteral("eBooks"), QStringLiteral("Spreadsheets"), QStringLiteral("Presentations")}));
     }
 
     void categoriesInOrderWithTheirCounts()
     {
         const QVector<QPair<QString, int>> expected = {
-            {"Documents", 12},
-            {"Images", 14},
-            {"Videos", 10},
-            {"Audios", 9},
-            {"Archives", 9},
-            {"Programming", 24},
-            {"eBooks", 9},
-            {"Spreadsheets", 5},
-            {"Presentations", 5},
-            {"Design & CAD", 10},
-            {"3D Models", 4},
-            {"Vector Graphics", 3},
-            {"Scripts & Executables", 5},
-            {"Databases", 6},
-            {"Financial", 3},
-            {"Scientific & Engineering", 9},
-            {"Emails", 5},
-            {"Backups", 6},
+            {QStringLiteral("Documents"), 12},
+            {QStringLiteral("Images"), 14},
+            {QStringLiteral("Videos"), 10},
+            {QStringLiteral("Audios"), 9},
+            {QStringLiteral("Archives"), 9},
+            {QStringLiteral("Programming"), 24},
+            {QStringLiteral("eBooks"), 9},
+            {QStringLiteral("Spreadsheets"), 5},
+            {QStringLiteral("Presentations"), 5},
+            {QStringLiteral("Design & CAD"), 10},
+            {QStringLiteral("3D Models"), 4},
+            {QStringLiteral("Vector Graphics"), 3},
+            {QStringLiteral("Scripts & Executables"), 5},
+            {QStringLiteral("Databases"), 6},
+            {QStringLiteral("Financial"), 3},
+            {QStringLiteral("Scientific & Engineering"), 9},
+            {QStringLiteral("Emails"), 5},
+            {QStringLiteral("Backups"), 6},
         };
         const QVector<SetupCategory> &table = SetupCategories::advanced_folders();
         QCOMPARE(table.size(), 18);
@@ -79,14 +81,14 @@ private slots:
             if (it.value().size() > 1)
                 twice.insert(it.key(), it.value());
         const QMap<QString, QStringList> expected = {
-            {"pdf", {"Documents", "eBooks"}},
-            {"svg", {"Images", "Vector Graphics"}},
-            {"eps", {"Images", "Vector Graphics"}},
-            {"ai", {"Images", "Vector Graphics"}},
-            {"obj", {"Design & CAD", "3D Models"}},
-            {"c", {"Programming", "Scientific & Engineering"}},
-            {"cpp", {"Programming", "Scientific & Engineering"}},
-            {"java", {"Programming", "Scientific & Engineering"}},
+            {QStringLiteral("pdf"), {QStringLiteral("Documents"), QStringLiteral("eBooks")}},
+            {QStringLiteral("svg"), {QStringLiteral("Images"), QStringLiteral("Vector Graphics")}},
+            {QStringLiteral("eps"), {QStringLiteral("Images"), QStringLiteral("Vector Graphics")}},
+            {QStringLiteral("ai"), {QStringLiteral("Images"), QStringLiteral("Vector Graphics")}},
+            {QStringLiteral("obj"), {QStringLiteral("Design & CAD"), QStringLiteral("3D Models")}},
+            {QStringLiteral("c"), {QStringLiteral("Programming"), QStringLiteral("Scientific & Engineering")}},
+            {QStringLiteral("cpp"), {QStringLiteral("Programming"), QStringLiteral("Scientific & Engineering")}},
+            {QStringLiteral("java"), {QStringLiteral("Programming"), QStringLiteral("Scientific & Engineering")}},
         };
         QCOMPARE(twice, expected);
     }
@@ -99,7 +101,8 @@ private slots:
             entries += categories.size();
         QCOMPARE(entries, 97);
         QCOMPARE(basic.size(), 96);
-        QCOMPARE(basic.value("pdf"), QStringList({"Documents", "eBooks"}));
+        QCOMPARE(basic.value(QStringLiteral("pdf")),
+                 QStringList({QStringLiteral("Documents"), QStringLiteral("eBooks")}));
         // The basic categories are the first nine of the table.
         for (int i = 0; i < 9; ++i)
             QCOMPARE(SetupCategories::advanced_folders()[i].name, SetupCategories::basic_folders()[i]);

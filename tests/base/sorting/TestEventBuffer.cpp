@@ -73,8 +73,8 @@ class TestEventBuffer : public QObject
 
     int error_lines() const
     {
-        return int(
-            std::count_if(lines.begin(), lines.end(), [](const QString &line) { return line.startsWith("ERROR"); }));
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [](const QString &line) { return line.startsWith(QStringLiteral("ERROR")); }));
     }
 
     void observe_lines()
@@ -115,40 +115,56 @@ private slots:
         QTest::addColumn<int>("notified");
         QTest::addColumn<int>("errors");
 
-        QTest::newRow("last kind wins") << QStringList{"created a.txt", "modified a.txt", "modified a.txt"}
-                                        << QStringList{"modified a.txt"} << 3 << 0;
-        QTest::newRow("first place kept") << QStringList{"created a.txt", "created b.txt", "modified a.txt"}
-                                          << QStringList{"modified a.txt", "created b.txt"} << 3 << 0;
+        QTest::newRow("last kind wins") << QStringList{QStringLiteral("created a.txt"),
+                                                       QStringLiteral("modified a.txt"),
+                                                       QStringLiteral("modified a.txt")}
+                                        << QStringList{QStringLiteral("modified a.txt")} << 3 << 0;
+        QTest::newRow("first place kept")
+            << QStringList{QStringLiteral("created a.txt"), QStringLiteral("created b.txt"),
+                           QStringLiteral("modified a.txt")}
+            << QStringList{QStringLiteral("modified a.txt"), QStringLiteral("created b.txt")} << 3 << 0;
         QTest::newRow("reported again after removal goes last")
-            << QStringList{"file a.txt", "created a.txt", "drain", "created b.txt", "modified a.txt"}
-            << QStringList{"created b.txt", "modified a.txt"} << 3 << 0;
+            << QStringList{QStringLiteral("file a.txt"), QStringLiteral("created a.txt"), QStringLiteral("drain"),
+                           QStringLiteral("created b.txt"), QStringLiteral("modified a.txt")}
+            << QStringList{QStringLiteral("created b.txt"), QStringLiteral("modified a.txt")} << 3 << 0;
         QTest::newRow("file in a subfolder ignored")
-            << QStringList{"created sub/x.txt", "modified sub/deeper/y.txt"} << QStringList() << 0 << 0;
-        QTest::newRow("folders ignored") << QStringList{"folder created sub", "folder moved sub>sub2",
-                                                        "folder deleted sub2"}
+            << QStringList{QStringLiteral("created sub/x.txt"), QStringLiteral("modified sub/deeper/y.txt")}
+            << QStringList() << 0 << 0;
+        QTest::newRow("folders ignored") << QStringList{QStringLiteral("folder created sub"),
+                                                        QStringLiteral("folder moved sub>sub2"),
+                                                        QStringLiteral("folder deleted sub2")}
                                          << QStringList() << 0 << 0;
         QTest::newRow("deletion dropped at the drain")
-            << QStringList{"created a.txt", "deleted a.txt", "drain"} << QStringList() << 2 << 0;
-        QTest::newRow("vanished file dropped") << QStringList{"created gone.txt", "drain"} << QStringList() << 1 << 0;
+            << QStringList{QStringLiteral("created a.txt"), QStringLiteral("deleted a.txt"), QStringLiteral("drain")}
+            << QStringList() << 2 << 0;
+        QTest::newRow("vanished file dropped")
+            << QStringList{QStringLiteral("created gone.txt"), QStringLiteral("drain")} << QStringList() << 1 << 0;
         QTest::newRow("reported again after it was dropped")
-            << QStringList{"created gone.txt", "drain", "deleted gone.txt"} << QStringList{"deleted gone.txt"} << 2
-            << 0;
+            << QStringList{QStringLiteral("created gone.txt"), QStringLiteral("drain"),
+                           QStringLiteral("deleted gone.txt")}
+            << QStringList{QStringLiteral("deleted gone.txt")} << 2 << 0;
         QTest::newRow("sorted file leaves the buffer")
-            << QStringList{"file a.txt", "created a.txt", "drain"} << QStringList() << 1 << 0;
+            << QStringList{QStringLiteral("file a.txt"), QStringLiteral("created a.txt"), QStringLiteral("drain")}
+            << QStringList() << 1 << 0;
         QTest::newRow("rename within: new path, old one deleted")
-            << QStringList{"modified a.old", "moved a.old>a.txt"} << QStringList{"deleted a.old", "moved a.txt"} << 3
-            << 0;
-        QTest::newRow("moved in from outside") << QStringList{"moved >a.txt"} << QStringList{"moved a.txt"} << 1 << 0;
+            << QStringList{QStringLiteral("modified a.old"), QStringLiteral("moved a.old>a.txt")}
+            << QStringList{QStringLiteral("deleted a.old"), QStringLiteral("moved a.txt")} << 3 << 0;
+        QTest::newRow("moved in from outside")
+            << QStringList{QStringLiteral("moved >a.txt")} << QStringList{QStringLiteral("moved a.txt")} << 1 << 0;
         QTest::newRow("moved out: a deletion")
-            << QStringList{"created a.txt", "moved a.txt>"} << QStringList{"deleted a.txt"} << 2 << 0;
+            << QStringList{QStringLiteral("created a.txt"), QStringLiteral("moved a.txt>")}
+            << QStringList{QStringLiteral("deleted a.txt")} << 2 << 0;
         QTest::newRow("moved out and drained without error")
-            << QStringList{"created a.txt", "moved a.txt>", "drain"} << QStringList() << 2 << 0;
-        QTest::newRow("moved into a subfolder: a deletion")
-            << QStringList{"moved a.txt>sub/a.txt"} << QStringList{"deleted a.txt"} << 1 << 0;
-        QTest::newRow("moved up from a subfolder")
-            << QStringList{"moved sub/a.txt>a.txt"} << QStringList{"moved a.txt"} << 1 << 0;
+            << QStringList{QStringLiteral("created a.txt"), QStringLiteral("moved a.txt>"), QStringLiteral("drain")}
+            << QStringList() << 2 << 0;
+        QTest::newRow("moved into a subfolder: a deletion") << QStringList{QStringLiteral("moved a.txt>sub/a.txt")}
+                                                            << QStringList{QStringLiteral("deleted a.txt")} << 1 << 0;
+        QTest::newRow("moved up from a subfolder") << QStringList{QStringLiteral("moved sub/a.txt>a.txt")}
+                                                   << QStringList{QStringLiteral("moved a.txt")} << 1 << 0;
         QTest::newRow("renamed file sorted under its new name")
-            << QStringList{"created a.old", "file a.txt", "moved a.old>a.txt", "drain"} << QStringList() << 3 << 0;
+            << QStringList{QStringLiteral("created a.old"), QStringLiteral("file a.txt"),
+                           QStringLiteral("moved a.old>a.txt"), QStringLiteral("drain")}
+            << QStringList() << 3 << 0;
     }
 
     void buffer()
@@ -330,7 +346,8 @@ private slots:
         writer.flush();
 
         EventHandler handler(watch, notifier());
-        const QStringList names{"pipe", "dangling.pdf", "folder.lnk", "x.pdf", "x.pdf.part", "busy.txt"};
+        const QStringList names{QStringLiteral("pipe"),  QStringLiteral("dangling.pdf"), QStringLiteral("folder.lnk"),
+                                QStringLiteral("x.pdf"), QStringLiteral("x.pdf.part"),   QStringLiteral("busy.txt")};
         for (const QString &name : names)
             handler.on_any_event(event(QStringLiteral("created"), name));
         QVERIFY(lines.contains(QStringLiteral("DEBUG Ignored event for unfinished file: ") + in_watch("x.pdf.part")));
@@ -471,7 +488,10 @@ private slots:
     {
         const QString volume = base_dir.filePath(QStringLiteral("small"));
         QVERIFY(QDir().mkpath(volume));
-        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", volume}) != 0)
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), volume})
+            != 0)
             QSKIP("a small tmpfs can't be mounted here (not root)");
         const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {volume}); });
         SortingRule::create(QStringLiteral("*"), QStringLiteral("bin"), volume);
@@ -490,7 +510,9 @@ private slots:
         QCOMPARE(QDir(volume).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(contents(handler), QStringList{QStringLiteral("created big.bin")});
 
-        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,size=1m", volume}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                   {QStringLiteral("-o"), QStringLiteral("remount,size=1m"), volume}),
+                 0);
         QTest::qSleep(350);
         handler.check_buffer();
         QFile moved(volume + QStringLiteral("/big.bin"));

@@ -95,7 +95,8 @@ private slots:
 
         for (const bool other : {false, true}) {
             const auto row = [other](const char *name) -> QTestData & {
-                return QTest::newRow((QByteArray(name) + (other ? " across volumes" : "")).constData()) << other;
+                return QTest::newRow(QByteArray(QByteArray(name) + (other ? " across volumes" : "")).constData())
+                    << other;
             };
             row("temporary copy left") << "file"
                                        << "none" << true << false;

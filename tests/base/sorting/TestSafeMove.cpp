@@ -532,7 +532,8 @@ private slots:
         QCOMPARE(before, writes ? QByteArray("first") : QByteArray());
         QCOMPARE(read(moved ? target : source), all);
         QCOMPARE(QFileInfo::exists(source), !moved);
-        QCOMPARE(entries(target_folder(across_volumes)), moved ? QStringList{"recording.wav"} : QStringList());
+        QCOMPARE(entries(target_folder(across_volumes)),
+                 moved ? QStringList{QStringLiteral("recording.wav")} : QStringList());
         if (moved)
             return;
 
@@ -543,7 +544,8 @@ private slots:
         QCOMPARE(attempt.outcome, once_closed);
         const bool moved_later = once_closed == SafeMove::Outcome::Moved;
         QCOMPARE(read(moved_later ? target : source), all);
-        QCOMPARE(entries(target_folder(across_volumes)), moved_later ? QStringList{"recording.wav"} : QStringList());
+        QCOMPARE(entries(target_folder(across_volumes)),
+                 moved_later ? QStringList{QStringLiteral("recording.wav")} : QStringList());
     }
 
     // Without a lease, a writer that opens the file while it is copied is seen right before the
@@ -591,12 +593,13 @@ private slots:
     void removesLeftoversOfEarlierRuns()
     {
         const QString alive = QString::number(::getppid());
-        const QStringList names{".pindle-move-999999999-Ab12Cd",
-                                ".pindle-move-" + QString::number(::getpid()) + "-Xy34Zw",
-                                ".pindle-move-" + alive + "-Qq12Rr",
-                                ".pindle-move-older",
-                                "pindle-move-1-keep",
-                                "a.txt"};
+        const QStringList names{QStringLiteral(".pindle-move-999999999-Ab12Cd"),
+                                QStringLiteral(".pindle-move-") + QString::number(::getpid())
+                                    + QStringLiteral("-Xy34Zw"),
+                                QStringLiteral(".pindle-move-") + alive + QStringLiteral("-Qq12Rr"),
+                                QStringLiteral(".pindle-move-older"),
+                                QStringLiteral("pindle-move-1-keep"),
+                                QStringLiteral("a.txt")};
         for (const QString &name : names)
             write(memory_target + QLatin1Char('/') + name, "x");
         QVERIFY(QDir().mkpath(memory_target + QStringLiteral("/.pindle-move-1-folder")));
@@ -605,14 +608,16 @@ private slots:
         for (const SafeMove::Path &leftover : SafeMove::remove_leftovers(FilePath::to_fs(memory_target)))
             removed << FilePath::from_fs(leftover);
         removed.sort();
-        QCOMPARE(
-            removed,
-            QStringList({memory_target + "/.pindle-move-" + QString::number(::getpid()) + "-Xy34Zw",
-                         memory_target + "/.pindle-move-999999999-Ab12Cd", memory_target + "/.pindle-move-older"}));
+        QCOMPARE(removed,
+                 QStringList({memory_target + QStringLiteral("/.pindle-move-") + QString::number(::getpid())
+                                  + QStringLiteral("-Xy34Zw"),
+                              memory_target + QStringLiteral("/.pindle-move-999999999-Ab12Cd"),
+                              memory_target + QStringLiteral("/.pindle-move-older")}));
         QStringList kept = entries(memory_target);
         kept.sort();
-        QStringList expected{".pindle-move-" + alive + "-Qq12Rr", ".pindle-move-1-folder", "a.txt",
-                             "pindle-move-1-keep"};
+        QStringList expected{QStringLiteral(".pindle-move-") + alive + QStringLiteral("-Qq12Rr"),
+                             QStringLiteral(".pindle-move-1-folder"), QStringLiteral("a.txt"),
+                             QStringLiteral("pindle-move-1-keep")};
         expected.sort();
         QCOMPARE(kept, expected);
     }

@@ -147,166 +147,247 @@ private slots:
             return QStringList{QStringLiteral("INFO Successfully moved {b}/watch/%1 to {b}/%2").arg(name, to)};
         };
 
-        QTest::newRow("upper-case extension") << "Report.PDF" << Rules{{"*", "pdf", docs}} << docs_exist
-                                              << moved("Report.PDF", "Docs/Report.PDF") << "Docs/Report.PDF";
+        QTest::newRow("upper-case extension")
+            << QStringLiteral("Report.PDF") << Rules{{QStringLiteral("*"), QStringLiteral("pdf"), docs}} << docs_exist
+            << moved(QStringLiteral("Report.PDF"), QStringLiteral("Docs/Report.PDF"))
+            << QStringLiteral("Docs/Report.PDF");
         QTest::newRow("capitalised file type never matches")
-            << "Report.PDF" << Rules{{"*", "PDF", docs}} << docs_exist << QStringList() << "watch/Report.PDF";
+            << QStringLiteral("Report.PDF") << Rules{{QStringLiteral("*"), QStringLiteral("PDF"), docs}} << docs_exist
+            << QStringList() << QStringLiteral("watch/Report.PDF");
         QTest::newRow("file type with a dot never matches")
-            << "Report.pdf" << Rules{{"*", ".pdf", docs}} << docs_exist << QStringList() << "watch/Report.pdf";
+            << QStringLiteral("Report.pdf") << Rules{{QStringLiteral("*"), QStringLiteral(".pdf"), docs}} << docs_exist
+            << QStringList() << QStringLiteral("watch/Report.pdf");
         QTest::newRow("last extension only")
-            << "archive.tar.gz" << Rules{{"*", "tar.gz", "{b}/Tar"}, {"*", "gz", docs}} << docs_exist
-            << moved("archive.tar.gz", "Docs/archive.tar.gz") << "Docs/archive.tar.gz";
+            << QStringLiteral("archive.tar.gz")
+            << Rules{{QStringLiteral("*"), QStringLiteral("tar.gz"), QStringLiteral("{b}/Tar")},
+                     {QStringLiteral("*"), QStringLiteral("gz"), docs}}
+            << docs_exist << moved(QStringLiteral("archive.tar.gz"), QStringLiteral("Docs/archive.tar.gz"))
+            << QStringLiteral("Docs/archive.tar.gz");
         QTest::newRow("hidden name with extension")
-            << ".config.json" << Rules{{"*", "", "{b}/None"}, {"*", "json", docs}} << docs_exist
-            << moved(".config.json", "Docs/.config.json") << "Docs/.config.json";
-        QTest::newRow("no dot: empty type") << "notes" << Rules{{"*", "txt", "{b}/Txt"}, {"*", "", docs}} << docs_exist
-                                            << moved("notes", "Docs/notes") << "Docs/notes";
+            << QStringLiteral(".config.json")
+            << Rules{{QStringLiteral("*"), QStringLiteral(""), QStringLiteral("{b}/None")},
+                     {QStringLiteral("*"), QStringLiteral("json"), docs}}
+            << docs_exist << moved(QStringLiteral(".config.json"), QStringLiteral("Docs/.config.json"))
+            << QStringLiteral("Docs/.config.json");
+        QTest::newRow("no dot: empty type")
+            << QStringLiteral("notes")
+            << Rules{{QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("{b}/Txt")},
+                     {QStringLiteral("*"), QStringLiteral(""), docs}}
+            << docs_exist << moved(QStringLiteral("notes"), QStringLiteral("Docs/notes"))
+            << QStringLiteral("Docs/notes");
         QTest::newRow("trailing dot: empty type")
-            << "memo." << Rules{{"*", "", docs}} << docs_exist << moved("memo.", "Docs/memo.") << "Docs/memo.";
+            << QStringLiteral("memo.") << Rules{{QStringLiteral("*"), QStringLiteral(""), docs}} << docs_exist
+            << moved(QStringLiteral("memo."), QStringLiteral("Docs/memo.")) << QStringLiteral("Docs/memo.");
         QTest::newRow("leading dot only: empty type")
-            << ".profile" << Rules{{"*", "profile", "{b}/P"}, {"*", "", docs}} << docs_exist
-            << moved(".profile", "Docs/.profile") << "Docs/.profile";
+            << QStringLiteral(".profile")
+            << Rules{{QStringLiteral("*"), QStringLiteral("profile"), QStringLiteral("{b}/P")},
+                     {QStringLiteral("*"), QStringLiteral(""), docs}}
+            << docs_exist << moved(QStringLiteral(".profile"), QStringLiteral("Docs/.profile"))
+            << QStringLiteral("Docs/.profile");
         QTest::newRow("empty type does not match an extension")
-            << "a.txt" << Rules{{"*", "", docs}} << docs_exist << QStringList() << "watch/a.txt";
+            << QStringLiteral("a.txt") << Rules{{QStringLiteral("*"), QStringLiteral(""), docs}} << docs_exist
+            << QStringList() << QStringLiteral("watch/a.txt");
         QTest::newRow("all matches a name without extension")
-            << "notes" << Rules{{"*", "all", docs}} << docs_exist << moved("notes", "Docs/notes") << "Docs/notes";
+            << QStringLiteral("notes") << Rules{{QStringLiteral("*"), QStringLiteral("all"), docs}} << docs_exist
+            << moved(QStringLiteral("notes"), QStringLiteral("Docs/notes")) << QStringLiteral("Docs/notes");
         QTest::newRow("shell wildcard is an invalid expression")
-            << "Report.pdf" << Rules{{"*.pdf", "pdf", "{b}/Bad", 0}, {"*", "pdf", docs, 1}} << docs_exist
-            << (QStringList{"ERROR Regex error with keyword *.pdf for file {b}/watch/Report.pdf: "
-                            "quantifier does not follow a repeatable item"}
-                << moved("Report.pdf", "Docs/Report.pdf"))
+            << QStringLiteral("Report.pdf")
+            << Rules{{QStringLiteral("*.pdf"), QStringLiteral("pdf"), QStringLiteral("{b}/Bad"), 0},
+                     {QStringLiteral("*"), QStringLiteral("pdf"), docs, 1}}
+            << docs_exist
+            << (QStringList{QStringLiteral("ERROR Regex error with keyword *.pdf for file {b}/watch/Report.pdf: "
+                                           "quantifier does not follow a repeatable item")}
+                << moved(QStringLiteral("Report.pdf"), QStringLiteral("Docs/Report.pdf")))
             << "Docs/Report.pdf";
         QTest::newRow("invalid expression reported before the type test")
-            << "Report.pdf" << Rules{{"(unclosed", "doc", docs}} << docs_exist
-            << QStringList{"ERROR Regex error with keyword (unclosed for file {b}/watch/Report.pdf: "
-                           "missing closing parenthesis"}
+            << QStringLiteral("Report.pdf") << Rules{{QStringLiteral("(unclosed"), QStringLiteral("doc"), docs}}
+            << docs_exist
+            << QStringList{QStringLiteral("ERROR Regex error with keyword (unclosed for file {b}/watch/Report.pdf: "
+                                          "missing closing parenthesis")}
             << "watch/Report.pdf";
         QTest::newRow("keyword anywhere, any case")
-            << "2024_Invoice_March.xlsx" << Rules{{"invoice", "xlsx", docs}} << docs_exist
-            << moved("2024_Invoice_March.xlsx", "Docs/2024_Invoice_March.xlsx") << "Docs/2024_Invoice_March.xlsx";
+            << QStringLiteral("2024_Invoice_March.xlsx")
+            << Rules{{QStringLiteral("invoice"), QStringLiteral("xlsx"), docs}} << docs_exist
+            << moved(QStringLiteral("2024_Invoice_March.xlsx"), QStringLiteral("Docs/2024_Invoice_March.xlsx"))
+            << QStringLiteral("Docs/2024_Invoice_March.xlsx");
         QTest::newRow("anchored keyword at the start")
-            << "INVOICE_7.pdf" << Rules{{"^inv", "pdf", docs}} << docs_exist
-            << moved("INVOICE_7.pdf", "Docs/INVOICE_7.pdf") << "Docs/INVOICE_7.pdf";
-        QTest::newRow("anchored keyword elsewhere") << "my_invoice.pdf" << Rules{{"^inv", "pdf", docs}} << docs_exist
-                                                    << QStringList() << "watch/my_invoice.pdf";
+            << QStringLiteral("INVOICE_7.pdf") << Rules{{QStringLiteral("^inv"), QStringLiteral("pdf"), docs}}
+            << docs_exist << moved(QStringLiteral("INVOICE_7.pdf"), QStringLiteral("Docs/INVOICE_7.pdf"))
+            << QStringLiteral("Docs/INVOICE_7.pdf");
+        QTest::newRow("anchored keyword elsewhere")
+            << QStringLiteral("my_invoice.pdf") << Rules{{QStringLiteral("^inv"), QStringLiteral("pdf"), docs}}
+            << docs_exist << QStringList() << "watch/my_invoice.pdf";
         QTest::newRow("case folding beyond ASCII")
-            << QStringLiteral("ÉTÉ_Ωmega.jpg") << Rules{{QStringLiteral("été_ω"), "jpg", docs}} << docs_exist
-            << moved(QStringLiteral("ÉTÉ_Ωmega.jpg"), QStringLiteral("Docs/ÉTÉ_Ωmega.jpg"))
+            << QStringLiteral("ÉTÉ_Ωmega.jpg") << Rules{{QStringLiteral("été_ω"), QStringLiteral("jpg"), docs}}
+            << docs_exist << moved(QStringLiteral("ÉTÉ_Ωmega.jpg"), QStringLiteral("Docs/ÉTÉ_Ωmega.jpg"))
             << QStringLiteral("Docs/ÉTÉ_Ωmega.jpg");
         const QString composed = QStringLiteral("caf\u00e9");
         const QString decomposed = QStringLiteral("cafe\u0301");
         QTest::newRow("composed keyword, decomposed name")
-            << decomposed + "_menu.txt" << Rules{{composed, "txt", docs}} << docs_exist
-            << moved(decomposed + "_menu.txt", "Docs/" + decomposed + "_menu.txt")
-            << "Docs/" + decomposed + "_menu.txt";
+            << decomposed + QStringLiteral("_menu.txt") << Rules{{composed, QStringLiteral("txt"), docs}} << docs_exist
+            << moved(decomposed + QStringLiteral("_menu.txt"),
+                     QStringLiteral("Docs/") + decomposed + QStringLiteral("_menu.txt"))
+            << QStringLiteral("Docs/") + decomposed + QStringLiteral("_menu.txt");
         QTest::newRow("decomposed keyword, composed name")
-            << composed + "_menu.txt" << Rules{{"^" + decomposed + "_", "txt", docs}} << docs_exist
-            << moved(composed + "_menu.txt", "Docs/" + composed + "_menu.txt") << "Docs/" + composed + "_menu.txt";
+            << composed + QStringLiteral("_menu.txt")
+            << Rules{{QStringLiteral("^") + decomposed + QStringLiteral("_"), QStringLiteral("txt"), docs}}
+            << docs_exist
+            << moved(composed + QStringLiteral("_menu.txt"),
+                     QStringLiteral("Docs/") + composed + QStringLiteral("_menu.txt"))
+            << QStringLiteral("Docs/") + composed + QStringLiteral("_menu.txt");
         QTest::newRow("keyword is not searched in the folder")
-            << "a.txt" << Rules{{"watch", "txt", docs}} << docs_exist << QStringList() << "watch/a.txt";
+            << QStringLiteral("a.txt") << Rules{{QStringLiteral("watch"), QStringLiteral("txt"), docs}} << docs_exist
+            << QStringList() << QStringLiteral("watch/a.txt");
         QTest::newRow("empty keyword matches every name")
-            << "a.txt" << Rules{{"", "txt", docs}} << docs_exist << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+            << QStringLiteral("a.txt") << Rules{{QStringLiteral(""), QStringLiteral("txt"), docs}} << docs_exist
+            << moved(QStringLiteral("a.txt"), QStringLiteral("Docs/a.txt")) << QStringLiteral("Docs/a.txt");
         QTest::newRow("lowest priority number first")
-            << "a.txt" << Rules{{"*", "txt", "{b}/Five", 5}, {"*", "txt", docs, -1}, {"*", "txt", "{b}/Zero", 0}}
-            << docs_exist << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+            << QStringLiteral("a.txt")
+            << Rules{{QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("{b}/Five"), 5},
+                     {QStringLiteral("*"), QStringLiteral("txt"), docs, -1},
+                     {QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("{b}/Zero"), 0}}
+            << docs_exist << moved(QStringLiteral("a.txt"), QStringLiteral("Docs/a.txt"))
+            << QStringLiteral("Docs/a.txt");
         QTest::newRow("equal priority: first made first")
-            << "a.txt" << Rules{{"*", "txt", docs, 3}, {"*", "txt", "{b}/Later", 3}} << docs_exist
-            << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+            << QStringLiteral("a.txt")
+            << Rules{{QStringLiteral("*"), QStringLiteral("txt"), docs, 3},
+                     {QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("{b}/Later"), 3}}
+            << docs_exist << moved(QStringLiteral("a.txt"), QStringLiteral("Docs/a.txt"))
+            << QStringLiteral("Docs/a.txt");
         QTest::newRow("disabled rule never tried")
-            << "a.txt" << Rules{{"*", "txt", "{b}/Off", 0, false}, {"*", "txt", docs, 1}} << docs_exist
-            << moved("a.txt", "Docs/a.txt") << "Docs/a.txt";
+            << QStringLiteral("a.txt")
+            << Rules{{QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("{b}/Off"), 0, false},
+                     {QStringLiteral("*"), QStringLiteral("txt"), docs, 1}}
+            << docs_exist << moved(QStringLiteral("a.txt"), QStringLiteral("Docs/a.txt"))
+            << QStringLiteral("Docs/a.txt");
         QTest::newRow("first match decides although its move fails")
-            << "a.txt" << Rules{{"*", "txt", "{b}/Blocked", 1}, {"*", "txt", docs, 2}}
-            << QStringList{"Docs/", "Blocked"}
-            << QStringList{"ERROR Failed to move {b}/watch/a.txt to {b}/Blocked/a.txt. Error: Not a directory"}
+            << QStringLiteral("a.txt")
+            << Rules{{QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("{b}/Blocked"), 1},
+                     {QStringLiteral("*"), QStringLiteral("txt"), docs, 2}}
+            << QStringList{QStringLiteral("Docs/"), QStringLiteral("Blocked")}
+            << QStringList{QStringLiteral(
+                   "ERROR Failed to move {b}/watch/a.txt to {b}/Blocked/a.txt. Error: Not a directory")}
             << "watch/a.txt";
         QTest::newRow("taken names counted on")
-            << "a.txt" << Rules{{"*", "txt", docs}} << QStringList{"Docs/a.txt", "Docs/a_1.txt"}
-            << moved("a.txt", "Docs/a_2.txt") << "Docs/a_2.txt";
+            << QStringLiteral("a.txt") << Rules{{QStringLiteral("*"), QStringLiteral("txt"), docs}}
+            << QStringList{QStringLiteral("Docs/a.txt"), QStringLiteral("Docs/a_1.txt")}
+            << moved(QStringLiteral("a.txt"), QStringLiteral("Docs/a_2.txt")) << QStringLiteral("Docs/a_2.txt");
         QTest::newRow("taken name without extension")
-            << "README" << Rules{{"*", "", docs}} << QStringList{"Docs/README"} << moved("README", "Docs/README_1")
-            << "Docs/README_1";
+            << QStringLiteral("README") << Rules{{QStringLiteral("*"), QStringLiteral(""), docs}}
+            << QStringList{QStringLiteral("Docs/README")}
+            << moved(QStringLiteral("README"), QStringLiteral("Docs/README_1")) << QStringLiteral("Docs/README_1");
         QTest::newRow("taken name with two extensions")
-            << "archive.tar.gz" << Rules{{"*", "gz", docs}} << QStringList{"Docs/archive.tar.gz"}
-            << moved("archive.tar.gz", "Docs/archive.tar_1.gz") << "Docs/archive.tar_1.gz";
-        QTest::newRow("taken hidden name") << ".profile" << Rules{{"*", "", docs}} << QStringList{"Docs/.profile"}
-                                           << moved(".profile", "Docs/.profile_1") << "Docs/.profile_1";
-        QTest::newRow("taken name with trailing dot") << "memo." << Rules{{"*", "", docs}} << QStringList{"Docs/memo."}
-                                                      << moved("memo.", "Docs/memo_1.") << "Docs/memo_1.";
-        QTest::newRow("taken by a folder") << "a.txt" << Rules{{"*", "txt", docs}} << QStringList{"Docs/a.txt/"}
-                                           << moved("a.txt", "Docs/a_1.txt") << "Docs/a_1.txt";
+            << QStringLiteral("archive.tar.gz") << Rules{{QStringLiteral("*"), QStringLiteral("gz"), docs}}
+            << QStringList{QStringLiteral("Docs/archive.tar.gz")}
+            << moved(QStringLiteral("archive.tar.gz"), QStringLiteral("Docs/archive.tar_1.gz"))
+            << QStringLiteral("Docs/archive.tar_1.gz");
+        QTest::newRow("taken hidden name")
+            << QStringLiteral(".profile") << Rules{{QStringLiteral("*"), QStringLiteral(""), docs}}
+            << QStringList{QStringLiteral("Docs/.profile")}
+            << moved(QStringLiteral(".profile"), QStringLiteral("Docs/.profile_1"))
+            << QStringLiteral("Docs/.profile_1");
+        QTest::newRow("taken name with trailing dot")
+            << QStringLiteral("memo.") << Rules{{QStringLiteral("*"), QStringLiteral(""), docs}}
+            << QStringList{QStringLiteral("Docs/memo.")}
+            << moved(QStringLiteral("memo."), QStringLiteral("Docs/memo_1.")) << QStringLiteral("Docs/memo_1.");
+        QTest::newRow("taken by a folder")
+            << QStringLiteral("a.txt") << Rules{{QStringLiteral("*"), QStringLiteral("txt"), docs}}
+            << QStringList{QStringLiteral("Docs/a.txt/")}
+            << moved(QStringLiteral("a.txt"), QStringLiteral("Docs/a_1.txt")) << QStringLiteral("Docs/a_1.txt");
         QTest::newRow("destination ending with a separator")
-            << "a.txt" << Rules{{"*", "txt", "{b}/Docs/"}} << docs_exist << moved("a.txt", "Docs/a.txt")
-            << "Docs/a.txt";
+            << QStringLiteral("a.txt")
+            << Rules{{QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("{b}/Docs/")}} << docs_exist
+            << moved(QStringLiteral("a.txt"), QStringLiteral("Docs/a.txt")) << "Docs/a.txt";
         QTest::newRow("missing destination made with parents")
-            << "a.txt" << Rules{{"*", "txt", "{b}/New/Deeper"}} << QStringList()
-            << (QStringList{"INFO Created destination directory: {b}/New/Deeper"} << moved("a.txt", "New/Deeper/a.txt"))
+            << QStringLiteral("a.txt")
+            << Rules{{QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("{b}/New/Deeper")}} << QStringList()
+            << (QStringList{QStringLiteral("INFO Created destination directory: {b}/New/Deeper")}
+                << moved(QStringLiteral("a.txt"), QStringLiteral("New/Deeper/a.txt")))
             << "New/Deeper/a.txt";
         QTest::newRow("empty destination")
-            << "a.txt" << Rules{{"*", "txt", ""}} << QStringList()
-            << QStringList{"ERROR Failed to create destination directory: . Error: Invalid argument"} << "watch/a.txt";
+            << QStringLiteral("a.txt") << Rules{{QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("")}}
+            << QStringList()
+            << QStringList{QStringLiteral("ERROR Failed to create destination directory: . Error: Invalid argument")}
+            << "watch/a.txt";
         QTest::newRow("destination below a file")
-            << "a.txt" << Rules{{"*", "txt", "{b}/Blocked/Sub", 1}, {"*", "txt", docs, 2}}
-            << QStringList{"Docs/", "Blocked"}
-            << QStringList{"ERROR Failed to create destination directory: {b}/Blocked/Sub. Error: Not a directory"}
+            << QStringLiteral("a.txt")
+            << Rules{{QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("{b}/Blocked/Sub"), 1},
+                     {QStringLiteral("*"), QStringLiteral("txt"), docs, 2}}
+            << QStringList{QStringLiteral("Docs/"), QStringLiteral("Blocked")}
+            << QStringList{QStringLiteral(
+                   "ERROR Failed to create destination directory: {b}/Blocked/Sub. Error: Not a directory")}
             << "watch/a.txt";
         QTest::newRow("no rules") << "a.txt" << Rules() << QStringList() << QStringList() << "watch/a.txt";
         const QString stays = QStringLiteral("INFO File {b}/watch/a.txt already lies in its destination folder %1; it "
                                              "stays where it is.");
         QTest::newRow("destination is the file's own folder")
-            << "a.txt" << Rules{{"*", "txt", "{b}/watch", 1}, {"*", "txt", docs, 2}} << docs_exist
-            << QStringList{stays.arg("{b}/watch")} << "watch/a.txt";
+            << QStringLiteral("a.txt")
+            << Rules{{QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("{b}/watch"), 1},
+                     {QStringLiteral("*"), QStringLiteral("txt"), docs, 2}}
+            << docs_exist << QStringList{stays.arg(QStringLiteral("{b}/watch"))} << QStringLiteral("watch/a.txt");
         QTest::newRow("destination is the file's own folder by another path")
-            << "a.txt" << Rules{{"*", "txt", "{b}/watch/../watch/"}} << QStringList()
-            << QStringList{stays.arg("{b}/watch/../watch/")} << "watch/a.txt";
+            << QStringLiteral("a.txt")
+            << Rules{{QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("{b}/watch/../watch/")}}
+            << QStringList() << QStringList{stays.arg(QStringLiteral("{b}/watch/../watch/"))}
+            << QStringLiteral("watch/a.txt");
         const QString relative = QStringLiteral("ERROR Failed to move {b}/watch/a.txt to %1. Error: The destination "
                                                 "folder is not an absolute path");
-        QTest::newRow("relative destination") << "a.txt" << Rules{{"*", "txt", "Documents/PDF"}} << QStringList()
-                                              << QStringList{relative.arg("Documents/PDF")} << "watch/a.txt";
+        QTest::newRow("relative destination")
+            << QStringLiteral("a.txt")
+            << Rules{{QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("Documents/PDF")}} << QStringList()
+            << QStringList{relative.arg(QStringLiteral("Documents/PDF"))} << QStringLiteral("watch/a.txt");
         QTest::newRow("destination in the home folder's shorthand")
-            << "a.txt" << Rules{{"*", "txt", "~/Documents"}} << QStringList()
-            << QStringList{relative.arg("~/Documents")} << "watch/a.txt";
+            << QStringLiteral("a.txt")
+            << Rules{{QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("~/Documents")}} << QStringList()
+            << QStringList{relative.arg(QStringLiteral("~/Documents"))} << QStringLiteral("watch/a.txt");
         const QString longest = QString(251, QLatin1Char('x')) + QStringLiteral(".txt");  // 255 bytes
         QTest::newRow("free name of a longest name is shortened")
-            << longest << Rules{{"*", "txt", docs}} << QStringList{"Docs/" + longest}
-            << moved(longest, "Docs/" + QString(249, QLatin1Char('x')) + "_1.txt")
-            << "Docs/" + QString(249, QLatin1Char('x')) + "_1.txt";
+            << longest << Rules{{QStringLiteral("*"), QStringLiteral("txt"), docs}}
+            << QStringList{QStringLiteral("Docs/") + longest}
+            << moved(longest, QStringLiteral("Docs/") + QString(249, QLatin1Char('x')) + QStringLiteral("_1.txt"))
+            << QStringLiteral("Docs/") + QString(249, QLatin1Char('x')) + QStringLiteral("_1.txt");
         const QString accented = QString(125, QChar(0xE9)) + QStringLiteral("x.txt");  // 255 bytes in UTF-8
         QTest::newRow("shortened on a character boundary")
-            << accented << Rules{{"*", "txt", docs}} << QStringList{"Docs/" + accented}
-            << moved(accented, "Docs/" + QString(124, QChar(0xE9)) + "_1.txt")
-            << "Docs/" + QString(124, QChar(0xE9)) + "_1.txt";
+            << accented << Rules{{QStringLiteral("*"), QStringLiteral("txt"), docs}}
+            << QStringList{QStringLiteral("Docs/") + accented}
+            << moved(accented, QStringLiteral("Docs/") + QString(124, QChar(0xE9)) + QStringLiteral("_1.txt"))
+            << QStringLiteral("Docs/") + QString(124, QChar(0xE9)) + QStringLiteral("_1.txt");
         const QString long_extension = QStringLiteral("a.") + QString(253, QLatin1Char('e'));  // 255 bytes
         QTest::newRow("free name of a name that is almost all extension")
-            << long_extension << Rules{{"*", "all", docs}} << QStringList{"Docs/" + long_extension}
-            << moved(long_extension, "Docs/a_1." + QString(251, QLatin1Char('e')))
-            << "Docs/a_1." + QString(251, QLatin1Char('e'));
+            << long_extension << Rules{{QStringLiteral("*"), QStringLiteral("all"), docs}}
+            << QStringList{QStringLiteral("Docs/") + long_extension}
+            << moved(long_extension, QStringLiteral("Docs/a_1.") + QString(251, QLatin1Char('e')))
+            << QStringLiteral("Docs/a_1.") + QString(251, QLatin1Char('e'));
         const QString no_dot = QString(255, QLatin1Char('n'));
         QTest::newRow("free name of a longest name without a dot")
-            << no_dot << Rules{{"*", "", docs}} << QStringList{"Docs/" + no_dot}
-            << moved(no_dot, "Docs/" + QString(253, QLatin1Char('n')) + "_1")
-            << "Docs/" + QString(253, QLatin1Char('n')) + "_1";
+            << no_dot << Rules{{QStringLiteral("*"), QStringLiteral(""), docs}}
+            << QStringList{QStringLiteral("Docs/") + no_dot}
+            << moved(no_dot, QStringLiteral("Docs/") + QString(253, QLatin1Char('n')) + QStringLiteral("_1"))
+            << QStringLiteral("Docs/") + QString(253, QLatin1Char('n')) + QStringLiteral("_1");
         const QString accented_extension =
             QStringLiteral("a.") + QString(126, QChar(0xE9)) + QStringLiteral("e");  // 255 bytes
         QTest::newRow("extension cut on a character boundary")
-            << accented_extension << Rules{{"*", "all", docs}} << QStringList{"Docs/" + accented_extension}
-            << moved(accented_extension, "Docs/a_1." + QString(125, QChar(0xE9)))
-            << "Docs/a_1." + QString(125, QChar(0xE9));
+            << accented_extension << Rules{{QStringLiteral("*"), QStringLiteral("all"), docs}}
+            << QStringList{QStringLiteral("Docs/") + accented_extension}
+            << moved(accented_extension, QStringLiteral("Docs/a_1.") + QString(125, QChar(0xE9)))
+            << QStringLiteral("Docs/a_1.") + QString(125, QChar(0xE9));
         QTest::newRow("free names after a shortened one")
-            << long_extension << Rules{{"*", "all", docs}}
-            << QStringList{"Docs/" + long_extension, "Docs/a_1." + QString(251, QLatin1Char('e'))}
-            << moved(long_extension, "Docs/a_2." + QString(251, QLatin1Char('e')))
-            << "Docs/a_2." + QString(251, QLatin1Char('e'));
+            << long_extension << Rules{{QStringLiteral("*"), QStringLiteral("all"), docs}}
+            << QStringList{QStringLiteral("Docs/") + long_extension,
+                           QStringLiteral("Docs/a_1.") + QString(251, QLatin1Char('e'))}
+            << moved(long_extension, QStringLiteral("Docs/a_2.") + QString(251, QLatin1Char('e')))
+            << QStringLiteral("Docs/a_2.") + QString(251, QLatin1Char('e'));
         // A path longer than the system takes can't be looked up: that is a failure, not a free name.
         QString deep = QStringLiteral("Deep");
         for (int i = 0; i < 16; ++i)
             deep += QLatin1Char('/') + QString(250, QLatin1Char('d'));
         const QString beyond = QString(230, QLatin1Char('z')) + QStringLiteral(".txt");
         QTest::newRow("path too long to look up")
-            << beyond << Rules{{"*", "txt", "{b}/" + deep}} << QStringList{deep + "/"}
+            << beyond << Rules{{QStringLiteral("*"), QStringLiteral("txt"), QStringLiteral("{b}/") + deep}}
+            << QStringList{deep + QStringLiteral("/")}
             << QStringList{QStringLiteral("ERROR Failed to move {b}/watch/%1 to {b}/%2/%1. Error: File name too long")
                                .arg(beyond, deep)}
-            << "watch/" + beyond;
+            << QStringLiteral("watch/") + beyond;
     }
 
     void sortFile()
@@ -515,7 +596,8 @@ private slots:
         const QByteArray name("caf\xe9 \xff.txt");
         const QByteArray native_watch = QFile::encodeName(watch);
         QVERIFY(QDir().mkpath(docs));
-        for (const QByteArray &path : {native_watch + '/' + name, QFile::encodeName(docs) + '/' + name}) {
+        for (const QByteArray &path :
+             {QByteArray(native_watch + '/' + name), QByteArray(QFile::encodeName(docs) + '/' + name)}) {
             const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             QVERIFY(descriptor >= 0);
             QCOMPARE(::write(descriptor, "latin", 5), ssize_t(5));
@@ -525,8 +607,8 @@ private slots:
         EventHandler handler(watch, notifier());
         handler.process_existing_files();
 
-        QVERIFY(::access((QFile::encodeName(docs) + "/caf\xe9 \xff_1.txt").constData(), F_OK) == 0);
-        QVERIFY(::access((native_watch + '/' + name).constData(), F_OK) != 0);
+        QVERIFY(::access(QByteArray(QFile::encodeName(docs) + "/caf\xe9 \xff_1.txt").constData(), F_OK) == 0);
+        QVERIFY(::access(QByteArray(native_watch + '/' + name).constData(), F_OK) != 0);
         const QString shown = QStringLiteral("caf\uFFFD \uFFFD");
         QCOMPARE(entries(QStringLiteral("File Sorting Activity")),
                  QStringList{QStringLiteral("Successfully moved %1/%2.txt to %3/%2_1.txt").arg(watch, shown, docs)});
@@ -590,7 +672,7 @@ private slots:
         EventHandler handler(watch, notifier());
         handler.sort_file(Path::from_native(native_path));
 
-        QCOMPARE(::access((QFile::encodeName(docs) + '/' + name).constData(), F_OK) == 0, matches);
+        QCOMPARE(::access(QByteArray(QFile::encodeName(docs) + '/' + name).constData(), F_OK) == 0, matches);
         QCOMPARE(::access(native_path.constData(), F_OK) == 0, !matches);
         QCOMPARE(sequence.filter(QRegularExpression(QStringLiteral("^ERROR "))), QStringList());
     }
@@ -613,13 +695,16 @@ private slots:
         const QString stuck = base + QStringLiteral("/Stuck");
         const QString docs = base + QStringLiteral("/Docs");
         QJsonArray rules;
-        rules << QJsonObject{{"keyword", keyword},
-                             {"file_type", "all"},
-                             {"destination", stuck},
-                             {"enabled", true},
-                             {"priority", 0}}
-              << QJsonObject{
-                     {"keyword", "*"}, {"file_type", "all"}, {"destination", docs}, {"enabled", true}, {"priority", 1}};
+        rules << QJsonObject{{QStringLiteral("keyword"), keyword},
+                             {QStringLiteral("file_type"), QStringLiteral("all")},
+                             {QStringLiteral("destination"), stuck},
+                             {QStringLiteral("enabled"), true},
+                             {QStringLiteral("priority"), 0}}
+              << QJsonObject{{QStringLiteral("keyword"), QStringLiteral("*")},
+                             {QStringLiteral("file_type"), QStringLiteral("all")},
+                             {QStringLiteral("destination"), docs},
+                             {QStringLiteral("enabled"), true},
+                             {QStringLiteral("priority"), 1}};
         QFile rules_file(
             TestEnvironment::write_file(base + QStringLiteral("/rules.json"), QJsonDocument(rules).toJson()));
         QVERIFY(rules_file.open(QIODevice::ReadOnly));
@@ -751,9 +836,9 @@ private slots:
     {
         const QString docs = base + QStringLiteral("/Docs");
         SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
-        const QStringList unfinished{"movie.mkv.part", "Unconfirmed 123.crdownload",
-                                     "~$report.docx",  ".~lock.report.odt#",
-                                     "data.TMP",       ".notes.txt.swp"};
+        const QStringList unfinished{QStringLiteral("movie.mkv.part"), QStringLiteral("Unconfirmed 123.crdownload"),
+                                     QStringLiteral("~$report.docx"),  QStringLiteral(".~lock.report.odt#"),
+                                     QStringLiteral("data.TMP"),       QStringLiteral(".notes.txt.swp")};
         TestEnvironment::write_file(watch + QStringLiteral("/notes.txt"));
         for (const QString &name : unfinished)
             TestEnvironment::write_file(watch + QLatin1Char('/') + name);
@@ -772,16 +857,19 @@ private slots:
 
         QStringList left = QDir(watch).entryList(QDir::Files | QDir::Hidden);
         left.sort();
-        QStringList expected_left = unfinished + QStringList{"x.pdf", "x.pdf.part", "busy.txt", "notes.txt"};
+        QStringList expected_left = unfinished
+            + QStringList{QStringLiteral("x.pdf"), QStringLiteral("x.pdf.part"), QStringLiteral("busy.txt"),
+                          QStringLiteral("notes.txt")};
         expected_left.sort();
         QCOMPARE(left, expected_left);
-        QCOMPARE(QDir(docs).entryList(QDir::Files, QDir::Name), QStringList({"done.txt", "empty.txt"}));
+        QCOMPARE(QDir(docs).entryList(QDir::Files, QDir::Name),
+                 QStringList({QStringLiteral("done.txt"), QStringLiteral("empty.txt")}));
 
         QStringList lines =
             sequence.filter(QRegularExpression(QStringLiteral("^INFO (?!Attempting|Successfully|Created)")));
         lines.sort();
         QStringList expected_lines;
-        for (const QString &name : unfinished + QStringList{"x.pdf.part"})
+        for (const QString &name : unfinished + QStringList{QStringLiteral("x.pdf.part")})
             expected_lines << QStringLiteral(
                                   "INFO File %1/%2 is not finished yet (a partial download or a lock file); it "
                                   "is not sorted.")
@@ -805,15 +893,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("setting");
         QTest::addColumn<QStringList>("sorted");
-        const QStringList files{"a.wip", "~$b.docx", "c.part", ".~lock.d.odt#", "e.PARTIAL"};
+        const QStringList files{QStringLiteral("a.wip"), QStringLiteral("~$b.docx"), QStringLiteral("c.part"),
+                                QStringLiteral(".~lock.d.odt#"), QStringLiteral("e.PARTIAL")};
         QTest::newRow("own names") << QByteArray("ignore=*.wip, \"~$*\"")
-                                   << QStringList{".~lock.d.odt#", "c.part", "e.PARTIAL"};
+                                   << QStringList{QStringLiteral(".~lock.d.odt#"), QStringLiteral("c.part"),
+                                                  QStringLiteral("e.PARTIAL")};
         QTest::newRow("the defaults written out")
             << QByteArray("ignore=*.part, *.crdownload, *.download, *.partial, *.tmp, \"~$*\", \".~lock.*#\"")
-            << QStringList{"a.wip"};
+            << QStringList{QStringLiteral("a.wip")};
         QTest::newRow("none") << QByteArray("ignore=") << files;
         QTest::newRow("one invalid pattern among them")
-            << QByteArray("ignore=*.part, ~$*, [, .~lock.*#") << QStringList{"a.wip", "e.PARTIAL"};
+            << QByteArray("ignore=*.part, ~$*, [, .~lock.*#")
+            << QStringList{QStringLiteral("a.wip"), QStringLiteral("e.PARTIAL")};
     }
 
     void unfinishedNamesAreASetting()
@@ -824,7 +915,9 @@ private slots:
         TestEnvironment::write_file(settings_file, "[sorting]\n" + setting + '\n');
         const QString docs = base + QStringLiteral("/Docs");
         SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
-        for (const QString &name : QStringList{"a.wip", "~$b.docx", "c.part", ".~lock.d.odt#", "e.PARTIAL"})
+        for (const QString &name :
+             QStringList{QStringLiteral("a.wip"), QStringLiteral("~$b.docx"), QStringLiteral("c.part"),
+                         QStringLiteral(".~lock.d.odt#"), QStringLiteral("e.PARTIAL")})
             TestEnvironment::write_file(watch + QLatin1Char('/') + name);
         EventHandler handler(watch, notifier());
         handler.process_existing_files();
@@ -863,7 +956,7 @@ private slots:
         EventHandler handler(watch, notifier());
         handler.process_existing_files();
         QCOMPARE(QDir(memory.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                 QStringList({"a.txt", "b.txt"}));
+                 QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
         QCOMPARE(sequence.filter(QStringLiteral("temporary copy")),
                  QStringList{QStringLiteral("INFO Removed a temporary copy left by an interrupted move: ") + leftover});
     }
@@ -1008,7 +1101,8 @@ private slots:
         const QString docs = base + QStringLiteral("/Docs");
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
         TestEnvironment::write_file(docs + QStringLiteral("/report.txt"), "theirs");
-        const QStringList names{"report.txt", "report_1.txt", "report_2.txt", "report_1_1.txt"};
+        const QStringList names{QStringLiteral("report.txt"), QStringLiteral("report_1.txt"),
+                                QStringLiteral("report_2.txt"), QStringLiteral("report_1_1.txt")};
         for (const QString &name : names)
             TestEnvironment::write_file(watch + QLatin1Char('/') + name, name.toUtf8());
         EventHandler handler(watch, notifier());
@@ -1022,7 +1116,7 @@ private slots:
         for (const QString &name : QDir(docs).entryList(QDir::Files))
             contents << QString::fromUtf8(TestEnvironment::read_file(docs + QLatin1Char('/') + name));
         contents.sort();
-        QStringList expected = names + QStringList{"theirs"};
+        QStringList expected = names + QStringList{QStringLiteral("theirs")};
         expected.sort();
         QCOMPARE(contents, expected);
         QCOMPARE(MoveJournal::latest_run().size(), names.size());
@@ -1052,7 +1146,7 @@ private slots:
         const QString docs = base + QStringLiteral("/Docs");
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
         for (const char *name : {"first.txt", "removed.txt", "replaced.txt", "taken.txt"})
-            TestEnvironment::write_file(watch + QLatin1Char('/') + name, "planned");
+            TestEnvironment::write_file(watch + QLatin1Char('/') + QLatin1String(name), "planned");
         QStringList moved;
         QVector<MoveIntent> begun;
         on_line = [&](const QString &message) {
@@ -1066,7 +1160,7 @@ private slots:
             begun = MoveIntent::unfinished();
             const QString first_moved = message.section(QLatin1Char(' '), 2, 2);
             for (const char *name : {"removed.txt", "replaced.txt", "taken.txt"}) {
-                const QString path = watch + QLatin1Char('/') + name;
+                const QString path = watch + QLatin1Char('/') + QLatin1String(name);
                 if (path == first_moved)
                     continue;
                 if (qstrcmp(name, "removed.txt") == 0) {
@@ -1075,7 +1169,7 @@ private slots:
                     const QString other = TestEnvironment::write_file(base + QStringLiteral("/other.txt"), "new");
                     QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
                 } else {
-                    TestEnvironment::write_file(docs + QLatin1Char('/') + name, "theirs");
+                    TestEnvironment::write_file(docs + QLatin1Char('/') + QLatin1String(name), "theirs");
                 }
             }
         };
@@ -1085,7 +1179,9 @@ private slots:
         QCOMPARE(begun.size(), 4);  // every move was journaled as begun before the first was made
         QVERIFY(MoveIntent::unfinished().isEmpty());
         QCOMPARE(QDir(watch).entryList(QDir::Files), QStringList());
-        const auto in_docs = [&docs](const char *name) { return TestEnvironment::read_file(docs + '/' + name); };
+        const auto in_docs = [&docs](const char *name) {
+            return TestEnvironment::read_file(docs + QLatin1Char('/') + QLatin1String(name));
+        };
         QCOMPARE(in_docs("first.txt"), QByteArray("planned"));
         // Whichever of the three was moved first met no change.
         const bool removed_first = moved.first().contains(QStringLiteral("/removed.txt "));

@@ -603,7 +603,8 @@ private slots:
         ::close(socket);
 
         QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
-        for (const QString &name : QStringList{"pipe", "sock", "folder.lnk", "dangling.pdf"})
+        for (const QString &name : QStringList{QStringLiteral("pipe"), QStringLiteral("sock"),
+                                               QStringLiteral("folder.lnk"), QStringLiteral("dangling.pdf")})
             QCOMPARE(lines_now().count(
                          QStringLiteral("INFO %1/%2 is not a regular file; it is not sorted.").arg(watch, name)),
                      1);
@@ -711,7 +712,9 @@ private slots:
             if (message.startsWith(QStringLiteral("Successfully moved")))
                 run_once ? worker->interrupt() : worker->stop();
         };
-        const auto content = [](int i) { return QByteArray(4096, char('a' + i % 26)) + QByteArray::number(i); };
+        const auto content = [](int i) -> QByteArray {
+            return QByteArray(4096, char('a' + i % 26)) + QByteArray::number(i);
+        };
         if (run_once) {
             for (int i = 0; i < files; ++i)
                 TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i), content(i));

@@ -80,11 +80,12 @@ private slots:
         QStringList order;
         for (const SortingRule &rule : SortingRule::by_priority())
             order << rule.keyword;
-        QCOMPARE(order, QStringList({"n", "a", "c", "b"}));
+        QCOMPARE(order,
+                 QStringList({QStringLiteral("n"), QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")}));
         order.clear();
         for (const SortingRule &rule : SortingRule::enabled_by_priority())
             order << rule.keyword;
-        QCOMPARE(order, QStringList({"n", "a", "b"}));
+        QCOMPARE(order, QStringList({QStringLiteral("n"), QStringLiteral("a"), QStringLiteral("b")}));
 
         negative.delete_instance();
         QVERIFY_THROWS_EXCEPTION(DoesNotExist, SortingRule::get_by_id(negative.id));
@@ -297,7 +298,7 @@ private slots:
             outer << row.value(0).toString();
             Database::connection().read(sql, {}, [&inner](const QSqlQuery &) { ++inner; });
         });
-        QCOMPARE(outer, QStringList({"0", "1", "2"}));
+        QCOMPARE(outer, QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
         QCOMPARE(inner, 9);
     }
 
@@ -410,7 +411,9 @@ private slots:
                          .arg(r.keyword, r.file_type, r.destination)
                          .arg(r.enabled)
                          .arg(r.priority);
-        QCOMPARE(rules, QStringList({"first|pdf|/d|1|0", "k0|all|/d0|1|10", "k1|all|/d1|0|9", "k2|all|/d2|1|8"}));
+        QCOMPARE(rules,
+                 QStringList({QStringLiteral("first|pdf|/d|1|0"), QStringLiteral("k0|all|/d0|1|10"),
+                              QStringLiteral("k1|all|/d1|0|9"), QStringLiteral("k2|all|/d2|1|8")}));
         const QVector<Log> entries = Log::all();
         QCOMPARE(entries.size(), 4);
         for (int i = 1; i < 4; ++i) {
@@ -460,7 +463,7 @@ private slots:
         QStringList titles;
         for (const Log &entry : Log::all())
             titles << entry.title;
-        QCOMPARE(titles, QStringList({"other", "staged"}));
+        QCOMPARE(titles, QStringList({QStringLiteral("other"), QStringLiteral("staged")}));
     }
 
     void concurrentGetOrCreateMakesOneFileType()

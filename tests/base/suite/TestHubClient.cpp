@@ -93,7 +93,7 @@ private slots:
         QFETCH(QString, key);
         hub.write_settings(key);
         const Result<HubClient::Reply> reply =
-            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), QStringLiteral("7"));
         QVERIFY(reply.ok());
         QCOMPARE(reply.value().status, 401);
     }
@@ -104,20 +104,21 @@ private slots:
         hub.write_settings(QString::fromLatin1(DevHub::kApiKey), QString(), 1000);
         hub.stay_silent(QStringLiteral("fetchThemes"));
         const Result<HubClient::Reply> first =
-            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), QStringLiteral("7"));
         QVERIFY(!first.ok());
         QCOMPARE(first.error().text(), QStringLiteral("The hub did not answer within 1000 ms"));
         const int seen = requests_seen();
 
-        const Result<HubClient::Reply> second =
-            HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle");
+        const Result<HubClient::Reply> second = HubClient::call(
+            QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), QStringLiteral("OVRIN:Pindle"));
         QVERIFY(!second.ok());
         QCOMPARE(second.error().text(), first.error().text());
         QCOMPARE(requests_seen(), seen);
 
         session.emplace();
-        QVERIFY(
-            HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle").ok());
+        QVERIFY(HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"),
+                                QStringLiteral("OVRIN:Pindle"))
+                    .ok());
     }
 
     // The certificate is always verified: without the development authority the call fails.
@@ -128,7 +129,7 @@ private slots:
         settings.sync();
         const int seen = requests_seen();
         const Result<HubClient::Reply> reply =
-            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), "7");
+            HubClient::call(QStringLiteral("fetchThemes"), QStringLiteral("program_id"), QStringLiteral("7"));
         QVERIFY(!reply.ok());
         QVERIFY2(reply.error().text().contains(QStringLiteral("SSL"), Qt::CaseInsensitive),
                  qPrintable(failure_text(reply)));
@@ -186,8 +187,8 @@ private slots:
         });
         const int seen = requests_seen();
         const Result<HubClient::Reply> first = fetch_themes();
-        const Result<HubClient::Reply> second =
-            HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle");
+        const Result<HubClient::Reply> second = HubClient::call(
+            QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), QStringLiteral("OVRIN:Pindle"));
         DiagnosticLog::set_observer({});
         QVERIFY(!first.ok());
         QVERIFY(!second.ok());
@@ -267,8 +268,8 @@ private slots:
         session.emplace();
         const Result<HubClient::Reply> first = fetch_themes();
         QVERIFY2(first.ok(), qPrintable(failure_text(first)));
-        const Result<HubClient::Reply> second =
-            HubClient::call(QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), "OVRIN:Pindle");
+        const Result<HubClient::Reply> second = HubClient::call(
+            QStringLiteral("fetchProgramInfo"), QStringLiteral("program_name"), QStringLiteral("OVRIN:Pindle"));
         QVERIFY(!second.ok());
         QCOMPARE(second.error().text(), QStringLiteral("The hub did not answer within 3000 ms"));
         const int seen = requests_seen();

@@ -49,16 +49,22 @@ private slots:
         SuiteDatabase::check_and_initialize_db();
         QVERIFY(QFileInfo(Locations::suite_database_file()).isFile());
         QCOMPARE(columns(QStringLiteral("program_info")),
-                 QStringList({"program_id TEXT", "program_name TEXT", "version_number TEXT", "install_date TEXT",
-                              "last_update_date TEXT", "exe_location TEXT", "file_locations TEXT",
-                              "program_product_page_url TEXT", "download_location TEXT", "tutorial_url TEXT",
-                              "about_url TEXT", "github_url TEXT"}));
-        QCOMPARE(columns(QStringLiteral("themes")),
-                 QStringList({"ThemeID TEXT", "program_id TEXT", "Name TEXT", "CSSContent TEXT", "IsActive INTEGER"}));
+                 QStringList({QStringLiteral("program_id TEXT"), QStringLiteral("program_name TEXT"),
+                              QStringLiteral("version_number TEXT"), QStringLiteral("install_date TEXT"),
+                              QStringLiteral("last_update_date TEXT"), QStringLiteral("exe_location TEXT"),
+                              QStringLiteral("file_locations TEXT"), QStringLiteral("program_product_page_url TEXT"),
+                              QStringLiteral("download_location TEXT"), QStringLiteral("tutorial_url TEXT"),
+                              QStringLiteral("about_url TEXT"), QStringLiteral("github_url TEXT")}));
+        QCOMPARE(
+            columns(QStringLiteral("themes")),
+            QStringList({QStringLiteral("ThemeID TEXT"), QStringLiteral("program_id TEXT"), QStringLiteral("Name TEXT"),
+                         QStringLiteral("CSSContent TEXT"), QStringLiteral("IsActive INTEGER")}));
         QCOMPARE(columns(QStringLiteral("Log")), QStringList());
         SuiteDatabase::initializeDatabase();
         QCOMPARE(columns(QStringLiteral("Log")),
-                 QStringList({"id INTEGER", "timestamp DATETIME", "title TEXT", "message TEXT", "file_size INTEGER"}));
+                 QStringList({QStringLiteral("id INTEGER"), QStringLiteral("timestamp DATETIME"),
+                              QStringLiteral("title TEXT"), QStringLiteral("message TEXT"),
+                              QStringLiteral("file_size INTEGER")}));
     }
 
     // Another program of the suite made the themes table first, with INTEGER ids: it stays so.
@@ -70,8 +76,9 @@ private slots:
                            "Name TEXT, CSSContent TEXT, IsActive INTEGER, Extra TEXT)"));
         SuiteDatabase::check_and_initialize_db();
         QCOMPARE(columns(QStringLiteral("themes")),
-                 QStringList({"ThemeID INTEGER", "program_id INTEGER", "Name TEXT", "CSSContent TEXT",
-                              "IsActive INTEGER", "Extra TEXT"}));
+                 QStringList({QStringLiteral("ThemeID INTEGER"), QStringLiteral("program_id INTEGER"),
+                              QStringLiteral("Name TEXT"), QStringLiteral("CSSContent TEXT"),
+                              QStringLiteral("IsActive INTEGER"), QStringLiteral("Extra TEXT")}));
     }
 
     void programInfoStoredAndFound()
@@ -123,21 +130,20 @@ private slots:
         QTest::addColumn<int>("operation");  // 0 store the record, 1 read it, 2 read the theme names
         const QString endless = QStringLiteral(
             "CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n");
-        QTest::newRow("a trigger on program_info")
-            << QStringList{endless,
-                           "CREATE TRIGGER forever BEFORE INSERT ON program_info BEGIN SELECT count(*) FROM "
-                           "endless; END"}
-            << 0;
-        QTest::newRow("program_info a view")
-            << QStringList{endless, "DROP TABLE program_info",
-                           "CREATE VIEW program_info AS SELECT i AS program_id, 'OVRIN:Pindle' AS program_name FROM "
-                           "endless WHERE i < 0"}
-            << 1;
-        QTest::newRow("themes a view")
-            << QStringList{endless, "DROP TABLE themes",
-                           "CREATE VIEW themes AS SELECT i AS ThemeID, 7 AS program_id, 'x' AS Name, '' AS CSSContent, "
-                           "1 AS IsActive FROM endless WHERE i < 0"}
-            << 2;
+        QTest::newRow("a trigger on program_info") << QStringList{
+            endless,
+            QStringLiteral("CREATE TRIGGER forever BEFORE INSERT ON program_info BEGIN SELECT count(*) FROM "
+                           "endless; END")} << 0;
+        QTest::newRow("program_info a view") << QStringList{
+            endless, QStringLiteral("DROP TABLE program_info"),
+            QStringLiteral(
+                "CREATE VIEW program_info AS SELECT i AS program_id, 'OVRIN:Pindle' AS program_name FROM "
+                "endless WHERE i < 0")} << 1;
+        QTest::newRow("themes a view") << QStringList{endless, QStringLiteral("DROP TABLE themes"),
+                                                      QStringLiteral("CREATE VIEW themes AS SELECT i AS ThemeID, 7 AS "
+                                                                     "program_id, 'x' AS Name, '' AS CSSContent, "
+                                                                     "1 AS IsActive FROM endless WHERE i < 0")}
+                                       << 2;
     }
 
     void endlessStatementsAreInterrupted()
@@ -152,7 +158,8 @@ private slots:
         for (int attempt = 0; attempt < 2; ++attempt) {  // the second finds the time spent
             try {
                 if (operation == 0)
-                    SuiteDatabase::store_program_info(record(qint64(7), QStringLiteral("OVRIN:Pindle"), "1.0"));
+                    SuiteDatabase::store_program_info(
+                        record(qint64(7), QStringLiteral("OVRIN:Pindle"), QStringLiteral("1.0")));
                 else if (operation == 1)
                     SuiteDatabase::fetch_program_info(QStringLiteral("OVRIN:Pindle"));
                 else

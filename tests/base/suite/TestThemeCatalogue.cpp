@@ -78,20 +78,25 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("rows");
         const QString success = QStringLiteral("Themes fetched, stored, and updated successfully for program_id 7.");
-        const QStringList before{"301 3 Theirs 1 x", "701 7 Dark 1 x", "702 7 Light 1 x"};
+        const QStringList before{QStringLiteral("301 3 Theirs 1 x"), QStringLiteral("701 7 Dark 1 x"),
+                                 QStringLiteral("702 7 Light 1 x")};
         const QByteArray dark = theme("701", "Dark");
         const QByteArray light = theme("702", "Light");
 
         QTest::newRow("unchanged, ids as numbers")
             << 200 << "[" + dark + ", " + light + "]" << success
-            << QStringList{"301 3 Theirs 1 x", "701 7 Dark 1 QWidget {}", "702 7 Light 1 QWidget {}"};
+            << QStringList{QStringLiteral("301 3 Theirs 1 x"), QStringLiteral("701 7 Dark 1 QWidget {}"),
+                           QStringLiteral("702 7 Light 1 QWidget {}")};
         QTest::newRow("ids as text") << 200 << "[" + theme("\"701\"", "Dark") + "]" << success
-                                     << QStringList{"301 3 Theirs 1 x", "701 7 Dark 1 QWidget {}"};
+                                     << QStringList{QStringLiteral("301 3 Theirs 1 x"),
+                                                    QStringLiteral("701 7 Dark 1 QWidget {}")};
         QTest::newRow("one dropped") << 200 << "[" + light + "]" << success
-                                     << QStringList{"301 3 Theirs 1 x", "702 7 Light 1 QWidget {}"};
-        QTest::newRow("empty list") << 200 << QByteArray("[]") << success << QStringList{"301 3 Theirs 1 x"};
-        QTest::newRow("an id of another program")
-            << 200 << "[" + theme("301", "Mine now") + "]" << success << QStringList{"301 7 Mine now 1 QWidget {}"};
+                                     << QStringList{QStringLiteral("301 3 Theirs 1 x"),
+                                                    QStringLiteral("702 7 Light 1 QWidget {}")};
+        QTest::newRow("empty list") << 200 << QByteArray("[]") << success
+                                    << QStringList{QStringLiteral("301 3 Theirs 1 x")};
+        QTest::newRow("an id of another program") << 200 << "[" + theme("301", "Mine now") + "]" << success
+                                                  << QStringList{QStringLiteral("301 7 Mine now 1 QWidget {}")};
         QTest::newRow("malformed element in the middle")
             << 200
             << "[" + theme("703", "New") + ", {\"ThemeID\": 704, \"Name\": \"No sheet\", \"IsActive\": 1}, " + light
@@ -148,10 +153,13 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<int>("errors");
         const QString sheet(256 * 1024 - 4, QLatin1Char('x'));
-        QTest::newRow("at the limit") << 256
-                * 1024 << QStringList{"301 3 Theirs 1 x", "701 7 Dark 1 QWidget {}", "702 7 Light 1 /*" + sheet + "*/"}
+        QTest::newRow("at the limit") << 256 * 1024
+                                      << QStringList{QStringLiteral("301 3 Theirs 1 x"),
+                                                     QStringLiteral("701 7 Dark 1 QWidget {}"),
+                                                     QStringLiteral("702 7 Light 1 /*") + sheet + QStringLiteral("*/")}
                                       << 0;
-        QTest::newRow("one byte over") << 256 * 1024 + 1 << QStringList{"301 3 Theirs 1 x", "701 7 Dark 1 QWidget {}"}
+        QTest::newRow("one byte over") << 256 * 1024
+                + 1 << QStringList{QStringLiteral("301 3 Theirs 1 x"), QStringLiteral("701 7 Dark 1 QWidget {}")}
                                        << 1;
     }
 
@@ -193,7 +201,7 @@ private slots:
             QStringLiteral("INSERT INTO themes VALUES (701, 7, 'Dark', 'x', 1), (709, 7, 'Old', 'x', 1)"));
         hub.answer(QStringLiteral("fetchThemes"), 200, "[" + theme("701", "Dark") + "]");
         sync();
-        QCOMPARE(stored(), QStringList{"701 7 Dark 1 QWidget {}"});
+        QCOMPARE(stored(), QStringList{QStringLiteral("701 7 Dark 1 QWidget {}")});
         QCOMPARE(SuiteDatabase::open()->value(QStringLiteral("SELECT typeof(ThemeID) FROM themes")),
                  QVariant(QStringLiteral("integer")));
     }
@@ -205,7 +213,9 @@ private slots:
         SuiteDatabase::open()->run(QStringLiteral(
             "INSERT INTO themes VALUES (1, 7, 'dark', 'x', 1), (2, 7, 'Blue', 'x', 1), (3, 7, 'azure', 'x', 1), "
             "(4, 7, 'Hidden', 'x', 0), (5, 3, 'Another', 'x', 1), (6, '7', 'Text id', 'x', 1)"));
-        QCOMPARE(ThemeCatalogue::fetch_theme_names(), QStringList({"Blue", "Text id", "azure", "dark"}));
+        QCOMPARE(ThemeCatalogue::fetch_theme_names(),
+                 QStringList({QStringLiteral("Blue"), QStringLiteral("Text id"), QStringLiteral("azure"),
+                              QStringLiteral("dark")}));
         QCOMPARE(ThemeCatalogue::active_style_sheet(QStringLiteral("Another")),
                  std::optional<QString>(QStringLiteral("x")));
         QVERIFY(!ThemeCatalogue::active_style_sheet(QStringLiteral("Hidden")));

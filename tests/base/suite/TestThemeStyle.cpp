@@ -102,10 +102,14 @@ private slots:
         const QString sheet = QStringLiteral("QWidget { background-color: #2B2B2B; color: #EEEEEE; }");
         const QString s12(12, QLatin1Char(' '));
         const QString s16(16, QLatin1Char(' '));
-        const QString expected = sheet + "\n" + s12 + "QHeaderView::section, QTabBar::tab, QToolBar::item {\n" + s16
-            + "background-color: #2B2B2B;\n" + s16 + "color: #FFFFFF;\n" + s16 + "border: 1px solid #FFFFFF;\n" + s16
-            + "padding: 4px;\n" + s12 + "}\n" + s12 + "QToolBar {\n" + s16 + "border: none;\n" + s12 + "}\n" + s12
-            + "QToolButton {\n" + s16 + "border: 1px solid #FFFFFF;\n" + s16 + "padding: 2px;\n" + s12 + "}\n" + s12;
+        const QString expected = sheet + QStringLiteral("\n") + s12
+            + QStringLiteral("QHeaderView::section, QTabBar::tab, QToolBar::item {\n") + s16
+            + QStringLiteral("background-color: #2B2B2B;\n") + s16 + QStringLiteral("color: #FFFFFF;\n") + s16
+            + QStringLiteral("border: 1px solid #FFFFFF;\n") + s16 + QStringLiteral("padding: 4px;\n") + s12
+            + QStringLiteral("}\n") + s12 + QStringLiteral("QToolBar {\n") + s16 + QStringLiteral("border: none;\n")
+            + s12 + QStringLiteral("}\n") + s12 + QStringLiteral("QToolButton {\n") + s16
+            + QStringLiteral("border: 1px solid #FFFFFF;\n") + s16 + QStringLiteral("padding: 2px;\n") + s12
+            + QStringLiteral("}\n") + s12;
         QCOMPARE(ThemeStyle::with_contrast_rules(sheet), expected);
     }
 };

@@ -82,29 +82,33 @@ private slots:
         QTest::newRow("complete, with its signature")
             << "update.zip" << QJsonObject() << QString() << whole << QByteArray("signature lines\n") << qint64(40000);
         QTest::newRow("without Content-Length the total is 0")
-            << "update.zip" << QJsonObject{{"content_length", false}} << QString() << whole
-            << QByteArray("signature lines\n") << qint64(0);
+            << QStringLiteral("update.zip") << QJsonObject{{QStringLiteral("content_length"), false}} << QString()
+            << whole << QByteArray("signature lines\n") << qint64(0);
         QTest::newRow("no signature on the server: none beside the archive")
             << "unsigned.zip" << QJsonObject() << QString() << whole << QByteArray("(none)") << qint64(40000);
         QTest::newRow("404: nothing is created")
-            << "update.zip" << QJsonObject{{"status", 404}} << "server replied: Not Found" << QByteArray("(none)")
-            << QByteArray("(none)") << qint64(0);
+            << QStringLiteral("update.zip") << QJsonObject{{QStringLiteral("status"), 404}}
+            << QStringLiteral("server replied: Not Found") << QByteArray("(none)") << QByteArray("(none)") << qint64(0);
         QTest::newRow("missing file: nothing is created")
             << "nothing.zip" << QJsonObject() << "server replied: Not Found" << QByteArray("(none)")
             << QByteArray("(none)") << qint64(0);
         QTest::newRow("cut halfway: the part is removed")
-            << "update.zip" << QJsonObject{{"cut_after", 20000}} << "closed" << QByteArray("(none)")
-            << QByteArray("(none)") << qint64(40000);
+            << QStringLiteral("update.zip") << QJsonObject{{QStringLiteral("cut_after"), 20000}}
+            << QStringLiteral("closed") << QByteArray("(none)") << QByteArray("(none)") << qint64(40000);
         QTest::newRow("stalled past the time-out: the part is removed")
-            << "update.zip" << QJsonObject{{"stall_after", 20000}} << "No data arrived for 1500 ms."
-            << QByteArray("(none)") << QByteArray("(none)") << qint64(40000);
+            << QStringLiteral("update.zip") << QJsonObject{{QStringLiteral("stall_after"), 20000}}
+            << QStringLiteral("No data arrived for 1500 ms.") << QByteArray("(none)") << QByteArray("(none)")
+            << qint64(40000);
         // 13422 times 40000 bytes: just over 512 MiB.
         const QString too_large = QStringLiteral("The update archive is larger than 512 MiB.");
         QTest::newRow("over 512 MiB by its Content-Length: refused before a file is made")
-            << "update.zip" << QJsonObject{{"repeat", 13422}} << too_large << QByteArray("(none)")
-            << QByteArray("(none)") << qint64(0);
+            << QStringLiteral("update.zip") << QJsonObject{{QStringLiteral("repeat"), 13422}} << too_large
+            << QByteArray("(none)") << QByteArray("(none)") << qint64(0);
         QTest::newRow("over 512 MiB without Content-Length: stopped at the limit, the part removed")
-            << "update.zip" << QJsonObject{{"repeat", 13422}, {"content_length", false}, {"piece", 1 << 20}}
+            << QStringLiteral("update.zip")
+            << QJsonObject{{QStringLiteral("repeat"), 13422},
+                           {QStringLiteral("content_length"), false},
+                           {QStringLiteral("piece"), 1 << 20}}
             << too_large << QByteArray("(none)") << QByteArray("(none)") << qint64(0);
     }
 
@@ -147,7 +151,7 @@ private slots:
     {
         TestEnvironment::write_file(QDir(hub.downloads_folder()).filePath(QStringLiteral("small.zip")),
                                     archive.left(1000));
-        hub.steer_downloads({{"pieces", QJsonArray{300, 300, 400}}, {"pause_ms", 400}});
+        hub.steer_downloads({{QStringLiteral("pieces"), QJsonArray{300, 300, 400}}, {QStringLiteral("pause_ms"), 400}});
         const Run run = download(QStringLiteral("small.zip"));
         QCOMPARE(run.errors, QStringList());
         const QList<QPair<qint64, qint64>> expected{{300, 1000}, {600, 1000}, {1000, 1000}};
@@ -158,7 +162,7 @@ private slots:
     // part is removed.
     void cancelledHalfway()
     {
-        hub.steer_downloads({{"piece", 4000}, {"pause_ms", 200}});
+        hub.steer_downloads({{QStringLiteral("piece"), 4000}, {QStringLiteral("pause_ms"), 200}});
         QFile::remove(save_path());
         AsyncDownloadThread thread(hub.download_url(QStringLiteral("update.zip")), save_path());
         std::atomic<bool> cancelled{false};

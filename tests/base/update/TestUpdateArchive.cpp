@@ -58,8 +58,9 @@ private slots:
                             {QStringLiteral("docs/latest -> readme.txt"), {}},
                             {QStringLiteral("docs/program -> ../pindle"), {}}}
             << QString()
-            << QStringList{"docs/", "docs/latest -> {folder}/docs/readme.txt", "docs/program -> {folder}/pindle",
-                           "docs/readme.txt: read me", "pindle: new version"};
+            << QStringList{QStringLiteral("docs/"), QStringLiteral("docs/latest -> {folder}/docs/readme.txt"),
+                           QStringLiteral("docs/program -> {folder}/pindle"),
+                           QStringLiteral("docs/readme.txt: read me"), QStringLiteral("pindle: new version")};
         QTest::newRow("../x") << QList<Entry>{pindle, {QStringLiteral("../x"), "out"}}
                               << "The archive entry \"../x\" climbs with \"..\"." << QStringList();
         QTest::newRow("a/../../x") << QList<Entry>{pindle, {QStringLiteral("a/../../x"), "out"}}
@@ -111,14 +112,17 @@ private slots:
             << "The archive entry \"a\" is a link that points outside the update folder." << QStringList();
         QTest::newRow("a link through a link that stays inside")
             << QList<Entry>{pindle, {QStringLiteral("d/l -> .."), {}}, {QStringLiteral("d/m -> l/pindle"), {}}}
-            << QString() << QStringList{"d/", "d/l -> {folder}", "d/m -> {folder}/d/l/pindle", "pindle: new version"};
+            << QString()
+            << QStringList{QStringLiteral("d/"), QStringLiteral("d/l -> {folder}"),
+                           QStringLiteral("d/m -> {folder}/d/l/pindle"), QStringLiteral("pindle: new version")};
         QTest::newRow("a file of zeros 1000 times smaller compressed")
             << QList<Entry>{pindle, {QStringLiteral("zeros"), QByteArray(1 << 20, '\0')}}
             << "The archive entry \"zeros\" unpacks to more than 100 times its compressed size." << QStringList();
         // As much smaller, but not past 64 KiB: it could fill nothing.
         QTest::newRow("a small file of one letter passes")
             << QList<Entry>{pindle, {QStringLiteral("letters"), QByteArray(60000, 'z')}} << QString()
-            << QStringList{"letters: " + QString(60000, QLatin1Char('z')), "pindle: new version"};
+            << QStringList{QStringLiteral("letters: ") + QString(60000, QLatin1Char('z')),
+                           QStringLiteral("pindle: new version")};
     }
 
     void unpack()
@@ -137,7 +141,8 @@ private slots:
             line.replace(QStringLiteral("{folder}"), folder);
         QCOMPARE(listing(folder), unpacked);
         if (!failure.isEmpty())
-            QCOMPARE(listing(root.path()), QStringList{"Updates/"});  // nothing beside the folder either
+            QCOMPARE(listing(root.path()),
+                     QStringList{QStringLiteral("Updates/")});  // nothing beside the folder either
     }
 
     // More than 1 GiB unpacked by two entries of 600 MiB, each stored without compression: refused

@@ -134,7 +134,8 @@ private slots:
         const QString version =
             tampered.startsWith(QLatin1String("version ")) ? tampered.mid(8) : UpdateArchives::kVersion;
         if (!signer.isEmpty()) {
-            QVERIFY(UpdateArchives::sign(archive, path(signer), legacy ? QStringList{"-l"} : QStringList(), version));
+            QVERIFY(UpdateArchives::sign(archive, path(signer),
+                                         legacy ? QStringList{QStringLiteral("-l")} : QStringList(), version));
             QVERIFY(!QFileInfo(signature).exists() || read(signature).contains(legacy ? "\nRW" : "\nRU"));
         }
         if (tampered == QLatin1String("archive")) {

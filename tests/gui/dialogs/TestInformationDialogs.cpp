@@ -143,15 +143,15 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QList<Link>>("expected");
-        QTest::newRow("about") << "about"
-                               << QList<Link>{{website, "Visit Our Website"},
-                                              {linkedin, "Follow Us on LinkedIn"},
-                                              {"mailto:" + support, support}};
-        QTest::newRow("donate") << "donate"
-                                << QList<Link>{{donate, "Donate Now"},
-                                               {linkedin, "LinkedIn"},
-                                               {website, "Our Website"},
-                                               {"mailto:" + support, "Email Support"}};
+        QTest::newRow("about") << QStringLiteral("about")
+                               << QList<Link>{{website, QStringLiteral("Visit Our Website")},
+                                              {linkedin, QStringLiteral("Follow Us on LinkedIn")},
+                                              {QStringLiteral("mailto:") + support, support}};
+        QTest::newRow("donate") << QStringLiteral("donate")
+                                << QList<Link>{{donate, QStringLiteral("Donate Now")},
+                                               {linkedin, QStringLiteral("LinkedIn")},
+                                               {website, QStringLiteral("Our Website")},
+                                               {QStringLiteral("mailto:") + support, QStringLiteral("Email Support")}};
     }
 
     void links()
@@ -222,11 +222,15 @@ private slots:
         TutorialDialog dialog;
         QTabWidget *tabs = dialog.tabWidget;
         QVERIFY(tabs);
-        const QStringList titles = {"Introduction",  "Sorting Rules", "Logs",
-                                    "Import/Export", "Customization", "Utilities"};
-        const QStringList headings = {"Welcome to the Pindle Application",   "Setting Up Sorting Rules",
-                                      "Monitoring Activity with Logs",       "Importing and Exporting Rules and Logs",
-                                      "Customizing the Application's Theme", "Utility Features"};
+        const QStringList titles = {QStringLiteral("Introduction"),  QStringLiteral("Sorting Rules"),
+                                    QStringLiteral("Logs"),          QStringLiteral("Import/Export"),
+                                    QStringLiteral("Customization"), QStringLiteral("Utilities")};
+        const QStringList headings = {QStringLiteral("Welcome to the Pindle Application"),
+                                      QStringLiteral("Setting Up Sorting Rules"),
+                                      QStringLiteral("Monitoring Activity with Logs"),
+                                      QStringLiteral("Importing and Exporting Rules and Logs"),
+                                      QStringLiteral("Customizing the Application's Theme"),
+                                      QStringLiteral("Utility Features")};
         QCOMPARE(tabs->count(), titles.size());
         QCOMPARE(tabs->currentIndex(), 0);
         for (int i = 0; i < tabs->count(); ++i) {
@@ -243,7 +247,8 @@ private slots:
         }
         const QString sorting = tabs->widget(1)->findChild<QLabel *>()->text();
         for (const QString &subheading :
-             QStringList{"Creating a New Rule", "Editing an Existing Rule", "Deleting a Rule"})
+             QStringList{QStringLiteral("Creating a New Rule"), QStringLiteral("Editing an Existing Rule"),
+                         QStringLiteral("Deleting a Rule")})
             QVERIFY(sorting.contains(QStringLiteral("<h3>%1</h3>").arg(subheading)));
         const QString utilities = plain(tabs->widget(5)->findChild<QLabel *>()->text());
         QVERIFY(utilities.contains(QStringLiteral("'&Set Default Folder'")));

@@ -60,8 +60,10 @@ QByteArray many(const QString &name, int count)
     QByteArray content = "[";
     for (int i = 0; i < count; ++i) {
         QByteArray element = name == QLatin1String("import_rules") ? rule_element : log_element;
-        element.replace("/srv/sorted", "/srv/sorted/" + QByteArray::number(i));
-        content += (i ? ", " : "") + element;
+        element.replace("/srv/sorted", QByteArray("/srv/sorted/" + QByteArray::number(i)));
+        // Two appends: one of a joined text would reserve the exact size, copying all for each element.
+        content += i ? ", " : "";
+        content += element;
     }
     return content + "]";
 }
@@ -444,8 +446,10 @@ private slots:
         const QByteArray rule =
             "{\"keyword\": \"*\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, \"priority\": 1}";
         const QByteArray entry = "{\"timestamp\": \"2024-03-04 10:15:30\", \"title\": \"t\", \"message\": \"m\"}";
-        const auto rules_with = [&](const QByteArray &bad) { return "[" + rule + ", " + rule + ", " + bad + "]"; };
-        const auto logs_with = [&](const QByteArray &bad) { return "[" + entry + ", " + bad + "]"; };
+        const auto rules_with = [&](const QByteArray &bad) -> QByteArray {
+            return "[" + rule + ", " + rule + ", " + bad + "]";
+        };
+        const auto logs_with = [&](const QByteArray &bad) -> QByteArray { return "[" + entry + ", " + bad + "]"; };
 
         QTest::newRow("not JSON") << "import_rules" << QByteArray("[{\"keyword\": \"*\", ")
                                   << "The file is not valid JSON: unterminated object at offset 18.";

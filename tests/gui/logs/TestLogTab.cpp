@@ -104,11 +104,14 @@ private slots:
         entry_at("2024-03-05 08:00:00", QStringLiteral("newest"));
         entry_at("2024-03-01 23:59:59.5", QStringLiteral("oldest"));
         MainForm form;
-        QCOMPARE(column(shown_log(form), 2), QStringList({"newest", "middle", "oldest"}));
+        QCOMPARE(column(shown_log(form), 2),
+                 QStringList({QStringLiteral("newest"), QStringLiteral("middle"), QStringLiteral("oldest")}));
         QCOMPARE(column(shown_log(form), 0),
-                 QStringList({"2024-03-05 08:00:00", "2024-03-04 10:15:30", "2024-03-01 23:59:59"}));
+                 QStringList({QStringLiteral("2024-03-05 08:00:00"), QStringLiteral("2024-03-04 10:15:30"),
+                              QStringLiteral("2024-03-01 23:59:59")}));
         QCOMPARE(column(shown_log(form), 1),
-                 QStringList({"File Sorting Activity", "File Sorting Activity", "File Sorting Activity"}));
+                 QStringList({QStringLiteral("File Sorting Activity"), QStringLiteral("File Sorting Activity"),
+                              QStringLiteral("File Sorting Activity")}));
     }
 
     // The log is read when the tab is first shown; notifications before that read nothing, and
@@ -126,7 +129,7 @@ private slots:
         QCOMPARE(reset.size(), 0);
         QCOMPARE(model->rowCount(), 0);
         shown_log(form);
-        QCOMPARE(column(model, 2), QStringList({"while hidden", "before start"}));
+        QCOMPARE(column(model, 2), QStringList({QStringLiteral("while hidden"), QStringLiteral("before start")}));
         form.tab_widget->setCurrentIndex(0);
         Log::create(QStringLiteral("File Sorting Activity"), QStringLiteral("once read"));
         emit form.logs_updated_signal();
@@ -219,7 +222,9 @@ private slots:
         QCOMPARE(inserted.first().at(1).toInt(), 0);
         QCOMPARE(inserted.first().at(2).toInt(), 2);
         QCOMPARE(reset.size(), 0);
-        QCOMPARE(column(model, 2).mid(0, 4), QStringList({"new 2", "new 1", "new 0", "entry 999"}));
+        QCOMPARE(column(model, 2).mid(0, 4),
+                 QStringList({QStringLiteral("new 2"), QStringLiteral("new 1"), QStringLiteral("new 0"),
+                              QStringLiteral("entry 999")}));
         QCOMPARE(model->rowCount(), 1003);
         QCOMPARE(cell(model, 1002, 2), QStringLiteral("entry 0"));
     }
@@ -286,7 +291,8 @@ private slots:
         const Log removed = entry_at("2024-03-04 11:00:00", QStringLiteral("removed"));
         entry_at("2024-03-04 09:00:00", QStringLiteral("oldest"));
         MainForm form;
-        QCOMPARE(column(shown_log(form), 2), QStringList({"removed", "kept", "oldest"}));
+        QCOMPARE(column(shown_log(form), 2),
+                 QStringList({QStringLiteral("removed"), QStringLiteral("kept"), QStringLiteral("oldest")}));
         Connection other(Database::path(), {});
         other.run(QStringLiteral("DELETE FROM \"log\" WHERE \"id\" = ?"), {removed.id});
         Log::create(QStringLiteral("t"), QStringLiteral("added"));
@@ -294,7 +300,8 @@ private slots:
             emit form.logs_updated_signal();
         else
             form.populate_logs();
-        QTRY_COMPARE(column(shown_log(form), 2), QStringList({"added", "kept", "oldest"}));
+        QTRY_COMPARE(column(shown_log(form), 2),
+                     QStringList({QStringLiteral("added"), QStringLiteral("kept"), QStringLiteral("oldest")}));
     }
 
     // Removed further down than any row read: the rows read there later come up short, and the

@@ -199,7 +199,8 @@ private slots:
         QCOMPARE(layout->itemAt(1)->widget(), window.reportTable);
         QTableView *table = window.reportTable;
         QCOMPARE(table->model()->columnCount(), 5);
-        const QStringList headers = {"Date", "File Name", "File Size", "Destination Path", "Action Type"};
+        const QStringList headers = {QStringLiteral("Date"), QStringLiteral("File Name"), QStringLiteral("File Size"),
+                                     QStringLiteral("Destination Path"), QStringLiteral("Action Type")};
         for (int column = 0; column < 5; ++column) {
             QCOMPARE(table->model()->headerData(column, Qt::Horizontal).toString(), headers[column]);
             QCOMPARE(table->horizontalHeader()->sectionResizeMode(column), QHeaderView::Stretch);
@@ -227,16 +228,17 @@ private slots:
         ReportWindow window;
         QCOMPARE(rows(window.reportTable),
                  QStringList({
-                     "2024-03-05|File Sorting Activity|0.00 bytes|N/A|Other",
-                     "2024-03-04|File Sorting Activity|0.00 bytes|/srv/Sort/Documents/Report.PDF|Move",
-                     "2024-03-04|File Sorted|1.50 KB|N/A|Other",
-                     "2024-03-03|Imported|1.00 MB|N/A|Other",
+                     QStringLiteral("2024-03-05|File Sorting Activity|0.00 bytes|N/A|Other"),
+                     QStringLiteral("2024-03-04|File Sorting Activity|0.00 bytes|/srv/Sort/Documents/Report.PDF|Move"),
+                     QStringLiteral("2024-03-04|File Sorted|1.50 KB|N/A|Other"),
+                     QStringLiteral("2024-03-03|Imported|1.00 MB|N/A|Other"),
                  }));
         // The whole message is kept for the search.
         window.searchField->setText(
             QStringLiteral("Successfully moved /home/me/Desktop/Report.PDF to /srv/Sort/Documents/Report.PDF"));
         QTRY_COMPARE(rows(window.reportTable),
-                     QStringList({"2024-03-04|File Sorting Activity|0.00 bytes|/srv/Sort/Documents/Report.PDF|Move"}));
+                     QStringList({QStringLiteral(
+                         "2024-03-04|File Sorting Activity|0.00 bytes|/srv/Sort/Documents/Report.PDF|Move")}));
     }
 
     // A timestamp that is no date-time gives an empty day; a size that is no number counts as 0.
@@ -249,9 +251,9 @@ private slots:
         ReportWindow window;
         QCOMPARE(rows(window.reportTable),
                  QStringList({
-                     "2024-03-04|Odd size|0.00 bytes|N/A|Other",
-                     "2024-03-04|Bare date|1240770.92 YB|N/A|Other",
-                     "|Odd time|2.00 KB|N/A|Other",
+                     QStringLiteral("2024-03-04|Odd size|0.00 bytes|N/A|Other"),
+                     QStringLiteral("2024-03-04|Bare date|1240770.92 YB|N/A|Other"),
+                     QStringLiteral("|Odd time|2.00 KB|N/A|Other"),
                  }));
     }
 
@@ -260,14 +262,16 @@ private slots:
         addTypicalEntries();
         ReportWindow window;
         QTest::keyClicks(window.searchField, QStringLiteral("PDF"));
-        QTRY_COMPARE(rows(window.reportTable),
-                     QStringList({
-                         "2024-03-04|File Sorting Activity|0.00 bytes|/srv/Sort/Documents/Report.PDF|Move",
-                         "2024-03-04|File Sorted|1.50 KB|N/A|Other",
-                         "2024-03-03|Imported|1.00 MB|N/A|Other",
-                     }));
+        QTRY_COMPARE(
+            rows(window.reportTable),
+            QStringList({
+                QStringLiteral("2024-03-04|File Sorting Activity|0.00 bytes|/srv/Sort/Documents/Report.PDF|Move"),
+                QStringLiteral("2024-03-04|File Sorted|1.50 KB|N/A|Other"),
+                QStringLiteral("2024-03-03|Imported|1.00 MB|N/A|Other"),
+            }));
         window.searchField->setText(QStringLiteral("sorted"));  // title only, any case
-        QTRY_COMPARE(rows(window.reportTable), QStringList({"2024-03-04|File Sorted|1.50 KB|N/A|Other"}));
+        QTRY_COMPARE(rows(window.reportTable),
+                     QStringList({QStringLiteral("2024-03-04|File Sorted|1.50 KB|N/A|Other")}));
         window.searchField->setText(QStringLiteral("srv/sort/DOCUMENTS"));  // destination inside the message
         QTRY_COMPARE(row_count(window.reportTable), 1);
         window.searchField->setText(QStringLiteral("2024-03-05"));  // the day is not searched
@@ -385,9 +389,9 @@ private slots:
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("é finds É") << "é" << QStringList({"Été.pdf", "café.txt"});
-        QTest::newRow("É finds é") << "É" << QStringList({"Été.pdf", "café.txt"});
-        QTest::newRow("ÉTÉ") << "ÉTÉ" << QStringList({"Été.pdf"});
+        QTest::newRow("é finds É") << "é" << QStringList({QStringLiteral("Été.pdf"), QStringLiteral("café.txt")});
+        QTest::newRow("É finds é") << "É" << QStringList({QStringLiteral("Été.pdf"), QStringLiteral("café.txt")});
+        QTest::newRow("ÉTÉ") << "ÉTÉ" << QStringList({QStringLiteral("Été.pdf")});
         QTest::newRow("ß") << "STRASSE" << QStringList();
     }
 
@@ -422,7 +426,7 @@ private slots:
         // The filter takes the searches one after the other and reports them in that order: once
         // the latest has reported, every overtaken one that reported at all has arrived too.
         QTRY_VERIFY(!reported.isEmpty() && reported.last().at(1).value<QVector<qint64>>().size() == 1);
-        QCOMPARE(column(window.reportTable, 1), QStringList({"entry x"}));
+        QCOMPARE(column(window.reportTable, 1), QStringList({QStringLiteral("entry x")}));
         QVERIFY2(!shown.contains(20000), qPrintable(QStringLiteral("rows shown: %1").arg(shown.size())));
         window.searchField->clear();
         QCOMPARE(row_count(window.reportTable), 20001);
@@ -432,7 +436,7 @@ private slots:
     // the rows a search kept; nothing is made up in their place.
     void entriesRemovedElsewhereLeaveTheReport()
     {
-        add_entries(600, [](int i) {
+        add_entries(600, [](int i) -> QString {
             return QStringLiteral("2024-03-04 10:%1:00").arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
                 + QStringLiteral(".%1").arg(i, 6, 10, QLatin1Char('0'));
         });
@@ -442,8 +446,10 @@ private slots:
         other.run(QStringLiteral("DELETE FROM \"log\" WHERE \"title\" IN ('entry 3', 'entry 598')"));
         window.searchField->setText(QStringLiteral("entry 59"));  // entry 59, 590 to 599
         QTRY_COMPARE(column(window.reportTable, 1),
-                     QStringList({"entry 599", "entry 597", "entry 596", "entry 595", "entry 594", "entry 593",
-                                  "entry 592", "entry 591", "entry 590", "entry 59"}));
+                     QStringList({QStringLiteral("entry 599"), QStringLiteral("entry 597"), QStringLiteral("entry 596"),
+                                  QStringLiteral("entry 595"), QStringLiteral("entry 594"), QStringLiteral("entry 593"),
+                                  QStringLiteral("entry 592"), QStringLiteral("entry 591"), QStringLiteral("entry 590"),
+                                  QStringLiteral("entry 59")}));
         window.searchField->clear();
         QCOMPARE(text(window.reportTable, 599, 1), QString());  // short: nothing made up
         QTRY_COMPARE(row_count(window.reportTable), 598);

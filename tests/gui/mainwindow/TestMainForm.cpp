@@ -125,13 +125,18 @@ private slots:
     {
         MainForm window;
         const QList<QAction *> menus = window.menuBar()->actions();
-        QCOMPARE(texts(menus), QStringList({"&File", "&Rules", "&Sorting", "&Help"}));
+        QCOMPARE(texts(menus),
+                 QStringList({QStringLiteral("&File"), QStringLiteral("&Rules"), QStringLiteral("&Sorting"),
+                              QStringLiteral("&Help")}));
         QCOMPARE(texts(menus[0]->menu()->actions()),
-                 QStringList({"&Exit", "&Import Logs", "&Import Rules", "&Export Logs", "&Export Rules",
-                              "File Movement Report", "Start at Login"}));
+                 QStringList({QStringLiteral("&Exit"), QStringLiteral("&Import Logs"), QStringLiteral("&Import Rules"),
+                              QStringLiteral("&Export Logs"), QStringLiteral("&Export Rules"),
+                              QStringLiteral("File Movement Report"), QStringLiteral("Start at Login")}));
         QCOMPARE(menus[0]->menu()->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
         const QList<QAction *> rules = menus[1]->menu()->actions();
-        QCOMPARE(texts(rules), QStringList({"&Add Rule", "&Edit Rule", "&Remove Rule", "&Toggle Rule"}));
+        QCOMPARE(texts(rules),
+                 QStringList({QStringLiteral("&Add Rule"), QStringLiteral("&Edit Rule"), QStringLiteral("&Remove Rule"),
+                              QStringLiteral("&Toggle Rule")}));
         QCOMPARE(rules[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
         QCOMPARE(rules[0]->shortcutContext(), Qt::WindowShortcut);
         QCOMPARE(
@@ -145,10 +150,13 @@ private slots:
             QVERIFY(window.rules_tab->actions().contains(on_table));
         }
         const QList<QAction *> sorting = menus[2]->menu()->actions();
-        QCOMPARE(texts(sorting), QStringList({"&Preview Rules", "&Undo Last Run", "&Watch Folders…"}));
+        QCOMPARE(texts(sorting),
+                 QStringList({QStringLiteral("&Preview Rules"), QStringLiteral("&Undo Last Run"),
+                              QStringLiteral("&Watch Folders…")}));
         QCOMPARE(sorting[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
         QCOMPARE(sorting[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
-        QCOMPARE(texts(menus[3]->menu()->actions()), QStringList({"&About", "&Donate", "&Tutorial"}));
+        QCOMPARE(texts(menus[3]->menu()->actions()),
+                 QStringList({QStringLiteral("&About"), QStringLiteral("&Donate"), QStringLiteral("&Tutorial")}));
 
         // Among the menus, and within the Rules and the Sorting menu, no two share a mnemonic.
         const auto mnemonics_unique = [](const QList<QAction *> &entries) {
@@ -169,8 +177,10 @@ private slots:
         QStringList toolbar = texts(window.toolbar->actions());
         toolbar.removeLast();  // the action that holds the theme box
         QCOMPARE(toolbar,
-                 QStringList({"Add Rule", "Remove Rule", "Edit Rule", "Toggle Sorting", "Run Rules Now", "Toggle Rule",
-                              "&Set Default Folder", "Create Defaults", "Edit File Types"}));
+                 QStringList({QStringLiteral("Add Rule"), QStringLiteral("Remove Rule"), QStringLiteral("Edit Rule"),
+                              QStringLiteral("Toggle Sorting"), QStringLiteral("Run Rules Now"),
+                              QStringLiteral("Toggle Rule"), QStringLiteral("&Set Default Folder"),
+                              QStringLiteral("Create Defaults"), QStringLiteral("Edit File Types")}));
         QCOMPARE(window.toolbar->widgetForAction(window.toolbar->actions().last()), window.themes_combo);
     }
 
@@ -226,29 +236,29 @@ private slots:
         QVERIFY(menu);
         const QStringList entries = texts(menu->actions());
         QCOMPARE(entries,
-                 QStringList({"Open",
-                              "-",
-                              "Toggle Sorting",
-                              "Run Rules Now",
-                              "-",
-                              "Add Rule",
-                              "Remove Rule",
-                              "Edit Rule",
-                              "Toggle Rule",
-                              "-",
-                              "&Set Default Folder",
-                              "Create Defaults",
-                              "-",
-                              "&Import Logs",
-                              "&Import Rules",
-                              "&Export Logs",
-                              "&Export Rules",
-                              "-",
-                              "&About",
-                              "&Donate",
-                              "&Tutorial",
-                              "-",
-                              "Close"}));
+                 QStringList({QStringLiteral("Open"),
+                              QStringLiteral("-"),
+                              QStringLiteral("Toggle Sorting"),
+                              QStringLiteral("Run Rules Now"),
+                              QStringLiteral("-"),
+                              QStringLiteral("Add Rule"),
+                              QStringLiteral("Remove Rule"),
+                              QStringLiteral("Edit Rule"),
+                              QStringLiteral("Toggle Rule"),
+                              QStringLiteral("-"),
+                              QStringLiteral("&Set Default Folder"),
+                              QStringLiteral("Create Defaults"),
+                              QStringLiteral("-"),
+                              QStringLiteral("&Import Logs"),
+                              QStringLiteral("&Import Rules"),
+                              QStringLiteral("&Export Logs"),
+                              QStringLiteral("&Export Rules"),
+                              QStringLiteral("-"),
+                              QStringLiteral("&About"),
+                              QStringLiteral("&Donate"),
+                              QStringLiteral("&Tutorial"),
+                              QStringLiteral("-"),
+                              QStringLiteral("Close")}));
         QCOMPARE(entries.count(QStringLiteral("-")), 6);
         QCOMPARE(entries.size() - 6, 17);
     }

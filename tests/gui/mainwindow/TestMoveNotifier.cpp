@@ -13,12 +13,13 @@ private slots:
         QTest::addColumn<QStringList>("names");  // the first two names
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("text");
-        QTest::newRow("one") << QStringList{"report.pdf"} << 1 << "Sorted 1 file: report.pdf.";
-        QTest::newRow("two") << QStringList{"report.pdf", "photo.jpg"} << 2
+        QTest::newRow("one") << QStringList{QStringLiteral("report.pdf")} << 1
+                             << QStringLiteral("Sorted 1 file: report.pdf.");
+        QTest::newRow("two") << QStringList{QStringLiteral("report.pdf"), QStringLiteral("photo.jpg")} << 2
                              << "Sorted 2 files: report.pdf and photo.jpg.";
-        QTest::newRow("three") << QStringList{"report.pdf", "photo.jpg"} << 3
+        QTest::newRow("three") << QStringList{QStringLiteral("report.pdf"), QStringLiteral("photo.jpg")} << 3
                                << "Sorted 3 files: report.pdf, photo.jpg and 1 more.";
-        QTest::newRow("a burst") << QStringList{"a.txt", "b.txt"} << 10000
+        QTest::newRow("a burst") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << 10000
                                  << "Sorted 10000 files: a.txt, b.txt and 9998 more.";
     }
 

@@ -60,8 +60,9 @@ private slots:
         const QByteArray content = file.readAll();
         QVERIFY(content.startsWith("[Desktop Entry]\nType=Application\nName=OVRIN:Pindle\n"));
         // At login the program waits in the tray.
-        QVERIFY2(content.contains("\nExec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\" --tray\n"),
-                 content);
+        QVERIFY2(content.contains(
+                     QByteArray("\nExec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\" --tray\n")),
+                 content.constData());
         QVERIFY(opened_entry(window)->isChecked());
         QCOMPARE(window.statusbar->currentMessage(), QStringLiteral("Pindle will start in the tray when you log in."));
 

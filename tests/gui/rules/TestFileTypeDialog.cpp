@@ -88,11 +88,11 @@ private slots:
         QCOMPARE(dialog.fileTypeList->columnCount(), 1);
         QCOMPARE(dialog.fileTypeList->horizontalHeaderItem(0)->text(), QStringLiteral("File Type"));
         QCOMPARE(dialog.fileTypeList->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
-        QCOMPARE(listed(dialog), QStringList({"zip", "pdf", "doc"}));
+        QCOMPARE(listed(dialog), QStringList({QStringLiteral("zip"), QStringLiteral("pdf"), QStringLiteral("doc")}));
         QStringList buttons;
         for (const QPushButton *button : dialog.findChildren<QPushButton *>())
             buttons << button->text();
-        QCOMPARE(buttons, QStringList({"Add", "Remove Selected"}));
+        QCOMPARE(buttons, QStringList({QStringLiteral("Add"), QStringLiteral("Remove Selected")}));
     }
 
     // The search shows the types that contain its text in any case; Remove Selected removes only
@@ -108,12 +108,12 @@ private slots:
         for (int row = 0; row < dialog.fileTypeList->rowCount(); ++row)
             if (!dialog.fileTypeList->isRowHidden(row))
                 shown << dialog.fileTypeList->item(row, 0)->text();
-        QCOMPARE(shown, QStringList({"mp3", "MP4"}));
+        QCOMPARE(shown, QStringList({QStringLiteral("mp3"), QStringLiteral("MP4")}));
 
         dialog.fileTypeList->selectAll();
         dialog.removeSelectedFileType();
         QCOMPARE(MessageBox::last().text, QStringLiteral("2 file type(s) removed successfully."));
-        QCOMPARE(listed(dialog), QStringList({"pdf", "png", "jpg"}));
+        QCOMPARE(listed(dialog), QStringList({QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpg")}));
         for (int row = 0; row < dialog.fileTypeList->rowCount(); ++row)
             QVERIFY(dialog.fileTypeList->isRowHidden(row));  // the search still holds
 
@@ -127,18 +127,23 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("new type") << "mp3" << true << QStringList{"pdf", "mp3"};
+        QTest::newRow("new type") << "mp3" << true << QStringList{QStringLiteral("pdf"), QStringLiteral("mp3")};
         // Stored as the sorting compares it with a file's extension, which has no dot and is in
         // lower case: as typed, these would never match a file.
-        QTest::newRow("capitals lowered") << "MP3" << true << QStringList{"pdf", "mp3"};
-        QTest::newRow("leading dot dropped") << ".deb" << true << QStringList{"pdf", "deb"};
-        QTest::newRow("dot and capitals") << ".DEB" << true << QStringList{"pdf", "deb"};
-        QTest::newRow("several leading dots") << "..deb" << true << QStringList{"pdf", "deb"};
-        QTest::newRow("inner dot kept") << ".tar.GZ" << true << QStringList{"pdf", "tar.gz"};
-        QTest::newRow("a dot alone is nothing") << "." << true << QStringList{"pdf"};
-        QTest::newRow("blanks only are text") << "  " << true << QStringList{"pdf", "  "};
-        QTest::newRow("OK with nothing typed") << "" << true << QStringList{"pdf"};
-        QTest::newRow("cancelled") << "mp3" << false << QStringList{"pdf"};
+        QTest::newRow("capitals lowered") << "MP3" << true << QStringList{QStringLiteral("pdf"), QStringLiteral("mp3")};
+        QTest::newRow("leading dot dropped")
+            << ".deb" << true << QStringList{QStringLiteral("pdf"), QStringLiteral("deb")};
+        QTest::newRow("dot and capitals")
+            << ".DEB" << true << QStringList{QStringLiteral("pdf"), QStringLiteral("deb")};
+        QTest::newRow("several leading dots")
+            << "..deb" << true << QStringList{QStringLiteral("pdf"), QStringLiteral("deb")};
+        QTest::newRow("inner dot kept") << ".tar.GZ" << true
+                                        << QStringList{QStringLiteral("pdf"), QStringLiteral("tar.gz")};
+        QTest::newRow("a dot alone is nothing") << "." << true << QStringList{QStringLiteral("pdf")};
+        QTest::newRow("blanks only are text")
+            << "  " << true << QStringList{QStringLiteral("pdf"), QStringLiteral("  ")};
+        QTest::newRow("OK with nothing typed") << "" << true << QStringList{QStringLiteral("pdf")};
+        QTest::newRow("cancelled") << "mp3" << false << QStringList{QStringLiteral("pdf")};
     }
 
     void add()
@@ -169,12 +174,12 @@ private slots:
         click(&dialog, QStringLiteral("Add"));
         expect_box(&dialog, MessageBox::Kind::Warning, QStringLiteral("Error"),
                    QStringLiteral("The file type \"pdf\" already exists."));
-        QCOMPARE(known_types(), QStringList({"pdf"}));
+        QCOMPARE(known_types(), QStringList({QStringLiteral("pdf")}));
 
         InputDialog::setNextResult(QStringLiteral("jpg"));
         click(&dialog, QStringLiteral("Add"));
-        QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
-        QCOMPARE(listed(dialog), QStringList({"pdf", "jpg"}));
+        QCOMPARE(known_types(), QStringList({QStringLiteral("pdf"), QStringLiteral("jpg")}));
+        QCOMPARE(listed(dialog), QStringList({QStringLiteral("pdf"), QStringLiteral("jpg")}));
     }
 
     // ".PDF" is the known "pdf" once stored as the sorting compares it.
@@ -195,7 +200,7 @@ private slots:
         click(&dialog, QStringLiteral("Add"));
         expect_box(&dialog, MessageBox::Kind::Warning, QStringLiteral("Error"),
                    QStringLiteral("The file type \"pdf\" already exists."));
-        QCOMPARE(known_types(), QStringList({"pdf"}));
+        QCOMPARE(known_types(), QStringList({QStringLiteral("pdf")}));
     }
 
     void failedAddReported()
@@ -217,12 +222,18 @@ private slots:
         QTest::addColumn<QStringList>("edits");  // row texts typed in place before removing; "" keeps
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<int>("removed");
-        QTest::newRow("two types") << QList<int>{0, 2} << QStringList{"", "", ""} << QStringList{"PDF"} << 2;
-        QTest::newRow("case counts") << QList<int>{1} << QStringList{"", "", ""} << QStringList{"pdf", "jpg"} << 1;
+        QTest::newRow("two types") << QList<int>{0, 2}
+                                   << QStringList{QStringLiteral(""), QStringLiteral(""), QStringLiteral("")}
+                                   << QStringList{QStringLiteral("PDF")} << 2;
+        QTest::newRow("case counts") << QList<int>{1}
+                                     << QStringList{QStringLiteral(""), QStringLiteral(""), QStringLiteral("")}
+                                     << QStringList{QStringLiteral("pdf"), QStringLiteral("jpg")} << 1;
         QTest::newRow("edited cell beside a real one")
-            << QList<int>{0, 2} << QStringList{"", "", "xyz"} << QStringList{"PDF", "jpg"} << 1;
+            << QList<int>{0, 2} << QStringList{QStringLiteral(""), QStringLiteral(""), QStringLiteral("xyz")}
+            << QStringList{QStringLiteral("PDF"), QStringLiteral("jpg")} << 1;
         QTest::newRow("same text twice counts once")
-            << QList<int>{0, 1} << QStringList{"", "pdf", ""} << QStringList{"PDF", "jpg"} << 1;
+            << QList<int>{0, 1} << QStringList{QStringLiteral(""), QStringLiteral("pdf"), QStringLiteral("")}
+            << QStringList{QStringLiteral("PDF"), QStringLiteral("jpg")} << 1;
     }
 
     void remove()
@@ -264,8 +275,8 @@ private slots:
         click(&dialog, QStringLiteral("Remove Selected"));
 
         expect_box(&dialog, MessageBox::Kind::Warning, QStringLiteral("Error"), text);
-        QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
-        QCOMPARE(listed(dialog), QStringList({"pdf", "edited"}));  // not refilled
+        QCOMPARE(known_types(), QStringList({QStringLiteral("pdf"), QStringLiteral("jpg")}));
+        QCOMPARE(listed(dialog), QStringList({QStringLiteral("pdf"), QStringLiteral("edited")}));  // not refilled
     }
 
     void failedRemoveLeavesEveryType()
@@ -280,7 +291,7 @@ private slots:
         QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
         QCOMPARE(MessageBox::last().title, QStringLiteral("Edit File Types"));
         QVERIFY(MessageBox::last().text.contains(QStringLiteral("refused by test")));
-        QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
+        QCOMPARE(known_types(), QStringList({QStringLiteral("pdf"), QStringLiteral("jpg")}));
     }
 
     void removingATypeLeavesRules()
@@ -322,8 +333,8 @@ private slots:
         QCOMPARE(parent, &window);
         QVERIFY(modal);
         QCOMPARE(int(modality), int(Qt::WindowModal));
-        QCOMPARE(shown, QStringList({"pdf"}));
-        QCOMPARE(known_types(), QStringList({"pdf", "mp3"}));
+        QCOMPARE(shown, QStringList({QStringLiteral("pdf")}));
+        QCOMPARE(known_types(), QStringList({QStringLiteral("pdf"), QStringLiteral("mp3")}));
         QVERIFY(MessageBox::shown().isEmpty());
 
         RuleDialog editor;

@@ -125,7 +125,9 @@ private slots:
             QCOMPARE(table()->horizontalHeader()->sectionResizeMode(c),
                      c == 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
         }
-        QCOMPARE(headers, QStringList({"Keyword", "File Type", "Destination", "Enabled", "Priority"}));
+        QCOMPARE(headers,
+                 QStringList({QStringLiteral("Keyword"), QStringLiteral("File Type"), QStringLiteral("Destination"),
+                              QStringLiteral("Enabled"), QStringLiteral("Priority")}));
         QCOMPARE(window->tab_widget->widget(0), table());
         QCOMPARE(window->tab_widget->tabText(0), QStringLiteral("Rules"));
         QCOMPARE(window->tab_widget->styleSheet(), QStringLiteral("QTabBar::tab { width: 100px; }"));
@@ -139,11 +141,20 @@ private slots:
         const SortingRule guide = make_rule(QStringLiteral("guide"), 0);
         window->populate_rules();
 
-        QCOMPARE(column(table(), 0), QStringList({"guide", "off", "on", "late"}));
-        QCOMPARE(column(table(), 1), QStringList({"pdf", "pdf", "pdf", "pdf"}));
-        QCOMPARE(column(table(), 2), QStringList({"/dest/guide", "/dest/off", "/dest/on", "/dest/late"}));
-        QCOMPARE(column(table(), 3), QStringList({"Yes", "No", "Yes", "Yes"}));
-        QCOMPARE(column(table(), 4), QStringList({"0", "1", "1", "3"}));
+        QCOMPARE(column(table(), 0),
+                 QStringList(
+                     {QStringLiteral("guide"), QStringLiteral("off"), QStringLiteral("on"), QStringLiteral("late")}));
+        QCOMPARE(
+            column(table(), 1),
+            QStringList({QStringLiteral("pdf"), QStringLiteral("pdf"), QStringLiteral("pdf"), QStringLiteral("pdf")}));
+        QCOMPARE(column(table(), 2),
+                 QStringList({QStringLiteral("/dest/guide"), QStringLiteral("/dest/off"), QStringLiteral("/dest/on"),
+                              QStringLiteral("/dest/late")}));
+        QCOMPARE(
+            column(table(), 3),
+            QStringList({QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Yes"), QStringLiteral("Yes")}));
+        QCOMPARE(column(table(), 4),
+                 QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("3")}));
         const QList<qint64> ids = {guide.id, off.id, on.id, late.id};
         for (int row = 0; row < ids.size(); ++row)
             QCOMPARE(table()->item(row, 0)->data(Qt::UserRole).toLongLong(), ids[row]);
@@ -200,7 +211,7 @@ private slots:
             confirm_next_removal();
         (window.get()->*command_named(command))();
         expect_box_after_removal_question(command, 1, window.get(), MessageBox::Kind::Warning, title, text);
-        QCOMPARE(column(table(), 0), QStringList({"gone", "other"}));  // not refilled
+        QCOMPARE(column(table(), 0), QStringList({QStringLiteral("gone"), QStringLiteral("other")}));  // not refilled
         QVERIFY(SortingRule::get_by_id(other.id).enabled);
     }
 
@@ -232,7 +243,7 @@ private slots:
 
         (window.get()->*command_named(command))();
         expect_box(window.get(), MessageBox::Kind::Warning, title, text);
-        QCOMPARE(keywords_in_store(), QStringList({"kept"}));
+        QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("kept")}));
         QVERIFY(SortingRule::all().first().enabled);
     }
 
@@ -269,8 +280,9 @@ private slots:
     {
         QTest::addColumn<QList<QPoint>>("cells");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("three columns of one row") << QList<QPoint>{{1, 0}, {1, 2}, {1, 4}} << QStringList{"a", "c"};
-        QTest::newRow("two rows") << QList<QPoint>{{0, 3}, {2, 1}} << QStringList{"b"};
+        QTest::newRow("three columns of one row")
+            << QList<QPoint>{{1, 0}, {1, 2}, {1, 4}} << QStringList{QStringLiteral("a"), QStringLiteral("c")};
+        QTest::newRow("two rows") << QList<QPoint>{{0, 3}, {2, 1}} << QStringList{QStringLiteral("b")};
         QTest::newRow("whole rows, no current cell")
             << QList<QPoint>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 4}} << QStringList{};
     }
@@ -346,7 +358,7 @@ private slots:
                    QStringLiteral("Rule successfully disabled."));
         QVERIFY(SortingRule::get_by_id(a.id).enabled);
         QVERIFY(!SortingRule::get_by_id(b.id).enabled);
-        QCOMPARE(column(table(), 3), QStringList({"Yes", "No"}));
+        QCOMPARE(column(table(), 3), QStringList({QStringLiteral("Yes"), QStringLiteral("No")}));
     }
 
     void editActsOnCurrentRowOnly()
@@ -375,7 +387,7 @@ private slots:
         window->toggle_rule();
         QCOMPARE(MessageBox::last().text, QStringLiteral("Rule successfully disabled."));
         QVERIFY(!SortingRule::get_by_id(rule.id).enabled);
-        QCOMPARE(column(table(), 3), QStringList({"No"}));
+        QCOMPARE(column(table(), 3), QStringList({QStringLiteral("No")}));
         QVERIFY(table()->selectionModel()->selectedIndexes().isEmpty());
 
         selectRowAsCurrent(0);
@@ -384,7 +396,7 @@ private slots:
         QCOMPARE(MessageBox::last().title, QStringLiteral("Toggle Rule"));
         QCOMPARE(MessageBox::last().text, QStringLiteral("Rule successfully enabled."));
         QVERIFY(SortingRule::get_by_id(rule.id).enabled);
-        QCOMPARE(column(table(), 3), QStringList({"Yes"}));
+        QCOMPARE(column(table(), 3), QStringList({QStringLiteral("Yes")}));
     }
 
     void addRuleSaved()
@@ -415,7 +427,7 @@ private slots:
         QCOMPARE(added.destination, QStringLiteral("/home/u/Invoices"));
         QCOMPARE(added.priority, 2);
         QVERIFY(added.enabled);
-        QCOMPARE(column(table(), 0), QStringList({"invoice", "first"}));
+        QCOMPARE(column(table(), 0), QStringList({QStringLiteral("invoice"), QStringLiteral("first")}));
         QCOMPARE(MessageBox::shown().size(), 1);
         expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Add Rule"),
                    QStringLiteral("Rule added successfully."));
@@ -503,7 +515,7 @@ private slots:
         QTest::keyClick(table(), Qt::Key_Delete);
         expect_box_after_removal_question(QStringLiteral("remove_rule"), 1, window.get(), MessageBox::Kind::Information,
                                           QStringLiteral("Success"), QStringLiteral("1 rule(s) removed successfully."));
-        QCOMPARE(keywords_in_store(), QStringList({"a"}));
+        QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("a")}));
 
         // Elsewhere in the window the keys are not the table's.
         MessageBox::clearShown();
@@ -512,7 +524,7 @@ private slots:
         QTest::keyClick(window->log_tab, Qt::Key_Delete);
         QTest::keyClick(window->log_tab, Qt::Key_Space);
         QVERIFY(MessageBox::shown().isEmpty());
-        QCOMPARE(keywords_in_store(), QStringList({"a"}));
+        QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("a")}));
     }
 
     // No is the default answer: Escape, closing the box or Enter keep every rule.
@@ -535,7 +547,7 @@ private slots:
         window->remove_rule();
         expect_box(window.get(), MessageBox::Kind::Question, QStringLiteral("Remove Rule"),
                    QStringLiteral("Remove the 2 selected rule(s)?"));
-        QCOMPARE(keywords_in_store(), QStringList({"a", "b"}));
+        QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(table()->selectionModel()->selectedIndexes().size(), 2);  // not refilled
     }
 
@@ -609,7 +621,7 @@ private slots:
         else
             window->add_rule();
         QVERIFY(MessageBox::shown().isEmpty());
-        QCOMPARE(keywords_in_store(), QStringList({"a"}));
+        QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("a")}));
         QVERIFY(!table()->selectionModel()->selectedIndexes().isEmpty());  // not refilled
     }
 
@@ -634,7 +646,7 @@ private slots:
         QCOMPARE(stored.keyword, QStringLiteral("edited"));
         QCOMPARE(stored.priority, 7);
         QVERIFY(!stored.enabled);
-        QCOMPARE(column(table(), 0), QStringList({"edited"}));
+        QCOMPARE(column(table(), 0), QStringList({QStringLiteral("edited")}));
         expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Edit Rule"),
                    QStringLiteral("Rule updated successfully."));
     }
@@ -655,7 +667,7 @@ private slots:
         remove->trigger();
         expect_box_after_removal_question(QStringLiteral("remove_rule"), 1, window.get(), MessageBox::Kind::Information,
                                           QStringLiteral("Success"), QStringLiteral("1 rule(s) removed successfully."));
-        QCOMPARE(keywords_in_store(), QStringList({"a"}));
+        QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("a")}));
     }
 
     // A store operation that fails shows the error under the command's title and leaves the
@@ -695,7 +707,7 @@ private slots:
         QCOMPARE(MessageBox::last().title, title);
         QVERIFY2(MessageBox::last().text.contains(QStringLiteral("refused by test")),
                  qPrintable(MessageBox::last().text));
-        QCOMPARE(keywords_in_store(), QStringList({"a", "b"}));
+        QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
         for (const SortingRule &rule : SortingRule::all())
             QVERIFY(rule.enabled);
         QCOMPARE(table()->selectionModel()->selectedIndexes().size(), 2);  // not refilled
@@ -744,7 +756,7 @@ private slots:
         QCOMPARE(int(box.kind), int(MessageBox::Kind::Critical));
         QCOMPARE(box.title, title);
         QVERIFY(box.text.contains(QStringLiteral("refused by test")));
-        QCOMPARE(keywords_in_store(), QStringList({"a"}));
+        QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("a")}));
     }
 
     // Another program holds the write lock past the 5-second wait.
@@ -772,7 +784,7 @@ private slots:
         QCOMPARE(MessageBox::last().title, QStringLiteral("Toggle Rule"));
         QVERIFY2(MessageBox::last().text.contains(QStringLiteral("locked")), qPrintable(MessageBox::last().text));
         QVERIFY(SortingRule::all().first().enabled);
-        QCOMPARE(column(table(), 3), QStringList({"Yes"}));
+        QCOMPARE(column(table(), 3), QStringList({QStringLiteral("Yes")}));
     }
 };
 

@@ -74,10 +74,15 @@ private slots:
         QStringList labels;
         for (const QLabel *label : dialog.findChildren<QLabel *>())
             labels << label->text();
-        QCOMPARE(labels, QStringList({"Keyword (* for all files):", "File Type:", "Destination:", "Priority:"}));
+        QCOMPARE(labels,
+                 QStringList({QStringLiteral("Keyword (* for all files):"), QStringLiteral("File Type:"),
+                              QStringLiteral("Destination:"), QStringLiteral("Priority:")}));
         QVERIFY(dialog.fileTypeInput->isEditable());
         QVERIFY(!dialog.priorityInput->isEditable());
-        QCOMPARE(items(dialog.priorityInput), QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+        QCOMPARE(items(dialog.priorityInput),
+                 QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                              QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+                              QStringLiteral("9"), QStringLiteral("10")}));
         QVERIFY(button(&dialog, QStringLiteral("Select Folder")));
         QVERIFY(button(&dialog, QStringLiteral("Save")));
     }
@@ -87,7 +92,8 @@ private slots:
         QTest::addColumn<QStringList>("types");
         QTest::addColumn<QString>("shown");
         QTest::newRow("no known types") << QStringList{} << "";
-        QTest::newRow("first known type, in the order added") << QStringList{"zip", "pdf", "doc"} << "zip";
+        QTest::newRow("first known type, in the order added")
+            << QStringList{QStringLiteral("zip"), QStringLiteral("pdf"), QStringLiteral("doc")} << "zip";
     }
 
     void newRuleDefaults()
@@ -122,21 +128,22 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("case-free match") << QStringList{"jpg", "pdf"} << "PDF"
+        QTest::newRow("case-free match") << QStringList{QStringLiteral("jpg"), QStringLiteral("pdf")} << "PDF"
                                          << "pdf" << 1 << "pdf";
-        QTest::newRow("exact match") << QStringList{"jpg", "pdf"} << "jpg"
+        QTest::newRow("exact match") << QStringList{QStringLiteral("jpg"), QStringLiteral("pdf")} << "jpg"
                                      << "jpg" << 0 << "jpg";
-        QTest::newRow("PDF and pdf known: the first") << QStringList{"doc", "PDF", "pdf"} << "Pdf"
-                                                      << "PDF" << 1 << "pdf";
-        QTest::newRow("unknown type shows its own text") << QStringList{"pdf"} << "all"
+        QTest::newRow("PDF and pdf known: the first")
+            << QStringList{QStringLiteral("doc"), QStringLiteral("PDF"), QStringLiteral("pdf")} << "Pdf"
+            << "PDF" << 1 << "pdf";
+        QTest::newRow("unknown type shows its own text") << QStringList{QStringLiteral("pdf")} << "all"
                                                          << "all" << -1 << "all";
         QTest::newRow("unknown type, no known types") << QStringList{} << "all"
                                                       << "all" << -1 << "all";
         QTest::newRow("imported with a dot") << QStringList{} << ".Deb"
                                              << ".Deb" << -1 << "deb";
-        QTest::newRow("empty type stays empty") << QStringList{"pdf"} << ""
+        QTest::newRow("empty type stays empty") << QStringList{QStringLiteral("pdf")} << ""
                                                 << "" << -1 << "";
-        QTest::newRow("a part is no match") << QStringList{"pdfx"} << "pdf"
+        QTest::newRow("a part is no match") << QStringList{QStringLiteral("pdfx")} << "pdf"
                                             << "pdf" << -1 << "pdf";
     }
 
@@ -164,12 +171,14 @@ private slots:
         QTest::addColumn<int>("priority");
         QTest::addColumn<QStringList>("offered");
         QTest::addColumn<int>("index");
-        const QStringList ten = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+        const QStringList ten = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                 QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+                                 QStringLiteral("9"), QStringLiteral("10")};
         QTest::newRow("1") << 1 << ten << 0;
         QTest::newRow("10") << 10 << ten << 9;
-        QTest::newRow("0 from the setup guide") << 0 << QStringList{"0"} + ten << 0;
-        QTest::newRow("negative") << -3 << QStringList{"-3"} + ten << 0;
-        QTest::newRow("11") << 11 << ten + QStringList{"11"} << 10;
+        QTest::newRow("0 from the setup guide") << 0 << QStringList{QStringLiteral("0")} + ten << 0;
+        QTest::newRow("negative") << -3 << QStringList{QStringLiteral("-3")} + ten << 0;
+        QTest::newRow("11") << 11 << ten + QStringList{QStringLiteral("11")} << 10;
     }
 
     // A priority outside 1 to 10 is offered as an item of its own, current, so saving keeps it.
@@ -236,7 +245,7 @@ private slots:
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(SortingRule::all().first().file_type, QStringLiteral("docx"));
-        QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
+        QCOMPARE(known_types(), QStringList({QStringLiteral("pdf"), QStringLiteral("jpg")}));
     }
 
     // Typed text is stored as the sorting compares it with a file's extension: without a leading
@@ -276,7 +285,7 @@ private slots:
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(SortingRule::all().first().file_type, stored);
-        QCOMPARE(known_types(), QStringList({"pdf", "jpg"}));
+        QCOMPARE(known_types(), QStringList({QStringLiteral("pdf"), QStringLiteral("jpg")}));
     }
 
     // A keyword that does not compile would match nothing and log an error for every file: the
@@ -390,8 +399,8 @@ private slots:
         FileTypes::create(QStringLiteral("mp3"));
         FileTypes::get_by_text(QStringLiteral("pdf")).delete_instance();
         RuleDialog after;
-        QCOMPARE(items(before.fileTypeInput), QStringList({"pdf"}));
-        QCOMPARE(items(after.fileTypeInput), QStringList({"mp3"}));
+        QCOMPARE(items(before.fileTypeInput), QStringList({QStringLiteral("pdf")}));
+        QCOMPARE(items(after.fileTypeInput), QStringList({QStringLiteral("mp3")}));
     }
 
     void selectDestination_data()

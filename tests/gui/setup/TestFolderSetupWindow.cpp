@@ -169,7 +169,7 @@ private slots:
         const auto window = guide();
         run(*window, QStringLiteral("Advanced"));
 
-        QCOMPARE(box_titles(), QStringList({"Setup Complete"}));
+        QCOMPARE(box_titles(), QStringList({QStringLiteral("Setup Complete")}));
         QCOMPARE(FileTypes::all().size(), 140);
         const QVector<SortingRule> rules = SortingRule::all();
         QCOMPARE(rules.size(), 148);
@@ -183,7 +183,9 @@ private slots:
             destinations << rule.destination;
         }
         QCOMPARE(destinations.size(), 148);
-        for (const QString &twice : QStringList{"pdf", "svg", "eps", "ai", "obj", "c", "cpp", "java"})
+        for (const QString &twice :
+             QStringList{QStringLiteral("pdf"), QStringLiteral("svg"), QStringLiteral("eps"), QStringLiteral("ai"),
+                         QStringLiteral("obj"), QStringLiteral("c"), QStringLiteral("cpp"), QStringLiteral("java")})
             QCOMPARE(rules_for(twice), 2);
 
         const QStringList folders = folders_below(sort());
@@ -212,7 +214,7 @@ private slots:
         MessageBox::clearShown();
         MessageBox::setNextAnswer(QMessageBox::Yes);
         run(*window, QStringLiteral("Basic"));
-        QCOMPARE(box_titles(), QStringList({"Setup Incomplete", "Setup Complete"}));
+        QCOMPARE(box_titles(), QStringList({QStringLiteral("Setup Incomplete"), QStringLiteral("Setup Complete")}));
         QCOMPARE(MessageBox::last().text, complete_text);
         QCOMPARE(FileTypes::all().size(), 140);
         QCOMPARE(SortingRule::all().size(), 148);
@@ -258,7 +260,7 @@ private slots:
         InputDialog::setNextResult(typed, confirmed);
         window->create_default_folders(QStringLiteral("Basic"));
         QVERIFY(QFileInfo(sort()).isDir());
-        QCOMPARE(QDir(watch).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList({"SORT"}));
+        QCOMPARE(QDir(watch).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList({QStringLiteral("SORT")}));
         QCOMPARE(SortingRule::all().size(), 96);
     }
 

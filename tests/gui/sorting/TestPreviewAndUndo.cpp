@@ -114,7 +114,9 @@ private slots:
         QStringList headers;
         for (int column = 0; column < window->rows->columnCount(); ++column)
             headers << window->rows->horizontalHeaderItem(column)->text();
-        QCOMPARE(headers, QStringList({"Folder", "File Name", "Rule (File Type)", "Target Path", "Stays Because"}));
+        QCOMPARE(headers,
+                 QStringList({QStringLiteral("Folder"), QStringLiteral("File Name"), QStringLiteral("Rule (File Type)"),
+                              QStringLiteral("Target Path"), QStringLiteral("Stays Because")}));
         QCOMPARE(rows_of(*window),
                  QStringList({downloads + QStringLiteral(" | b.pdf | * (pdf) | ") + docs + QStringLiteral("/b.pdf | "),
                               downloads + QStringLiteral(" | c.txt |  |  | No enabled rule matches."),

@@ -104,7 +104,7 @@ private slots:
         form->toggle_sorting();
         QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
-        QCOMPARE(lines(), QStringList({"Sorting Started", "Sorting Stopped"}));
+        QCOMPARE(lines(), QStringList({QStringLiteral("Sorting Started"), QStringLiteral("Sorting Stopped")}));
     }
 
     // The status says what the pass did once it is over: a.txt moved, b.pdf matched no rule.
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(!is_running());
         QVERIFY(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("a.txt"))));
         QVERIFY(QFileInfo::exists(QDir(watch).filePath(QStringLiteral("b.pdf"))));
-        QCOMPARE(lines(), QStringList({"Rules running once"}));
+        QCOMPARE(lines(), QStringList({QStringLiteral("Rules running once")}));
         expect_sorting_shown(false);
     }
 
@@ -240,7 +240,9 @@ private slots:
         form->toggle_sorting();
         QCOMPARE(form->sorting_thread, first);
         QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
-        QCOMPARE(lines(), QStringList({"Sorting Started", "Sorting Stopped", "Sorting Stopped"}));
+        QCOMPARE(lines(),
+                 QStringList({QStringLiteral("Sorting Started"), QStringLiteral("Sorting Stopped"),
+                              QStringLiteral("Sorting Stopped")}));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
         form->toggle_sorting();
         QVERIFY(is_running());

@@ -97,7 +97,7 @@ private slots:
                                     << QStringList{updated, added, themes} << "1.0" << QStringList();
         QTest::newRow("new record, debug: stored without a question")
             << Mode::Debug << QByteArray() << 200 << v1 << no << QStringList{updated, added, themes} << "1.0"
-            << QStringList{"API Info"};
+            << QStringList{QStringLiteral("API Info")};
         QTest::newRow("equal, id 7 as number and as text") << Mode::Neither << record("\"7\"", "1.0") << 200 << v1 << no
                                                            << QStringList{up_to_date} << "1.0" << QStringList();
         QByteArray v1_and_more = v1;
@@ -108,25 +108,29 @@ private slots:
                                                << QStringList{cancelled, synced, themes} << "1.0" << QStringList();
         QTest::newRow("differs, production mode: the offer, declined by its default")
             << Mode::Production << v1 << 200 << v2 << yes << QStringList{cancelled, synced, themes} << "1.0"
-            << QStringList{"Update Available", "Update Cancelled: The update has been cancelled."};
+            << QStringList{QStringLiteral("Update Available"),
+                           QStringLiteral("Update Cancelled: The update has been cancelled.")};
         QTest::newRow("differs, debug, Yes")
             << Mode::Debug << v1 << 200 << v2 << yes << QStringList{updated, synced, themes} << "2.0"
-            << QStringList{"API Info", "Update Information"};
+            << QStringList{QStringLiteral("API Info"), QStringLiteral("Update Information")};
         QTest::newRow("differs, debug, No")
             << Mode::Debug << v1 << 200 << v2 << no << QStringList{cancelled, synced, themes} << "1.0"
-            << QStringList{"API Info", "Update Information"};
+            << QStringList{QStringLiteral("API Info"), QStringLiteral("Update Information")};
         QTest::newRow("refused key") << Mode::Debug << v1 << 401 << QByteArray("{}") << no << QStringList() << "1.0"
-                                     << QStringList{"API Error: Failed to fetch data from API. Status code: 401"};
+                                     << QStringList{QStringLiteral(
+                                            "API Error: Failed to fetch data from API. Status code: 401")};
         QTest::newRow("status 503") << Mode::Debug << v1 << 503 << QByteArray("down") << no << QStringList() << "1.0"
-                                    << QStringList{"API Error: Failed to fetch data from API. Status code: 503"};
+                                    << QStringList{QStringLiteral(
+                                           "API Error: Failed to fetch data from API. Status code: 503")};
         QTest::newRow("not JSON") << Mode::Debug << v1 << 200 << QByteArray("<html>") << no << QStringList() << "1.0"
-                                  << QStringList{"API Error: Request failed: illegal value"};
+                                  << QStringList{QStringLiteral("API Error: Request failed: illegal value")};
         QTest::newRow("silent past the time-out")
             << Mode::Debug << v1 << 200 << QByteArray() << no << QStringList() << "1.0"
-            << QStringList{"API Error: Request failed: The hub did not answer within "
-                           "1000 ms"};
+            << QStringList{QStringLiteral("API Error: Request failed: The hub did not answer within "
+                                          "1000 ms")};
         QTest::newRow("empty object") << Mode::Debug << v1 << 200 << QByteArray("{}") << no << QStringList() << "1.0"
-                                      << QStringList{"API Info: Using local data due to API fetch failure."};
+                                      << QStringList{
+                                             QStringLiteral("API Info: Using local data due to API fetch failure.")};
         const QString not_a_record = QStringLiteral("API Error: The hub's answer is not a program record.");
         QTest::newRow("array") << Mode::Debug << v1 << 200 << "[" + v2 + "]" << no << QStringList() << "1.0"
                                << QStringList{not_a_record};

@@ -70,8 +70,9 @@ private slots:
         window.themes_combo->setCurrentIndex(1);
         QCOMPARE(window.styleSheet(), ThemeStyle::with_contrast_rules(dark()));
         QVERIFY(!window.styleSheet().contains(QStringLiteral("#FAFAFA")));
-        QCOMPARE(lines.filter(QStringLiteral("theme applied")),
-                 QStringList({"INFO Light theme applied.", "INFO Dark theme applied."}));
+        QCOMPARE(
+            lines.filter(QStringLiteral("theme applied")),
+            QStringList({QStringLiteral("INFO Light theme applied."), QStringLiteral("INFO Dark theme applied.")}));
         window.themes_combo->setCurrentIndex(1);  // the current entry again: nothing happens
         QCOMPARE(lines.filter(QStringLiteral("theme applied")).size(), 2);
         window.themes_combo->setCurrentIndex(0);
@@ -107,16 +108,17 @@ private slots:
     void themeWithUrlsOpensNothing()
     {
         SuiteDatabase::open()->run(QStringLiteral("UPDATE themes SET CSSContent = ? WHERE Name = 'Light'"),
-                                   {light()
-                                    + QStringLiteral(" QLabel { image: url(/etc/passwd); } QPushButton { "
-                                                     "border-image: url(\"fifo\") 0; }")});
+                                   {QString(light()
+                                            + QStringLiteral(" QLabel { image: url(/etc/passwd); } QPushButton { "
+                                                             "border-image: url(\"fifo\") 0; }"))});
         MainForm window;
         window.themes_combo->setCurrentIndex(2);
         QCOMPARE(window.styleSheet(),
                  ThemeStyle::with_contrast_rules(
                      light() + QStringLiteral(" QLabel { image: ; } QPushButton { border-image:  0; }")));
         QCOMPARE(lines.filter(QStringLiteral("url(")),
-                 QStringList{"INFO Theme Light: 2 url(...) reference(s) removed; a theme may not open files."});
+                 QStringList{
+                     QStringLiteral("INFO Theme Light: 2 url(...) reference(s) removed; a theme may not open files.")});
     }
 
     void emptyCatalogue()

@@ -85,7 +85,7 @@ class TestUpdateStep : public QObject
     {
         QStringList shown;
         for (const MessageBox::Shown &box : MessageBox::shown())
-            shown << QStringLiteral("%1 %2: %3").arg(kind_name(box.kind), box.title, box.text);
+            shown << QStringLiteral("%1 %2: %3").arg(QLatin1String(kind_name(box.kind)), box.title, box.text);
         return shown;
     }
 
@@ -230,7 +230,7 @@ private slots:
     {
         // Not even an archive: the step ends at the missing signature, after the download.
         TestEnvironment::write_file(served(QStringLiteral("small.zip")), QByteArray(1000, 'p'));
-        hub.steer_downloads({{"pieces", QJsonArray{300, 300, 400}}, {"pause_ms", 400}});
+        hub.steer_downloads({{QStringLiteral("pieces"), QJsonArray{300, 300, 400}}, {QStringLiteral("pause_ms"), 400}});
         UpdateStep step(hub.download_url(QStringLiteral("small.zip")), installed, UpdateArchives::kVersion, installed);
         QList<QPair<int, bool>> seen;  // the value, and whether the dialog was still shown after it
         QTimer::singleShot(0, this, [&] {
@@ -254,7 +254,9 @@ private slots:
     void busyWithoutLength()
     {
         TestEnvironment::write_file(served(QStringLiteral("large.zip")), QByteArray(100000, 'p'));
-        hub.steer_downloads({{"content_length", false}, {"piece", 20000}, {"pause_ms", 100}});
+        hub.steer_downloads({{QStringLiteral("content_length"), false},
+                             {QStringLiteral("piece"), 20000},
+                             {QStringLiteral("pause_ms"), 100}});
         UpdateStep step(hub.download_url(QStringLiteral("large.zip")), installed, UpdateArchives::kVersion, installed);
         QList<int> maxima;
         QTimer watch;
@@ -274,7 +276,7 @@ private slots:
     void cancelHalfway()
     {
         TestEnvironment::write_file(served(QStringLiteral("large.zip")), QByteArray(100000, 'p'));
-        hub.steer_downloads({{"piece", 5000}, {"pause_ms", 300}});
+        hub.steer_downloads({{QStringLiteral("piece"), 5000}, {QStringLiteral("pause_ms"), 300}});
         UpdateStep step(hub.download_url(QStringLiteral("large.zip")), installed, UpdateArchives::kVersion, installed);
         QList<int> values;
         bool cancelled = false;
@@ -305,7 +307,7 @@ private slots:
     void quitDuringDownload()
     {
         TestEnvironment::write_file(served(QStringLiteral("slow.zip")), QByteArray(100000, 'p'));
-        hub.steer_downloads({{"piece", 5000}, {"pause_ms", 300}});
+        hub.steer_downloads({{QStringLiteral("piece"), 5000}, {QStringLiteral("pause_ms"), 300}});
         QTimer under_way;
         connect(&under_way, &QTimer::timeout, this, [&under_way] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -338,7 +340,9 @@ private slots:
     void tooLarge()
     {
         TestEnvironment::write_file(served(QStringLiteral("huge.zip")), QByteArray(1 << 20, 'h'));
-        hub.steer_downloads({{"content_length", false}, {"repeat", 513}, {"piece", 1 << 20}});
+        hub.steer_downloads({{QStringLiteral("content_length"), false},
+                             {QStringLiteral("repeat"), 513},
+                             {QStringLiteral("piece"), 1 << 20}});
         UpdateStep step(hub.download_url(QStringLiteral("huge.zip")), installed, UpdateArchives::kVersion, installed);
         QCOMPARE(step.run(), UpdateStep::End::Failed);
         QCOMPARE(boxes(),

@@ -18,7 +18,8 @@ void on_signal(int signal_number)
 {
     const int saved = errno;
     const char byte = char(signal_number);
-    (void)::write(signal_pipe[1], &byte, 1);
+    // A full pipe already holds a wake-up: a write that fails loses nothing.
+    [[maybe_unused]] const ssize_t written = ::write(signal_pipe[1], &byte, 1);
     errno = saved;
 }
 
