@@ -105,9 +105,8 @@ int run(int argc, char **argv)
     bool go_on = true;
     run_suite_step("the program info sync", [&go_on] { go_on = ProgramInfoSync::sync_at_start_up(); });  // 4.
     if (!go_on)
-        return 0;     // the updater takes over once this program has ended, or a quit came
-    MainForm window;  // 5.
-    window.sorter_plugins = &sorter_plugins;
+        return 0;                      // the updater takes over once this program has ended, or a quit came
+    MainForm window(&sorter_plugins);  // 5.
     instance.listen([&window] {
         window.show();
         window.raise();
