@@ -77,7 +77,6 @@ void SortingCommands::preview_rules()
         if (sorting_thread != before)
             connect(sorting_thread, &SortingThread::finished, preview, &PreviewWindow::refresh);
     });
-    previewWindow = preview;
     preview->show();
 }
 

@@ -3,10 +3,8 @@
 #include "sorting/EventHandler.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class PreviewWindow;
 class SorterPlugins;
 class SortingThread;
 class SortingWindow;
@@ -52,5 +50,4 @@ private:
     QString desktop_path;
     SortingThread *sorting_thread = nullptr;
     UndoCommand *const undo;
-    QPointer<PreviewWindow> previewWindow;  // the preview opened last
 };
