@@ -5,10 +5,14 @@
 //   continuous latency pindle   FILES        Pindle sorts (a real MainForm, continuous run)
 //   continuous latency external FILES        something else sorts (the script's inotifywait loop)
 //   continuous burst FILES LOG_ENTRIES       Pindle sorts a burst; reports arrivals and GUI stalls
+//   continuous split FILES FOLDERS           two writers create a burst of FILES at once, both in the
+//                                            watch folder (FOLDERS 1) or one in each of two watch
+//                                            folders (FOLDERS 2); reports arrivals and the time
 //   continuous idle SECONDS                  sorting on, nothing happens: context switches of all
 //                                            the program's threads over that time
 //
-// Environment: BENCH_WATCH and BENCH_DEST name the two folders.
+// Environment: BENCH_WATCH and BENCH_DEST name the two folders; BENCH_WATCH2 the further watch
+// folder of "split 2".
 #include "FileSystemWatcher.h"
 #include "core/Locations.h"
 #include "logs/LogTab.h"
@@ -18,6 +22,7 @@
 #include "store/Log.h"
 #include "store/SortingRule.h"
 #include "store/Transaction.h"
+#include "store/WatchFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,15 +52,17 @@ public:
     {
         std::string error;
         const auto note = [this](const FileSystemEvent &event) {
-            const std::string &path = event.event_type == "moved" ? event.dest_path : event.src_path;
-            if (path.empty() || (event.event_type != "moved" && event.event_type != "created"))
+            using Type = FileSystemEvent::Type;
+            const std::string &path = event.event_type == Type::Moved ? event.dest_path : event.src_path;
+            if (path.empty() || (event.event_type != Type::Moved && event.event_type != Type::Created))
                 return;
             const std::string name = path.substr(path.find_last_of('/') + 1);
             std::lock_guard<std::mutex> lock(mutex);
             arrivals.emplace(name, Clock::now());
         };
         if (!watcher->start(
-                folder.toStdString(), note, [] { std::fprintf(stderr, "arrival watch overflowed\n"); }, &error))
+                note, [] { std::fprintf(stderr, "arrival watch overflowed\n"); }, &error)
+            || !watcher->add_folder(folder.toStdString(), &error))
             std::fprintf(stderr, "%s\n", error.c_str());
     }
 
@@ -125,12 +132,15 @@ int main(int argc, char **argv)
     if (argc < 3 || (argc < 4 && QLatin1String(argv[1]) != QLatin1String("idle"))) {
         std::fprintf(stderr,
                      "usage: continuous latency pindle|external FILES | continuous burst FILES LOG_ENTRIES"
-                     " | continuous idle SECONDS\n");
+                     " | continuous split FILES FOLDERS | continuous idle SECONDS\n");
         return 2;
     }
     const QString mode = QString::fromLatin1(argv[1]);
     const QString watch = QString::fromLocal8Bit(qgetenv("BENCH_WATCH"));
     const QString dest = QString::fromLocal8Bit(qgetenv("BENCH_DEST"));
+    const QString further = mode == QLatin1String("split") && QString::fromLatin1(argv[3]).toInt() == 2
+        ? QString::fromLocal8Bit(qgetenv("BENCH_WATCH2"))
+        : QString();
     const bool pindle_sorts = mode != QLatin1String("latency") || QLatin1String(argv[2]) == QLatin1String("pindle");
     const int files =
         (mode == QLatin1String("latency") ? QString::fromLatin1(argv[3]) : QString::fromLatin1(argv[2])).toInt();
@@ -152,6 +162,8 @@ int main(int argc, char **argv)
                     QStringLiteral("Successfully moved %1/old%2.txt to %3/old%2.txt").arg(watch).arg(i).arg(dest));
             transaction.commit();
         }
+        if (!further.isEmpty())
+            WatchFolder::create(further);
         form = new MainForm;
         form->findChild<SortingCommands *>()->set_watch_folder(watch);
         form->show();
@@ -194,6 +206,30 @@ int main(int argc, char **argv)
         std::printf("arrived %zu of %d\n", latencies.size(), files);
         if (!latencies.empty())
             std::printf("median_ms %.1f\np99_ms %.1f\n", percentile(latencies, 0.5), percentile(latencies, 0.99));
+    } else if (mode == QLatin1String("split")) {
+        // Two writers at once, each with half of the files: the only difference between the two
+        // forms is whether the halves land in one folder or in two.
+        QElapsedTimer burst;
+        burst.start();
+        const auto writer = [&](const QString &folder, int first) {
+            return QThread::create([folder, first, files] {
+                for (int i = first; i < first + files / 2; ++i)
+                    write_file(folder + QStringLiteral("/split%1.dat").arg(i));
+            });
+        };
+        QThread *writers[] = {writer(watch, 0), writer(further.isEmpty() ? watch : further, files / 2)};
+        for (QThread *thread : writers)
+            thread->start();
+        for (QThread *thread : writers)
+            thread->wait();
+        const qint64 created_ms = burst.elapsed();
+        const size_t expected = size_t(files / 2 * 2);
+        while (arrivals.count() < expected && burst.elapsed() < 600000)
+            spin_events(20);
+        std::printf("created_ms %lld\narrived %zu of %zu\ntotal_ms %lld\n", created_ms, arrivals.count(), expected,
+                    burst.elapsed());
+        for (QThread *thread : writers)
+            delete thread;
     } else {
         qint64 longest_stall = 0;
         QElapsedTimer since_tick;

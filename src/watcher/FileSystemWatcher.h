@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-// Watches one folder and everything below it, reporting changes on a thread of its own.
-// Paths are formed from the folder text exactly as given to start(): folder, separator, relative
-// name (no separator is added when the folder text already ends with one), so the parent of a file
-// lying directly in the folder is textually that folder.
+// Watches folders and everything below each, reporting changes on one thread of its own.
+// Paths are formed from each folder's text exactly as given to add_folder(): folder, separator,
+// relative name (no separator is added when the folder text already ends with one), so the
+// parent of a file lying directly in a watched folder is textually that folder.
 class FileSystemWatcher
 {
 public:
@@ -21,18 +21,28 @@ public:
 
     virtual ~FileSystemWatcher() = default;  // each backend stops and joins in its destructor
 
-    // Starts watching `folder` recursively. Both callbacks run on the watcher's thread and must not
-    // throw. Returns false, with a readable reason in *error, when the folder cannot be watched or
-    // the watcher is already running.
-    virtual bool start(const std::string &folder, EventCallback on_event, OverflowCallback on_overflow,
-                       std::string *error) = 0;
+    // Starts the watcher's thread, watching no folder yet. Both callbacks run on that thread, must
+    // not throw and must not call the watcher. Returns false, with a readable reason in *error,
+    // when the system gives no watcher or the watcher is already running.
+    virtual bool start(EventCallback on_event, OverflowCallback on_overflow, std::string *error) = 0;
 
-    // Stops watching and joins the watcher's thread; no callback runs after it returns.
-    // Safe to call twice or without a successful start().
+    // Watches `folder` recursively too, from any thread, once started. A watched folder that is
+    // deleted or moved away is reported as a folder deleted or moved and no longer watched; it
+    // can be added again. Returns false, with "Cannot watch folder {folder}: {reason}" in *error,
+    // when the folder cannot be watched, or is watched already (under this or another name).
+    virtual bool add_folder(const std::string &folder, std::string *error) = 0;
+
+    // Stops watching every folder and joins the watcher's thread; no callback runs after it
+    // returns. Safe to call twice or without a successful start().
     virtual void stop() = 0;
 
 protected:
-    // The text of every start() failure: "Cannot watch folder {folder}: {reason}".
+    static bool refuse(const std::string &reason, std::string *error)
+    {
+        if (error)
+            *error = "Cannot watch folders: " + reason;
+        return false;
+    }
     static bool refuse(const std::string &folder, const std::string &reason, std::string *error)
     {
         if (error)
@@ -41,7 +51,7 @@ protected:
     }
 
     // For the backends, on their thread: pass one notification, or a loss of notifications, on.
-    void report(bool is_directory, const char *type, const std::string &src, const std::string &dest = {})
+    void report(bool is_directory, FileSystemEvent::Type type, const std::string &src, const std::string &dest = {})
     {
         if (on_event_)
             on_event_(FileSystemEvent{is_directory, type, src, dest});

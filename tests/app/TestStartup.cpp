@@ -83,7 +83,8 @@ private slots:
         QProcess pindle;
         start(pindle, sandbox);
         QTRY_COMPARE_WITH_TIMEOUT(schema_of(sandbox.file(QStringLiteral("pindle.db"))),
-                                  QStringLiteral("filetypes log moveintent movejournal sortingrule"), 20000);
+                                  QStringLiteral("filetypes log moveintent movejournal sortingrule watchfolder"),
+                                  20000);
         QVERIFY(QFileInfo(sandbox.file(QStringLiteral("Plugins"))).isDir());
         QCOMPARE(read(sandbox.file(QStringLiteral("default_path.txt"))),
                  (sandbox.home.path() + QStringLiteral("/Desktop")).toLocal8Bit());
@@ -112,7 +113,8 @@ private slots:
         QProcess pindle;
         start(pindle, sandbox);
         QTRY_COMPARE_WITH_TIMEOUT(schema_of(sandbox.file(QStringLiteral("pindle.db"))),
-                                  QStringLiteral("filetypes log moveintent movejournal sortingrule"), 20000);
+                                  QStringLiteral("filetypes log moveintent movejournal sortingrule watchfolder"),
+                                  20000);
         stop(pindle);
         QCOMPARE(read(sandbox.file(QStringLiteral("default_path.txt"))), QByteArray("/somewhere/else\n"));
         sqlite.start(QStringLiteral("sqlite3"),

@@ -2,7 +2,7 @@
 # (see lib.sh) and is registered as e2e_<name>. Screenshots and failure logs go to build/e2e.
 foreach(name add_rule continuous_sorting one_instance preview_and_undo quit_during_import remembered_state rules_table
              sorting_editors_and_stops sorting_real_writers start_and_quit start_failure start_in_tray themes
-             tray_while_dialog watch_folder_change window_state windows_fit)
+             tray_while_dialog watch_folder_change watch_folders window_state windows_fit)
   add_test(NAME e2e_${name}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_${name}.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e)
   set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 180 LABELS e2e)

@@ -70,6 +70,7 @@ void TestEnvironment::clear_database()
     Database::connection().run(QStringLiteral("DELETE FROM \"filetypes\""));
     Database::connection().run(QStringLiteral("DELETE FROM \"movejournal\""));
     Database::connection().run(QStringLiteral("DELETE FROM \"moveintent\""));
+    Database::connection().run(QStringLiteral("DELETE FROM \"watchfolder\""));
 }
 
 namespace {

@@ -74,7 +74,9 @@ void move_path(const std::string &from, const std::string &to)
 
 Match event(const std::string &type, const std::string &src, const std::string &dest = {})
 {
-    return [=](const FileSystemEvent &e) { return e.event_type == type && e.src_path == src && e.dest_path == dest; };
+    return [=](const FileSystemEvent &e) {
+        return FileSystemEvent::word(e.event_type) == type && e.src_path == src && e.dest_path == dest;
+    };
 }
 
 Match file_event(const std::string &type, const std::string &src, const std::string &dest = {})
@@ -96,8 +98,8 @@ Match either(const Match &first, const Match &second)
 
 std::string text(const FileSystemEvent &e)
 {
-    std::string line = e.event_type + " '" + e.src_path + "'";
-    if (e.event_type == "moved")
+    std::string line = FileSystemEvent::word(e.event_type) + (" '" + e.src_path + "'");
+    if (e.event_type == FileSystemEvent::Type::Moved)
         line += " -> '" + e.dest_path + "'";
     return line + (e.is_directory ? " (folder)" : "");
 }
@@ -228,6 +230,19 @@ fs::path fresh_base()
     return base;
 }
 
+// Starts the watcher and adds the folders; empty when all went well, otherwise the reason.
+std::string start_watching(FileSystemWatcher &watcher, Recorder &recorder, const std::vector<std::string> &folders)
+{
+    std::string reason;
+    if (!watcher.start(recorder.events(), recorder.overflows(), &reason))
+        return "start failed: " + reason;
+    for (const std::string &folder : folders) {
+        if (!watcher.add_folder(folder, &reason))
+            return "adding " + folder + " failed: " + reason;
+    }
+    return {};
+}
+
 size_t queue_limit()
 {
 #ifdef __linux__
@@ -280,12 +295,15 @@ int main()
     write_file(join(root, "existing.txt"), "old");
     fs::create_directories(native(join(join(root, "kept"), "inner")));
 
-    check("start on a missing folder or on a file fails with a reason", [&]() -> std::string {
+    check("adding a missing folder or a file fails with a reason", [&]() -> std::string {
         for (const std::string &path : {join(root, "missing"), join(root, "existing.txt")}) {
             Recorder recorder;
-            std::string error;
-            if (FileSystemWatcher::create()->start(path, recorder.events(), recorder.overflows(), &error))
-                return "start() succeeded for " + path;
+            auto watcher = FileSystemWatcher::create();
+            std::string error = start_watching(*watcher, recorder, {});
+            if (!error.empty())
+                return error;
+            if (watcher->add_folder(path, &error))
+                return "add_folder() succeeded for " + path;
             if (error.find(path) == std::string::npos || error.size() <= path.size() + 2)
                 return "the reason does not name the folder and the cause: '" + error + "'";
             std::printf("    reason: %s\n", error.c_str());
@@ -295,8 +313,8 @@ int main()
 
     Recorder recorder;
     std::unique_ptr<FileSystemWatcher> watcher = FileSystemWatcher::create();
-    std::string error;
-    if (!watcher->start(root, recorder.events(), recorder.overflows(), &error)) {
+    const std::string error = start_watching(*watcher, recorder, {root});
+    if (!error.empty()) {
         std::printf("FAIL start on %s: %s\n0 passed, 1 failed\n", root.c_str(), error.c_str());
         return 1;
     }
@@ -473,9 +491,9 @@ int main()
     check("a folder registered with a trailing separator gets no doubled separator", [&]() -> std::string {
         Recorder second;
         auto other = FileSystemWatcher::create();
-        std::string reason;
-        if (!other->start(root + kSeparator, second.events(), second.overflows(), &reason))
-            return "start failed: " + reason;
+        const std::string reason = start_watching(*other, second, {root + kSeparator});
+        if (!reason.empty())
+            return reason;
         const std::string path = join(root, "trailing.txt");
         write_file(path, "t");
         return expect(second, 0, "created " + path, file_event("created", path));
@@ -484,10 +502,11 @@ int main()
     check("stop twice, then start again", [&]() -> std::string {
         watcher->stop();
         watcher->stop();
-        std::string reason;
-        if (!watcher->start(root, recorder.events(), recorder.overflows(), &reason))
-            return "restart failed: " + reason;
-        if (watcher->start(root, recorder.events(), recorder.overflows(), &reason))
+        const std::string reason = start_watching(*watcher, recorder, {root});
+        if (!reason.empty())
+            return "restart: " + reason;
+        std::string ignored;
+        if (watcher->start(recorder.events(), recorder.overflows(), &ignored))
             return "a second start() while running succeeded";
         const size_t from = recorder.mark();
         const std::string path = join(root, "again.txt");
@@ -501,9 +520,9 @@ int main()
         fs::create_directory(native(folder));
         Recorder flooded;
         auto flood_watcher = FileSystemWatcher::create();
-        std::string reason;
-        if (!flood_watcher->start(folder, flooded.events(), flooded.overflows(), &reason))
-            return "start failed: " + reason;
+        const std::string reason = start_watching(*flood_watcher, flooded, {folder});
+        if (!reason.empty())
+            return reason;
         const std::string gate = join(folder, "gate.txt");
         flooded.hold_at(gate);
         write_file(gate, "g");
@@ -527,14 +546,93 @@ int main()
             fs::create_directories(native(join(folder, "inside")));
             Recorder doomed;
             auto doomed_watcher = FileSystemWatcher::create();
-            std::string reason;
-            if (!doomed_watcher->start(folder, doomed.events(), doomed.overflows(), &reason))
-                return "start failed: " + reason;
+            const std::string reason = start_watching(*doomed_watcher, doomed, {folder});
+            if (!reason.empty())
+                return reason;
             fs::remove_all(native(folder));
             const Match root_deleted = [&](const FileSystemEvent &e) {
                 return event("deleted", folder)(e) && e.is_directory;
             };
             return expect(doomed, 0, "deleted folder " + folder, root_deleted);
+        },
+        true);
+
+    check("one watcher on three folders reports each folder's files under that folder", [&]() -> std::string {
+        std::vector<std::string> folders;
+        for (const char *name : {"first", "second", "third"}) {
+            folders.push_back((base / "several" / name).u8string());
+            fs::create_directories(native(folders.back()));
+        }
+        Recorder several;
+        auto several_watcher = FileSystemWatcher::create();
+        std::string failure = start_watching(*several_watcher, several, folders);
+        for (const std::string &folder : folders) {
+            if (!failure.empty())
+                break;
+            const size_t from = several.mark();
+            const std::string path = join(folder, "file.txt");
+            write_file(path, "x");
+            failure = expect(several, from, "created " + path, file_event("created", path));
+        }
+        return failure;
+    });
+
+    check("a folder watched already, under its own name or another, is refused", [&]() -> std::string {
+        const std::string folder = (base / "once").u8string();
+        fs::create_directories(native(folder));
+        Recorder once;
+        auto once_watcher = FileSystemWatcher::create();
+        std::string failure = start_watching(*once_watcher, once, {folder});
+        if (!failure.empty())
+            return failure;
+        for (const std::string &again : {folder, folder + kSeparator}) {
+            std::string reason;
+            if (once_watcher->add_folder(again, &reason))
+                return "adding " + again + " a second time succeeded";
+            if (reason.find("watched already") == std::string::npos)
+                return "the reason does not say so: '" + reason + "'";
+        }
+        // Changes are still reported once, under the name first given.
+        const std::string path = join(folder, "single.txt");
+        write_file(path, "s");
+        failure = expect(once, 0, "created " + path, file_event("created", path));
+        for (const FileSystemEvent &e : once.since(0)) {
+            if (e.src_path != path)
+                return "reported besides it: " + text(e);
+        }
+        return failure;
+    });
+
+    check(
+        "a watched folder deleted and made again is watched again once added, beside the others",
+        [&]() -> std::string {
+            const std::string kept = (base / "beside").u8string();
+            const std::string folder = (base / "remade").u8string();
+            fs::create_directories(native(kept));
+            fs::create_directories(native(folder));
+            Recorder remade;
+            auto remade_watcher = FileSystemWatcher::create();
+            std::string failure = start_watching(*remade_watcher, remade, {kept, folder});
+            if (!failure.empty())
+                return failure;
+            fs::remove_all(native(folder));
+            failure = expect(remade, 0, "deleted folder " + folder, folder_event("deleted", folder));
+            if (!failure.empty())
+                return failure;
+            fs::create_directories(native(folder));
+            std::string reason;
+            if (!remade_watcher->add_folder(folder, &reason))
+                return "adding it again failed: " + reason;
+            size_t from = remade.mark();
+            const std::string path = join(folder, "back.txt");
+            write_file(path, "b");
+            failure = expect(remade, from, "created " + path, file_event("created", path));
+            if (!failure.empty())
+                return failure;
+            from = remade.mark();
+            const std::string other = join(kept, "still.txt");
+            write_file(other, "s");
+            return expect(remade, from, "created " + other, file_event("created", other));
         },
         true);
 

@@ -86,30 +86,33 @@ bool is_sortable(const QString &event_type)
 
 }  // namespace
 
-EventHandler::EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal,
+EventHandler::EventHandler(const QStringList &watch_folders, std::function<void()> logs_updated_signal,
                            const SorterPlugins *sorter_plugins, QObject *parent)
     : QObject(parent)
-    , desktop_path(desktop_path)
+    , watch_folders(watch_folders)
     , logs_updated_signal(std::move(logs_updated_signal))
     , sorter_plugins(sorter_plugins)
     , settle_ms(Config::instance().settle_ms())
     , run_id(next_run_id())
     , unfinished(Config::instance().ignore_patterns())
-    , planner(desktop_path)
 {
-    DiagnosticLog::info(QStringLiteral("EventHandler initialized with desktop path: %1").arg(desktop_path));
+    DiagnosticLog::info(QStringLiteral("EventHandler initialized with desktop path: %1").arg(watch_folders.value(0)));
+    if (watch_folders.size() > 1)
+        DiagnosticLog::info(
+            QStringLiteral("Further watch folders: %1").arg(watch_folders.mid(1).join(QStringLiteral(", "))));
 }
 
 void EventHandler::on_any_event(const FileSystemEvent &event)
 {
     const QString src_path = FilePath::from_native(QByteArray::fromStdString(event.src_path));
     if (event.is_directory) {
-        if (src_path == desktop_path && (event.event_type == "deleted" || event.event_type == "moved"))
-            watch_folder_lost = true;
+        if (watch_folders.contains(src_path) && !lost_folders.contains(src_path)
+            && (event.event_type == FileSystemEvent::Type::Deleted || event.event_type == FileSystemEvent::Type::Moved))
+            lost_folders << src_path;
         return;
     }
-    if (event.event_type != "moved") {
-        record(src_path, QString::fromStdString(event.event_type));
+    if (event.event_type != FileSystemEvent::Type::Moved) {
+        record(src_path, QString::fromLatin1(FileSystemEvent::word(event.event_type)));
         return;
     }
     // A move takes the file away from its old path and brings it to its new one: the old path is
@@ -122,7 +125,8 @@ void EventHandler::on_any_event(const FileSystemEvent &event)
 
 void EventHandler::record(const QString &path, const QString &event_type)
 {
-    if (!FilePath::lies_directly_in(path, desktop_path)) {
+    const auto lies_directly = [&path](const QString &folder) { return FilePath::lies_directly_in(path, folder); };
+    if (std::none_of(watch_folders.cbegin(), watch_folders.cend(), lies_directly)) {
         DiagnosticLog::debug(QStringLiteral("Ignored event for file in subdirectory: %1").arg(shown(path)));
         return;
     }
@@ -141,22 +145,24 @@ void EventHandler::record(const QString &path, const QString &event_type)
 
 void EventHandler::on_overflow()
 {
-    DiagnosticLog::error(QStringLiteral("Change notifications for %1 were lost; every file lying in it is buffered "
-                                        "again as modified.")
-                             .arg(desktop_path));
-    buffer_folder_contents();
+    for (const QString &folder : watch_folders) {
+        DiagnosticLog::error(QStringLiteral("Change notifications for %1 were lost; every file lying in it is "
+                                            "buffered again as modified.")
+                                 .arg(folder));
+        buffer_folder_contents(folder);
+    }
 }
 
-void EventHandler::buffer_folder_contents()
+void EventHandler::buffer_folder_contents(const QString &folder)
 {
     QStringList names;
     QString error;
-    if (!list_regular_files(desktop_path, &names, &error)) {
-        DiagnosticLog::error(QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, error));
+    if (!list_regular_files(folder, &names, &error)) {
+        DiagnosticLog::error(QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(folder, error));
         return;
     }
     for (const QString &name : names)
-        record(Locations::join(desktop_path, name), QStringLiteral("modified"));
+        record(Locations::join(folder, name), QStringLiteral("modified"));
 }
 
 qint64 EventHandler::now_ms()
@@ -585,12 +591,27 @@ void EventHandler::create_log_entry(const QString &message)
 EventHandler::Pass EventHandler::process_existing_files()
 {
     Pass pass;
-    // The names are taken once, so files that arrive during the pass wait for the next one.
-    QStringList names;
-    QString error;
-    if (!list_regular_files(desktop_path, &names, &error)) {
-        pass.failure = QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(desktop_path, error);
-        report_error(pass.failure);
+    // The names are taken once, all folders first, so files that arrive during the pass wait for
+    // the next one, a file moved into a folder further down the list included.
+    QStringList paths;
+    QString first_failure;
+    int listed = 0;
+    for (const QString &folder : watch_folders) {
+        QStringList names;
+        QString error;
+        if (!list_regular_files(folder, &names, &error)) {
+            const QString failure = QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(folder, error);
+            report_error(failure);
+            if (first_failure.isEmpty())
+                first_failure = failure;
+            continue;
+        }
+        ++listed;
+        for (const QString &name : qAsConst(names))
+            paths << Locations::join(folder, name);
+    }
+    if (listed == 0) {
+        pass.failure = first_failure;
         return pass;
     }
 
@@ -599,10 +620,10 @@ EventHandler::Pass EventHandler::process_existing_files()
             pass.stopped = QStringLiteral("sorting was stopped");
         return !pass.stopped.isEmpty();
     };
-    for (int next = 0; next < names.size() && !stops();) {
+    for (int next = 0; next < paths.size() && !stops();) {
         QVector<Planned> batch;
-        for (; next < names.size() && batch.size() < pass_batch_size && pass.stopped.isEmpty(); ++next) {
-            const QString src_path = Locations::join(desktop_path, names.at(next));
+        for (; next < paths.size() && batch.size() < pass_batch_size && pass.stopped.isEmpty(); ++next) {
+            const QString &src_path = paths.at(next);
             try {
                 // A file being written is left by its move, which holds the file against writers.
                 const SortPlanner::HoldBack reason =
@@ -654,7 +675,7 @@ EventHandler::Pass EventHandler::process_existing_files()
         write_outcomes();
     }
     planner.release_claims();
-    pass.left = names.size() - pass.moved;
+    pass.left = paths.size() - pass.moved;
     return pass;
 }
 

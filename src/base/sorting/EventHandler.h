@@ -11,13 +11,14 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <array>
 #include <functional>
 
 class SorterPlugins;
 
-// Sorts the files lying directly in one watch folder by the enabled rules, writing every step to
+// Sorts the files lying directly in the watch folders by the enabled rules, writing every step to
 // the diagnostic log and to the activity log. It receives the watcher's notifications into its
 // event buffer and drains the buffer, both on the thread that made it, the sorting worker, which
 // calls the drain when next_check_ms() comes. Made afresh for each run of the worker.
@@ -48,16 +49,22 @@ public:
     };
 
     // Reads the settle time and the names of unfinished files from the settings. The plug-ins, if
-    // given, are told of every file sorted.
-    EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal,
+    // given, are told of every file sorted. `watch_folders`: the current watch folder first, then
+    // the further ones, in list order.
+    EventHandler(const QStringList &watch_folders, std::function<void()> logs_updated_signal,
                  const SorterPlugins *sorter_plugins = nullptr, QObject *parent = nullptr);
+    // The current watch folder alone.
+    EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal,
+                 const SorterPlugins *sorter_plugins = nullptr, QObject *parent = nullptr)
+        : EventHandler(QStringList{desktop_path}, std::move(logs_updated_signal), sorter_plugins, parent)
+    { }
 
     // The watcher's entry points.
     void on_any_event(const FileSystemEvent &event);
-    // Notifications were lost: every file lying in the watch folder is buffered again.
+    // Notifications were lost: every file lying in the watch folders is buffered again.
     void on_overflow();
-    // Buffers every file lying in the watch folder as modified.
-    void buffer_folder_contents();
+    // Buffers every file lying in the folder as modified.
+    void buffer_folder_contents(const QString &folder);
     // The drain: sorts the buffered created, moved and modified files once they are quiet. It
     // ends between two files when the run is asked to stop.
     void check_buffer();
@@ -73,16 +80,17 @@ public:
     Outcome sort_file(const QString &src_path);
     // Stores a "File Sorting Activity" entry, then raises logs_updated_signal.
     void create_log_entry(const QString &message);
-    // Sorts every file lying directly in the watch folder, in the order the folder lists them, a
-    // batch of files at a time. Stops between two files when pass_continues says no, or when the
-    // program database stays locked.
+    // Sorts every file lying directly in the watch folders, folder after folder in list order and
+    // in the order each folder lists them, a batch of files at a time. A folder that can't be
+    // listed is reported and the others are sorted; the pass fails only when none can be. Stops between two files when
+    // pass_continues says no, or when the program database stays locked.
     Pass process_existing_files();
 
     // A diagnostic line at INFO or ERROR, then the same text as an activity-log entry.
     void report_info(const QString &message);
     void report_error(const QString &message);
 
-    const QString desktop_path;
+    const QStringList watch_folders;
     const std::function<void()> logs_updated_signal;
     const SorterPlugins *const sorter_plugins;  // none when null
     const int settle_ms;
@@ -99,8 +107,8 @@ public:
     const int recheck_ms = 1000;
     // Identifies this run's moves in the journal, so that the run can be undone as one.
     const qint64 run_id;
-    // Set when the watch folder itself is deleted or moved away.
-    bool watch_folder_lost = false;
+    // The watch folders that were deleted or moved away, as they went; whoever watches takes them.
+    QStringList lost_folders;
 
 private:
     // What the drain knows of a buffered file between drains (worker thread only).

@@ -16,11 +16,11 @@ namespace {
 const int first_batch = 50;
 const int batch = 500;
 
-Row row_for(SortPlanner &planner, const fs::directory_entry &entry)
+Row row_for(SortPlanner &planner, const QString &folder, const fs::directory_entry &entry)
 {
     const QString name = FilePath::from_fs(entry.path().filename());
-    const QString path = Locations::join(planner.desktop_path, name);
-    Row row{shown(name), QString(), QString(), QString()};
+    const QString path = Locations::join(folder, name);
+    Row row{shown(folder), shown(name), QString(), QString(), QString()};
     std::error_code failure;
     if (entry.is_directory(failure) && !entry.is_symlink(failure)) {
         row.reason = QStringLiteral("A folder: sorting takes only the files lying in the watch folder.");
@@ -62,27 +62,35 @@ Row row_for(SortPlanner &planner, const fs::directory_entry &entry)
 
 }  // namespace
 
-QString read(const QString &desktop_path, const std::atomic<bool> &cancelled,
+QString read(const QStringList &watch_folders, const std::atomic<bool> &cancelled,
              const std::function<void(const QVector<Row> &rows)> &deliver)
 {
-    SortPlanner planner(desktop_path);
+    SortPlanner planner;
     QVector<Row> rows;
     bool delivered = false;
-    std::error_code failure;
-    for (fs::directory_iterator entry(FilePath::to_fs(desktop_path), failure), end;
-         !failure && entry != end && !cancelled; entry.increment(failure)) {
-        rows.append(row_for(planner, *entry));
-        if (rows.size() == (delivered ? batch : first_batch)) {
-            deliver(rows);
-            rows.clear();
-            delivered = true;
+    QStringList failures;
+    QStringList folders = watch_folders;
+    folders.removeDuplicates();  // the current watch folder may be a further one too
+    for (const QString &folder : qAsConst(folders)) {
+        if (cancelled)
+            break;
+        std::error_code failure;
+        for (fs::directory_iterator entry(FilePath::to_fs(folder), failure), end;
+             !failure && entry != end && !cancelled; entry.increment(failure)) {
+            rows.append(row_for(planner, folder, *entry));
+            if (rows.size() == (delivered ? batch : first_batch)) {
+                deliver(rows);
+                rows.clear();
+                delivered = true;
+            }
         }
+        if (failure)
+            failures << QStringLiteral("Cannot read %1: %2")
+                            .arg(shown(folder), QString::fromLocal8Bit(failure.message().c_str()));
     }
     if (!rows.isEmpty())
         deliver(rows);
-    if (failure)
-        return QString::fromLocal8Bit(failure.message().c_str());
-    return QString();
+    return failures.join(QLatin1Char('\n'));
 }
 
 }  // namespace RulePreview

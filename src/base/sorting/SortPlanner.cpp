@@ -17,9 +17,8 @@
 namespace fs = std::filesystem;
 using FilePath::shown;
 
-SortPlanner::SortPlanner(const QString &desktop_path)
-    : desktop_path(desktop_path)
-    , unfinished(Config::instance().ignore_patterns())
+SortPlanner::SortPlanner()
+    : unfinished(Config::instance().ignore_patterns())
 { }
 
 SortPlanner::FileState SortPlanner::state_of(const QString &path)
@@ -148,8 +147,9 @@ SortDecision SortPlanner::decide(const QString &src_path)
                 decision.destination_problem =
                     QStringLiteral("%1 is not a folder").arg(shown(FilePath::from_fs(existing)));
         }
-    } else if (is_watch_folder(destination)) {
-        // Moving a file into the folder it lies in would only rename it, again at every change.
+    } else if (is_same_folder(destination, FilePath::parent_of(src_path))) {
+        // Moving a file into the folder it lies in would only rename it, again at every change. A
+        // file that a rule brought from another watch folder stays here for the same reason.
         decision.verdict = SortDecision::Verdict::OwnFolder;
         return decision;
     }
@@ -168,13 +168,13 @@ void SortPlanner::release_claims()
     claimed.clear();
 }
 
-bool SortPlanner::is_watch_folder(const QString &destination)
+bool SortPlanner::is_same_folder(const QString &destination, const QString &folder)
 {
-    auto known = destinations.constFind(destination);
+    auto known = destinations.constFind(qMakePair(destination, folder));
     if (known == destinations.constEnd()) {
         std::error_code failure;
-        const bool same = fs::equivalent(FilePath::to_fs(destination), FilePath::to_fs(desktop_path), failure);
-        known = destinations.insert(destination, same);
+        const bool same = fs::equivalent(FilePath::to_fs(destination), FilePath::to_fs(folder), failure);
+        known = destinations.insert(qMakePair(destination, folder), same);
     }
     return known.value();
 }

@@ -7,6 +7,7 @@
 #include "store/SortingRule.h"
 
 #include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -14,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-// Decides, for the files lying directly in one watch folder, whether a file may be sorted now,
+// Decides, for the files lying directly in the watch folders, whether a file may be sorted now,
 // which rule matches it and the path it gets. It moves nothing and writes to neither log, so the
 // sort and the preview of what a sort would do share it and can never disagree.
 class SortPlanner
@@ -32,7 +33,7 @@ public:
     };
 
     // Reads the names of unfinished files from the settings.
-    explicit SortPlanner(const QString &desktop_path);
+    SortPlanner();
 
     static FileState state_of(const QString &path);
     // `ask_writers`: whether to ask the system if another program is writing the file.
@@ -48,10 +49,8 @@ public:
     // The targets given out are taken now, or free again where a move failed.
     void release_claims();
 
-    // Whether a destination is the watch folder itself, under any name.
-    bool is_watch_folder(const QString &destination);
-
-    const QString desktop_path;
+    // Whether a destination is `folder` itself, under any name.
+    bool is_same_folder(const QString &destination, const QString &folder);
 
 private:
     const QVector<SortingRule> &enabled_rules();
@@ -64,6 +63,6 @@ private:
     QVector<SortingRule> rules;
     std::optional<int> rules_version;  // the data version the rules were read at
     std::map<QString, std::unique_ptr<Keyword>> keywords;
-    QHash<QString, bool> destinations;  // destination -> is the watch folder
+    QHash<QPair<QString, QString>, bool> destinations;  // (destination, folder) -> the same folder
     QSet<QString> claimed;
 };

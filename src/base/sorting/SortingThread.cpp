@@ -2,12 +2,11 @@
 
 #include "sorting/SortingWorker.h"
 
-SortingThread::SortingThread(const QString &desktop_path, bool run_once, const SorterPlugins *sorter_plugins,
+SortingThread::SortingThread(const QStringList &watch_folders, bool run_once, const SorterPlugins *sorter_plugins,
                              QObject *parent)
     : QObject(parent)
-    , desktop_path(desktop_path)
     , run_once(run_once)
-    , worker(new SortingWorker(desktop_path, run_once, sorter_plugins))
+    , worker(new SortingWorker(watch_folders, run_once, sorter_plugins))
 {
     qRegisterMetaType<EventHandler::Pass>();
     worker->moveToThread(&thread);
@@ -57,6 +56,11 @@ bool SortingThread::stop_was_requested() const
 bool SortingThread::watching() const
 {
     return worker->watching;
+}
+
+const QStringList &SortingThread::watch_folders() const
+{
+    return worker->watch_folders;
 }
 
 bool SortingThread::wait(unsigned long ms)

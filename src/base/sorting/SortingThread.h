@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <climits>
 
@@ -11,15 +12,16 @@ class SorterPlugins;
 class SortingWorker;
 
 // One run of sorting, held by the window: a worker on a thread of its own with its own event
-// loop, continuous (until stopped) or one-shot (a single sort pass over the watch folder). Made
+// loop, continuous (until stopped) or one-shot (a single sort pass over the watch folders). Made
 // for one run; its signals reach the window queued.
 class SortingThread : public QObject
 {
     Q_OBJECT
 
 public:
-    SortingThread(const QString &desktop_path, bool run_once = false, const SorterPlugins *sorter_plugins = nullptr,
-                  QObject *parent = nullptr);
+    // `watch_folders`: the current watch folder first, then the enabled further ones, in list order.
+    SortingThread(const QStringList &watch_folders, bool run_once = false,
+                  const SorterPlugins *sorter_plugins = nullptr, QObject *parent = nullptr);
     // Interrupts the run and waits for it to end.
     ~SortingThread() override;
 
@@ -33,12 +35,13 @@ public:
     // As stop(), and a one-shot pass ends between two files too: the program is quitting.
     void interrupt();
     bool stop_was_requested() const;
-    // The watcher of a continuous run is watching the folder: files arriving now are sorted.
+    // The watcher of a continuous run is watching the folders (those that exist): files arriving
+    // now are sorted.
     bool watching() const;
     // Waits for the worker's thread to end; false when the time ran out first.
     bool wait(unsigned long ms = ULONG_MAX);
 
-    const QString desktop_path;
+    const QStringList &watch_folders() const;
     const bool run_once;
 
 signals:

@@ -3,20 +3,29 @@
 #include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
 
-#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <utility>
 
 namespace {
 // While sorting writes entries, the window is told of them at most this often.
 const int notice_interval_ms = 100;
-// A lost watch folder is looked for this often until it exists again.
+// A missing watch folder is looked for this often until it can be watched.
 const int watch_folder_look_ms = 1000;
+
+// The current watch folder may be one of the further folders too (chosen later with Set Default
+// Folder): it is watched and passed over once.
+QStringList distinct(QStringList folders)
+{
+    folders.removeDuplicates();
+    return folders;
+}
 }  // namespace
 
-SortingWorker::SortingWorker(const QString &desktop_path, bool run_once, const SorterPlugins *sorter_plugins)
-    : desktop_path(desktop_path)
+SortingWorker::SortingWorker(const QStringList &watch_folders, bool run_once, const SorterPlugins *sorter_plugins)
+    : watch_folders(distinct(watch_folders))
     , run_once(run_once)
     , sorter_plugins(sorter_plugins)
 {
@@ -24,7 +33,7 @@ SortingWorker::SortingWorker(const QString &desktop_path, bool run_once, const S
     drain_timer.setTimerType(Qt::PreciseTimer);  // a file is due to the millisecond, not later
     connect(&drain_timer, &QTimer::timeout, this, &SortingWorker::drain);
     watch_folder_timer.setInterval(watch_folder_look_ms);
-    connect(&watch_folder_timer, &QTimer::timeout, this, &SortingWorker::look_for_watch_folder);
+    connect(&watch_folder_timer, &QTimer::timeout, this, &SortingWorker::look_for_missing_folders);
 }
 
 SortingWorker::~SortingWorker()
@@ -50,7 +59,7 @@ void SortingWorker::begin()
         return;  // stopped before it began
     try {
         handler = std::make_unique<EventHandler>(
-            desktop_path, [this] { logs_changed(); }, sorter_plugins);
+            watch_folders, [this] { logs_changed(); }, sorter_plugins);
         handler->run_continues = [this] { return !stop_requested; };
         handler->pass_continues = [this] { return !interrupted; };
         if (run_once) {
@@ -62,11 +71,30 @@ void SortingWorker::begin()
         }
         observer = FileSystemWatcher::create();
         QString error;
-        if (!watch(&error)) {
-            handler->report_error(error);  // "Cannot watch folder {folder}: {reason}"
+        if (!start_watcher(&error)) {
+            handler->report_error(error);
             end_run({}, error);
             return;
         }
+        // A folder that can't be watched now is looked for until it can be; the run ends only when
+        // none can be watched.
+        QStringList failures;
+        for (const QString &folder : watch_folders) {
+            if (!add_folder(folder, &error)) {
+                failures << error;  // "Cannot watch folder {folder}: {reason}"
+                missing << folder;
+            }
+        }
+        if (missing.size() == watch_folders.size()) {
+            for (const QString &failure : qAsConst(failures))
+                handler->report_error(failure);
+            end_run({}, failures.value(0));
+            return;
+        }
+        for (const QString &failure : qAsConst(failures))
+            handler->report_error(failure + QStringLiteral("; it is watched as soon as it can be."));
+        if (!missing.isEmpty())
+            watch_folder_timer.start();
         watching = true;
     } catch (const std::exception &e) {
         fail(e);
@@ -75,11 +103,10 @@ void SortingWorker::begin()
 
 // The watcher's callbacks run on its thread: each posts its notification to this worker's thread.
 // The worker outlives the watcher, which is stopped before the handler goes.
-bool SortingWorker::watch(QString *error)
+bool SortingWorker::start_watcher(QString *error)
 {
     std::string reason;
     if (observer->start(
-            FilePath::to_native(desktop_path).toStdString(),
             [this](const FileSystemEvent &event) {
                 QMetaObject::invokeMethod(
                     this, [this, event] { on_event(event); }, Qt::QueuedConnection);
@@ -94,13 +121,22 @@ bool SortingWorker::watch(QString *error)
     return false;
 }
 
+bool SortingWorker::add_folder(const QString &folder, QString *error)
+{
+    std::string reason;
+    if (observer->add_folder(FilePath::to_native(folder).toStdString(), &reason))
+        return true;
+    *error = FilePath::shown(FilePath::from_native(QByteArray::fromStdString(reason)));
+    return false;
+}
+
 void SortingWorker::on_event(const FileSystemEvent &event)
 {
     if (!handler)
         return;  // posted before the run ended
     handler->on_any_event(event);
-    if (handler->watch_folder_lost && !watch_folder_timer.isActive())
-        follow_watch_folder();
+    if (!handler->lost_folders.isEmpty())
+        follow_lost_folders();
     schedule();
     flush_notice();
 }
@@ -145,29 +181,35 @@ void SortingWorker::schedule()
     drain_timer.start(int(std::clamp<qint64>(due - EventHandler::now_ms(), 0, INT_MAX)));
 }
 
-// The watch folder was deleted or moved away: the loss is reported, and the folder is watched
-// again, and what lies in it sorted, as soon as a folder exists at its path again.
-void SortingWorker::follow_watch_folder()
+// A watch folder was deleted or moved away (the watcher no longer watches it): the loss is
+// reported, and the folder is watched again, and what lies in it sorted, as soon as a folder
+// exists at its path again. The other folders are watched on meanwhile.
+void SortingWorker::follow_lost_folders()
 {
-    observer->stop();
-    watching = false;
-    handler->report_error(
-        QStringLiteral("Watch folder %1 is gone; sorting goes on as soon as it exists again.").arg(desktop_path));
-    watch_folder_timer.start();
+    for (const QString &folder : std::exchange(handler->lost_folders, {})) {
+        missing << folder;
+        handler->report_error(
+            QStringLiteral("Watch folder %1 is gone; sorting goes on as soon as it exists again.").arg(folder));
+    }
+    watching = missing.size() < watch_folders.size();
+    if (!watch_folder_timer.isActive())
+        watch_folder_timer.start();
 }
 
-void SortingWorker::look_for_watch_folder()
+void SortingWorker::look_for_missing_folders()
 {
-    if (!QFileInfo(desktop_path).isDir())
-        return;
-    QString error;
-    if (!watch(&error))
-        return;
-    watch_folder_timer.stop();
-    watching = true;
-    handler->watch_folder_lost = false;
-    handler->report_info(QStringLiteral("Watch folder %1 exists again; watching it.").arg(desktop_path));
-    handler->buffer_folder_contents();
+    for (const QString &folder : QStringList(missing)) {
+        std::error_code failure;
+        QString error;
+        if (!std::filesystem::is_directory(FilePath::to_fs(folder), failure) || !add_folder(folder, &error))
+            continue;
+        missing.removeOne(folder);
+        handler->report_info(QStringLiteral("Watch folder %1 exists again; watching it.").arg(folder));
+        handler->buffer_folder_contents(folder);
+    }
+    if (missing.isEmpty())
+        watch_folder_timer.stop();
+    watching = missing.size() < watch_folders.size();
     schedule();
     flush_notice();
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <atomic>
 #include <memory>
@@ -13,15 +14,15 @@
 class SorterPlugins;
 
 // One run of sorting, on the thread it has been moved to, which runs its event loop: continuous
-// (the watcher's notifications arrive as queued calls, and a timer wakes the drain when the
-// earliest buffered file is due) or one-shot (a single sort pass over the watch folder). Between
-// those it sleeps: no polling.
+// (one watcher for all watch folders, whose notifications arrive as queued calls, and a timer
+// wakes the drain when the earliest buffered file is due) or one-shot (a single sort pass over the
+// watch folders). Between those it sleeps: no polling.
 class SortingWorker : public QObject
 {
     Q_OBJECT
 
 public:
-    SortingWorker(const QString &desktop_path, bool run_once, const SorterPlugins *sorter_plugins);
+    SortingWorker(const QStringList &watch_folders, bool run_once, const SorterPlugins *sorter_plugins);
     ~SortingWorker() override;
 
     // On the worker's thread: builds the event handler, then watches or makes the pass.
@@ -31,11 +32,11 @@ public:
     // too (the program is quitting), without it the pass is made in full.
     void request_stop(bool interrupt);
 
-    const QString desktop_path;
+    const QStringList watch_folders;
     const bool run_once;
     const SorterPlugins *const sorter_plugins;  // handed to the event handler; none when null
     std::atomic<bool> stop_requested{false};
-    std::atomic<bool> watching{false};  // the watcher runs on the watch folder
+    std::atomic<bool> watching{false};  // the watcher runs on the watch folders that exist
 
 signals:
     // The activity log changed; raised at most every notice_interval_ms while entries keep coming,
@@ -45,13 +46,14 @@ signals:
     void finished(const EventHandler::Pass &pass, const QString &failure);
 
 private:
-    bool watch(QString *error);
+    bool start_watcher(QString *error);
+    bool add_folder(const QString &folder, QString *error);
     void on_event(const FileSystemEvent &event);
     void on_overflow();
     void drain();
     void schedule();
-    void follow_watch_folder();
-    void look_for_watch_folder();
+    void follow_lost_folders();
+    void look_for_missing_folders();
     void end_run(const EventHandler::Pass &pass, const QString &failure);
     void fail(const std::exception &error);
     void logs_changed();
@@ -64,7 +66,8 @@ private:
     // Children, so that they move to the worker's thread with it.
     QTimer drain_timer{this};         // single shot, armed for the earliest moment a buffered file is due
     qint64 armed_for_ms = 0;          // what drain_timer is armed for, 0 when idle
-    QTimer watch_folder_timer{this};  // looks for a lost watch folder, only while it is missing
+    QStringList missing;              // watch folders not watched now: gone, or not there at the start
+    QTimer watch_folder_timer{this};  // looks for the missing watch folders, only while there are any
     QElapsedTimer since_notice;
     bool notice_pending = false;
 };

@@ -30,6 +30,9 @@ const char *const schema[] = {
     "\"kind\" INTEGER NOT NULL, \"run_id\" INTEGER NOT NULL, \"journal_id\" INTEGER NOT NULL, "
     "\"source\" BLOB NOT NULL, \"target\" BLOB NOT NULL, \"created_folder\" BLOB NOT NULL, "
     "\"begun_at\" DATETIME NOT NULL)",
+    // Watch folders besides the current one; paths as the system's bytes.
+    "CREATE TABLE IF NOT EXISTS \"watchfolder\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"path\" BLOB NOT NULL, "
+    "\"enabled\" INTEGER NOT NULL DEFAULT 1)",
     // The Log tab and the movement report read the log a page at a time, newest first; without
     // this every page would sort the whole table.
     "CREATE INDEX IF NOT EXISTS \"log_timestamp\" ON \"log\" (\"timestamp\")",

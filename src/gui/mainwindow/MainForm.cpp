@@ -132,6 +132,7 @@ void MainForm::createActions()
     actions.preview_rules->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     actions.undo_last_run = action(QStringLiteral("&Undo Last Run"), &MainForm::undo_last_run);
     actions.undo_last_run->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    actions.watch_folders = action(QStringLiteral("&Watch Folders…"), &MainForm::watch_folders);
     // The Rules menu's entries. Adding works from anywhere in the window; the others act on the
     // Rules table's selection, so their keys count only while the table has the focus (the table
     // also carries these actions, see setupRulesTab).
@@ -206,7 +207,7 @@ void MainForm::setupMenuBar()
     // Looking at and taking back what the rules do; the toolbar and the tray menu keep to the
     // commands that start and stop sorting.
     QMenu *sorting_menu = menuBar()->addMenu(QStringLiteral("&Sorting"));
-    sorting_menu->addActions({actions.preview_rules, actions.undo_last_run});
+    sorting_menu->addActions({actions.preview_rules, actions.undo_last_run, actions.watch_folders});
     QMenu *help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
     help_menu->addActions({actions.about, actions.donate, actions.tutorial});
 }
@@ -421,6 +422,11 @@ void MainForm::undo_last_run()
     sorting->undo_last_run();
 }
 
+void MainForm::watch_folders()
+{
+    sorting->watch_folders();
+}
+
 void MainForm::set_default_folder()
 {
     SetDefaultFolderCommand::set_default_folder(this, [this](const QString &folder) {
@@ -464,17 +470,17 @@ void MainForm::show_status(const QString &text)
 }
 
 // The check mark of Toggle Sorting and the tray icon's tooltip.
-void MainForm::show_sorting_state(bool on, const QString &folder)
+void MainForm::show_sorting_state(bool on, const QString &folders)
 {
     actions.toggle_sorting->setChecked(on);
     const QString &name = Config::instance().program_name;
-    trayIcon->setToolTip(on ? QStringLiteral("%1: sorting %2").arg(name, folder)
+    trayIcon->setToolTip(on ? QStringLiteral("%1: sorting %2").arg(name, folders)
                             : QStringLiteral("%1: not sorting").arg(name));
 }
 
-void MainForm::continuous_sorting_started(const QString &folder)
+void MainForm::continuous_sorting_started(const QStringList &folders)
 {
-    move_notifier->begin(folder);
+    move_notifier->begin(folders);
 }
 
 void MainForm::enable_moving_commands(bool enabled)

@@ -56,6 +56,7 @@ public:
     void run_rules_now();
     void preview_rules();
     void undo_last_run();
+    void watch_folders();
 
     // Watch folder
     void set_default_folder();
@@ -100,8 +101,8 @@ private:
     // What the sorting commands show here.
     QWidget *widget() override { return this; }
     void show_status(const QString &text) override;
-    void show_sorting_state(bool on, const QString &folder) override;
-    void continuous_sorting_started(const QString &folder) override;
+    void show_sorting_state(bool on, const QString &folders) override;
+    void continuous_sorting_started(const QStringList &folders) override;
     void enable_moving_commands(bool enabled) override;
     void logs_updated() override { emit logs_updated_signal(); }
 
@@ -128,7 +129,7 @@ private:
     struct
     {
         QAction *add_rule, *remove_rule, *edit_rule, *toggle_rule, *toggle_sorting, *run_rules_now;
-        QAction *preview_rules, *undo_last_run;
+        QAction *preview_rules, *undo_last_run, *watch_folders;
         // The Rules menu's own entries, with mnemonics and the shortcuts of the Rules table.
         QAction *menu_add_rule, *menu_edit_rule, *menu_remove_rule, *menu_toggle_rule;
         QAction *set_default_folder, *create_defaults, *edit_file_types;

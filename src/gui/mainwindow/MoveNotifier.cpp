@@ -22,9 +22,9 @@ MoveNotifier::MoveNotifier(QSystemTrayIcon *tray, std::function<bool()> wanted, 
     connect(&timer, &QTimer::timeout, this, &MoveNotifier::report);
 }
 
-void MoveNotifier::begin(const QString &folder)
+void MoveNotifier::begin(const QStringList &folders)
 {
-    watch_folder = folder;
+    watch_folders = folders;
     try {
         last_id = Log::largest_id();
     } catch (const Error &failure) {
@@ -60,7 +60,12 @@ void MoveNotifier::report()
     }
     QStringList failures;
     for (const Log &entry : entries) {
-        const QString name = moved_name(entry.message, watch_folder);
+        QString name;
+        for (const QString &folder : watch_folders) {
+            name = moved_name(entry.message, folder);
+            if (!name.isEmpty())
+                break;
+        }
         if (!name.isEmpty()) {
             ++pending_moved;
             if (pending_names.size() < 2)

@@ -20,8 +20,9 @@ public:
     // passed over.
     MoveNotifier(QSystemTrayIcon *tray, std::function<bool()> wanted, QObject *parent = nullptr);
 
-    // From now on, what the log gains is told; called when continuous sorting starts.
-    void begin(const QString &watch_folder);
+    // From now on, what the log gains is told; called when continuous sorting starts over
+    // these folders.
+    void begin(const QStringList &watch_folders);
     // The activity log changed.
     void activity();
 
@@ -39,7 +40,7 @@ private:
 
     QSystemTrayIcon *const tray;
     const std::function<bool()> wanted;
-    QString watch_folder;
+    QStringList watch_folders;
     qint64 last_id = -1;  // -1 until begin()
     // Moves not yet told: the first two names and the count.
     QStringList pending_names;

@@ -1,6 +1,8 @@
 #include "sorting/PreviewWindow.h"
 
 #include "core/Error.h"
+#include "core/FilePath.h"
+#include "sorting/WatchedFolders.h"
 #include "ui/ElidedTextDelegate.h"
 #include "ui/ScreenFit.h"
 
@@ -13,10 +15,12 @@
 #include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
+#include <utility>
 
-PreviewWindow::PreviewWindow(const QString &desktop_path, QWidget *parent)
+PreviewWindow::PreviewWindow(const QStringList &watch_folders, QWidget *parent)
     : QDialog(parent)
-    , desktop_path(desktop_path)
+    , watch_folders(watch_folders)
+    , named(WatchedFolders::named(watch_folders))
 {
     setWindowTitle(QStringLiteral("OVRIN:PD - Preview Rules"));
     // Fits a small screen; Qt centres it over the main window when it opens.
@@ -27,9 +31,13 @@ PreviewWindow::PreviewWindow(const QString &desktop_path, QWidget *parent)
     status = new QLabel;
     layout->addWidget(status);
 
-    rows = new QStandardItemModel(0, 4, this);
-    rows->setHorizontalHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Rule (File Type)"),
-                                     QStringLiteral("Target Path"), QStringLiteral("Stays Because")});
+    // The folder of each entry is worth a column only where there is more than one.
+    QStringList headers = {QStringLiteral("File Name"), QStringLiteral("Rule (File Type)"),
+                           QStringLiteral("Target Path"), QStringLiteral("Stays Because")};
+    if (several_folders())
+        headers.prepend(QStringLiteral("Folder"));
+    rows = new QStandardItemModel(0, headers.size(), this);
+    rows->setHorizontalHeaderLabels(headers);
     table = new QTableView;
     table->setModel(rows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -37,9 +45,12 @@ PreviewWindow::PreviewWindow(const QString &desktop_path, QWidget *parent)
     table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->horizontalHeader()->setStretchLastSection(true);
-    table->setColumnWidth(0, 220);
-    table->setColumnWidth(1, 140);
-    table->setColumnWidth(2, 380);
+    const int first = several_folders() ? 1 : 0;
+    if (several_folders())
+        table->setColumnWidth(0, 180);
+    table->setColumnWidth(first, 220);
+    table->setColumnWidth(first + 1, 140);
+    table->setColumnWidth(first + 2, 380);
     // A long name or target is cut in the middle, so its end, the file's own name, stays in view.
     ElidedTextDelegate::install(table);
     table->setAccessibleName(QStringLiteral("Preview"));
@@ -69,7 +80,7 @@ void PreviewWindow::refresh()
     stop_reading();
     rows->removeRows(0, rows->rowCount());
     moving = 0;
-    status->setText(QStringLiteral("Reading %1 ...").arg(desktop_path));
+    status->setText(QStringLiteral("Reading %1 ...").arg(named));
 
     // The rows reach the window through its event loop; once it is gone, they go nowhere, and
     // those of a reading that a refresh stopped are dropped.
@@ -79,7 +90,7 @@ void PreviewWindow::refresh()
         QString failure;
         try {
             failure =
-                RulePreview::read(desktop_path, cancelled, [window, reading](const QVector<RulePreview::Row> &batch) {
+                RulePreview::read(watch_folders, cancelled, [window, reading](const QVector<RulePreview::Row> &batch) {
                     QMetaObject::invokeMethod(
                         window, [window, batch, reading] { window->add_rows(reading, batch); }, Qt::QueuedConnection);
                 });
@@ -109,7 +120,10 @@ void PreviewWindow::add_rows(int reading, const QVector<RulePreview::Row> &batch
         return;
     for (const RulePreview::Row &row : batch) {
         QList<QStandardItem *> items;
-        for (const QString &text : {row.name, row.rule, row.target, row.reason}) {
+        QStringList texts = {row.name, row.rule, row.target, row.reason};
+        if (several_folders())
+            texts.prepend(FilePath::shown(row.folder));
+        for (const QString &text : std::as_const(texts)) {
             auto *item = new QStandardItem(text);
             item->setToolTip(text);
             items.append(item);
@@ -117,7 +131,7 @@ void PreviewWindow::add_rows(int reading, const QVector<RulePreview::Row> &batch
         rows->appendRow(items);
         moving += !row.target.isEmpty();
     }
-    status->setText(QStringLiteral("Reading %1 ... %2 entries so far").arg(desktop_path).arg(rows->rowCount()));
+    status->setText(QStringLiteral("Reading %1 ... %2 entries so far").arg(named).arg(rows->rowCount()));
 }
 
 void PreviewWindow::finished_reading(int reading, const QString &failure)
@@ -128,11 +142,11 @@ void PreviewWindow::finished_reading(int reading, const QString &failure)
     delete reader;
     reader = nullptr;
     if (!failure.isEmpty()) {
-        status->setText(QStringLiteral("Cannot read %1: %2").arg(desktop_path, failure));
+        status->setText(failure);
         return;
     }
     status->setText(QStringLiteral("%1: %2 entries; %3 would be moved, %4 stay.")
-                        .arg(desktop_path)
+                        .arg(named)
                         .arg(rows->rowCount())
                         .arg(moving)
                         .arg(rows->rowCount() - moving));

@@ -6,7 +6,10 @@
 #include "sorting/SortingThread.h"
 #include "sorting/SortingWindow.h"
 #include "sorting/UndoCommand.h"
+#include "sorting/WatchFoldersDialog.h"
+#include "sorting/WatchedFolders.h"
 #include "ui/MessageBox.h"
+#include "ui/RunCommand.h"
 
 namespace {
 bool is_running(const SortingThread *worker)
@@ -47,7 +50,7 @@ void SortingCommands::toggle_sorting()
         show_sorting_state();
     } else {
         restart_sorting();
-        window.show_status(QStringLiteral("Sorting started"));
+        window.show_status(run_status(QStringLiteral("Sorting started")));
     }
 }
 
@@ -60,16 +63,20 @@ void SortingCommands::run_rules_now()
         return;
     }
     start_worker(true);
-    window.show_status(QStringLiteral("Running rules once"));
+    window.show_status(run_status(QStringLiteral("Running rules once")));
     DiagnosticLog::debug(QStringLiteral("Rules running once"));
     show_sorting_state();
 }
 
-// Each use opens a new, modeless preview of the current watch folder. Its Run Rules Now is the
-// window's command; once the pass it started has ended, the preview shows what is left.
+// Each use opens a new, modeless preview of the watch folders. Its Run Rules Now is the window's
+// command; once the pass it started has ended, the preview shows what is left.
 void SortingCommands::preview_rules()
 {
-    auto *preview = new PreviewWindow(desktop_path, window.widget());
+    QStringList folders;
+    if (!run_command(window.widget(), QStringLiteral("Preview Rules"),
+                     [&] { folders = WatchedFolders::with_further(desktop_path); }))
+        return;
+    auto *preview = new PreviewWindow(folders, window.widget());
     preview->setAttribute(Qt::WA_DeleteOnClose);
     connect(preview, &PreviewWindow::run_rules_now, this, [this, preview] {
         const SortingThread *before = sorting_thread;
@@ -90,6 +97,20 @@ void SortingCommands::undo_last_run()
     undo->undo_last_run();
 }
 
+void SortingCommands::watch_folders()
+{
+    run_command(window.widget(), QStringLiteral("Watch Folders"), [this] {
+        WatchFoldersDialog dialog(desktop_path, window.widget());
+        dialog.setWindowModality(Qt::WindowModal);
+        // Continuous sorting moves to the new list at once, as Toggle Sorting twice would.
+        connect(&dialog, &WatchFoldersDialog::folders_changed, this, [this] {
+            if (sorting_continuously())
+                restart_sorting();
+        });
+        dialog.exec();
+    });
+}
+
 void SortingCommands::restart_sorting()
 {
     if (is_running(sorting_thread)) {
@@ -98,7 +119,6 @@ void SortingCommands::restart_sorting()
         DiagnosticLog::debug(QStringLiteral("Sorting Stopped"));
     }
     Config::instance().set_continuous_sorting(true);
-    window.continuous_sorting_started(desktop_path);
     start_worker(false);
     DiagnosticLog::debug(QStringLiteral("Sorting Started"));
     show_sorting_state();
@@ -108,8 +128,15 @@ void SortingCommands::restart_sorting()
 // dropped.
 void SortingCommands::start_worker(bool run_once)
 {
+    // The current watch folder and the enabled further ones; should the list be unreadable, the
+    // run goes over the current folder alone, as it always could, and the user is told why.
+    QStringList folders{desktop_path};
+    run_command(window.widget(), run_once ? QStringLiteral("Run Rules Now") : QStringLiteral("Toggle Sorting"),
+                [&] { folders = WatchedFolders::with_further(desktop_path); });
     delete sorting_thread;
-    sorting_thread = new SortingThread(desktop_path, run_once, sorter_plugins);
+    sorting_thread = new SortingThread(folders, run_once, sorter_plugins);
+    if (!run_once)
+        window.continuous_sorting_started(folders);
     // Queued to this thread; a notification of a replaced run still refreshes the Log tab.
     connect(sorting_thread, &SortingThread::logs_updated_signal, this, [this] { window.logs_updated(); });
     // The worker is the receiver: deleting it drops an end it reported that was not yet handled,
@@ -138,5 +165,11 @@ void SortingCommands::sorting_ended(const EventHandler::Pass &pass, const QStrin
 void SortingCommands::show_sorting_state()
 {
     const bool on = sorting_continuously();
-    window.show_sorting_state(on, on ? sorting_thread->desktop_path : QString());
+    window.show_sorting_state(on, on ? WatchedFolders::named(sorting_thread->watch_folders()) : QString());
+}
+
+QString SortingCommands::run_status(const QString &text) const
+{
+    const QStringList folders = sorting_thread->watch_folders();
+    return folders.size() > 1 ? text + QStringLiteral(": ") + WatchedFolders::named(folders) : text;
 }

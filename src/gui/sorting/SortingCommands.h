@@ -11,8 +11,8 @@ class SortingWindow;
 class UndoCommand;
 
 // The run controls Toggle Sorting and Run Rules Now, with the worker of the current run and the
-// watch folder it sorts, and the Sorting menu's Preview Rules and Undo Last Run. They reach the
-// window they serve through SortingWindow.
+// watch folder it sorts, and the Sorting menu's Preview Rules, Undo Last Run and Watch Folders.
+// They reach the window they serve through SortingWindow.
 class SortingCommands : public QObject
 {
     Q_OBJECT
@@ -28,12 +28,13 @@ public:
     void run_rules_now();
     void preview_rules();
     void undo_last_run();
+    void watch_folders();
 
-    // The current watch folder, copied into each new worker: a run keeps the folder it started
-    // with.
+    // The current watch folder, copied into each new worker with the enabled further folders: a
+    // run keeps the folders it started with.
     const QString &watch_folder() const { return desktop_path; }
     void set_watch_folder(const QString &folder) { desktop_path = folder; }
-    // Continuous sorting of the current watch folder by a new worker; one still running ends first.
+    // Continuous sorting of the watch folders by a new worker; one still running ends first.
     void restart_sorting();
     // The worker last started, or none.
     const SortingThread *worker() const { return sorting_thread; }
@@ -44,6 +45,8 @@ private:
     void start_worker(bool run_once);
     void sorting_ended(const EventHandler::Pass &pass, const QString &failure);
     void show_sorting_state();
+    // A status text of the run just started, naming its folders when it goes over several.
+    QString run_status(const QString &text) const;
 
     SortingWindow &window;
     const SorterPlugins *const sorter_plugins;

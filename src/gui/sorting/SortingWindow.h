@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -13,10 +14,10 @@ public:
     // The parent of the commands' boxes and windows.
     virtual QWidget *widget() = 0;
     virtual void show_status(const QString &text) = 0;
-    // Whether continuous sorting is on, and the folder it sorts.
-    virtual void show_sorting_state(bool on, const QString &folder) = 0;
-    // The user has started continuous sorting of `folder`.
-    virtual void continuous_sorting_started(const QString &folder) = 0;
+    // Whether continuous sorting is on, and the folders it sorts as people read them.
+    virtual void show_sorting_state(bool on, const QString &folders) = 0;
+    // Continuous sorting of these folders has (re)started.
+    virtual void continuous_sorting_started(const QStringList &folders) = 0;
     // Off while an undo moves files back: sorting would take them straight away again.
     virtual void enable_moving_commands(bool enabled) = 0;
     // The activity log changed; called on the GUI thread.

@@ -50,14 +50,13 @@ InotifyWatcher::~InotifyWatcher()
     stop();
 }
 
-bool InotifyWatcher::start(const std::string &folder, EventCallback on_event, OverflowCallback on_overflow,
-                           std::string *error)
+bool InotifyWatcher::start(EventCallback on_event, OverflowCallback on_overflow, std::string *error)
 {
     if (thread_.joinable())
-        return refuse(folder, "the watcher is already running", error);
+        return refuse("the watcher is already running", error);
     auto fail = [&](const std::string &reason) {
         close_all();
-        return refuse(folder, reason, error);
+        return refuse(reason, error);
     };
 
     inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -67,17 +66,34 @@ bool InotifyWatcher::start(const std::string &folder, EventCallback on_event, Ov
     if (stop_fd_ < 0)
         return fail(describe(errno));
 
-    root_ = folder;
     on_event_ = std::move(on_event);
     on_overflow_ = std::move(on_overflow);
-    const int root_error = add_watch(root_);
-    if (root_error != 0)
-        return fail(describe(root_error));
-    root_wd_ = watches_.at(root_);
-    if (!scan(root_, false))
-        return fail(describe(ENOSPC));
-
     thread_ = std::thread(&InotifyWatcher::run, this);
+    return true;
+}
+
+bool InotifyWatcher::add_folder(const std::string &folder, std::string *error)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!thread_.joinable())
+        return refuse(folder, "the watcher is not running", error);
+    if (watches_.count(folder) != 0)
+        return refuse(folder, "it is watched already", error);
+    // The folder itself may be a link to the folder to watch.
+    const int wd = inotify_add_watch(inotify_fd_, folder.c_str(), kWatchMask);
+    if (wd < 0)
+        return refuse(folder, describe(errno), error);
+    // One inode has one watch: a folder watched already under another name keeps that name.
+    const auto known = folders_.find(wd);
+    if (known != folders_.end())
+        return refuse(folder, "it is watched already as " + known->second, error);
+    folders_[wd] = folder;
+    watches_[folder] = wd;
+    roots_.insert(wd);
+    if (!scan(folder, false)) {
+        drop_tree(folder);
+        return refuse(folder, describe(ENOSPC), error);
+    }
     return true;
 }
 
@@ -93,11 +109,13 @@ void InotifyWatcher::stop()
 
 void InotifyWatcher::close_all()
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (inotify_fd_ >= 0)
         close(inotify_fd_);
     if (stop_fd_ >= 0)
         close(stop_fd_);
-    inotify_fd_ = stop_fd_ = root_wd_ = -1;
+    inotify_fd_ = stop_fd_ = -1;
+    roots_.clear();
     watches_.clear();
     folders_.clear();
     moved_from_.clear();
@@ -122,6 +140,7 @@ void InotifyWatcher::run()
 // One read of queued events; a move whose IN_MOVED_TO is not in the batch left the watched tree.
 void InotifyWatcher::read_batch()
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!read_once())
         return;
     if (!moved_from_.empty()) {
@@ -134,7 +153,7 @@ void InotifyWatcher::read_batch()
     for (const MovedFrom &move : moved_out) {
         if (move.is_directory)
             drop_tree(move.path);
-        report(move.is_directory, "moved", move.path);
+        report(move.is_directory, FileSystemEvent::Type::Moved, move.path);
     }
 }
 
@@ -159,21 +178,32 @@ void InotifyWatcher::handle(const inotify_event &event)
 {
     if (event.mask & IN_Q_OVERFLOW) {
         // Folders created meanwhile may have gone unseen; watch them before the consumer rescans.
-        add_tree(root_, false);
+        std::vector<std::string> roots;
+        for (const int wd : roots_)
+            roots.push_back(folders_.at(wd));
+        for (const std::string &root : roots)
+            add_tree(root, false);
         report_overflow();
         return;
     }
     const auto folder = folders_.find(event.wd);
     if (folder == folders_.end())
         return;  // a watch already dropped
+    const bool is_root = roots_.count(event.wd) != 0;
     if (event.mask & IN_IGNORED) {
+        // A watched folder whose watch ends without its deletion or move: its file system was
+        // unmounted.
+        const std::string path = folder->second;
         forget(event.wd);
+        if (is_root)
+            report(true, FileSystemEvent::Type::Deleted, path);
         return;
     }
-    if (event.wd == root_wd_ && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
-        const std::string root = root_;
+    if (is_root && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
+        const std::string root = folder->second;
         drop_tree(root);
-        report(true, (event.mask & IN_DELETE_SELF) ? "deleted" : "moved", root);
+        report(true, (event.mask & IN_DELETE_SELF) ? FileSystemEvent::Type::Deleted : FileSystemEvent::Type::Moved,
+               root);
         return;
     }
     if (event.len == 0)
@@ -183,15 +213,15 @@ void InotifyWatcher::handle(const inotify_event &event)
     const std::string path = child_prefix(folder->second) + event.name;
     if (event.mask & IN_CREATE) {
         if (is_directory)
-            folder_arrived(path, "created", path, {});
+            folder_arrived(path, FileSystemEvent::Type::Created, path, {});
         else
-            report(false, "created", path);
+            report(false, FileSystemEvent::Type::Created, path);
     } else if (event.mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB)) {
-        report(is_directory, "modified", path);
+        report(is_directory, FileSystemEvent::Type::Modified, path);
     } else if (event.mask & IN_DELETE) {
         if (is_directory)
             drop_tree(path);
-        report(is_directory, "deleted", path);
+        report(is_directory, FileSystemEvent::Type::Deleted, path);
     } else if (event.mask & IN_MOVED_FROM) {
         moved_from_.push_back({event.cookie, is_directory, path});
     } else if (event.mask & IN_MOVED_TO) {
@@ -207,17 +237,18 @@ void InotifyWatcher::moved_to(uint32_t cookie, bool is_directory, const std::str
     if (from != moved_from_.end())
         moved_from_.erase(from);
     if (is_directory && watches_.count(src) == 0) {
-        folder_arrived(path, "moved", src, path);  // from outside, or renamed before it was watched
+        folder_arrived(path, FileSystemEvent::Type::Moved, src,
+                       path);  // from outside, or renamed before it was watched
         return;
     }
     if (is_directory)
         rename_tree(src, path);
-    report(is_directory, "moved", src, path);
+    report(is_directory, FileSystemEvent::Type::Moved, src, path);
 }
 
 // A folder that appeared is watched before it is reported, so that a consumer reacting to the event
 // finds it watched; then what already lies inside is reported as created.
-void InotifyWatcher::folder_arrived(const std::string &folder, const char *type, const std::string &src,
+void InotifyWatcher::folder_arrived(const std::string &folder, FileSystemEvent::Type type, const std::string &src,
                                     const std::string &dest)
 {
     const int error_number = add_watch(folder);
@@ -226,17 +257,23 @@ void InotifyWatcher::folder_arrived(const std::string &folder, const char *type,
         report_overflow();
 }
 
-// Returns 0 or the errno of inotify_add_watch.
+// Returns 0 or the errno of inotify_add_watch; EEXIST when the folder is a watched folder under
+// another name, which keeps its name.
 int InotifyWatcher::add_watch(const std::string &folder)
 {
-    // Symbolic links below the root are not followed: their targets lie outside the tree.
-    const uint32_t mask = folder == root_ ? kWatchMask : kWatchMask | IN_DONT_FOLLOW;
+    const auto watched = watches_.find(folder);
+    const bool root = watched != watches_.end() && roots_.count(watched->second) != 0;
+    // Symbolic links below a watched folder are not followed: their targets lie outside the tree.
+    const uint32_t mask = root ? kWatchMask : kWatchMask | IN_DONT_FOLLOW;
     const int wd = inotify_add_watch(inotify_fd_, folder.c_str(), mask);
     if (wd < 0)
         return errno;
     const auto known = folders_.find(wd);
-    if (known != folders_.end() && known->second != folder)
+    if (known != folders_.end() && known->second != folder) {
+        if (roots_.count(wd) != 0)
+            return EEXIST;
         watches_.erase(known->second);
+    }
     folders_[wd] = folder;
     watches_[folder] = wd;
     return 0;
@@ -270,7 +307,7 @@ bool InotifyWatcher::scan(const std::string &folder, bool report_found)
             is_directory = lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
         }
         if (report_found)
-            report(is_directory, "created", path);
+            report(is_directory, FileSystemEvent::Type::Created, path);
         if (is_directory)
             subfolders.push_back(path);
     }
@@ -281,12 +318,15 @@ bool InotifyWatcher::scan(const std::string &folder, bool report_found)
     return complete;
 }
 
+// A watched folder that lies below (by its text) goes with the tree, and is reported gone.
 void InotifyWatcher::drop_tree(const std::string &folder)
 {
     for (const auto &[path, wd] : tree_watches(folder)) {
         inotify_rm_watch(inotify_fd_, wd);  // fails harmlessly when the kernel dropped it already
         watches_.erase(path);
         folders_.erase(wd);
+        if (roots_.erase(wd) != 0 && path != folder)
+            report(true, FileSystemEvent::Type::Deleted, path);
     }
 }
 
@@ -323,4 +363,5 @@ void InotifyWatcher::forget(int wd)
     if (watch != watches_.end() && watch->second == wd)
         watches_.erase(watch);
     folders_.erase(folder);
+    roots_.erase(wd);
 }

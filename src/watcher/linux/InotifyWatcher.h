@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -11,14 +13,15 @@
 
 struct inotify_event;
 
-// inotify backend: one watch per folder of the tree, kept in a sorted path map so that a folder
-// moved away or deleted drops the watches of its whole subtree at once.
+// inotify backend: one instance for every watched folder, one watch per folder of each tree, kept
+// in a sorted path map so that a folder moved away or deleted drops the watches of its whole
+// subtree at once.
 class InotifyWatcher : public FileSystemWatcher
 {
 public:
     ~InotifyWatcher() override;
-    bool start(const std::string &folder, EventCallback on_event, OverflowCallback on_overflow,
-               std::string *error) override;
+    bool start(EventCallback on_event, OverflowCallback on_overflow, std::string *error) override;
+    bool add_folder(const std::string &folder, std::string *error) override;
     void stop() override;
 
 private:
@@ -35,7 +38,8 @@ private:
     void handle(const inotify_event &event);
     void moved_to(uint32_t cookie, bool is_directory, const std::string &path);
     int add_watch(const std::string &folder);
-    void folder_arrived(const std::string &folder, const char *type, const std::string &src, const std::string &dest);
+    void folder_arrived(const std::string &folder, FileSystemEvent::Type type, const std::string &src,
+                        const std::string &dest);
     bool add_tree(const std::string &folder, bool report_found);
     bool scan(const std::string &folder, bool report_found);
     void drop_tree(const std::string &folder);
@@ -44,10 +48,11 @@ private:
     void forget(int wd);
     void close_all();
 
-    std::string root_;
+    // Guards everything below: the watcher's thread handles events while add_folder() adds a tree.
+    std::mutex mutex_;
     int inotify_fd_ = -1;
     int stop_fd_ = -1;
-    int root_wd_ = -1;
+    std::set<int> roots_;                           // watch descriptors of the folders given to add_folder()
     std::map<std::string, int> watches_;            // folder path -> watch descriptor
     std::unordered_map<int, std::string> folders_;  // watch descriptor -> folder path
     std::vector<MovedFrom> moved_from_;             // waiting for their IN_MOVED_TO

@@ -57,47 +57,89 @@ ReadDirectoryChangesWatcher::~ReadDirectoryChangesWatcher()
     stop();
 }
 
-bool ReadDirectoryChangesWatcher::start(const std::string &folder, EventCallback on_event, OverflowCallback on_overflow,
-                                        std::string *error)
+ReadDirectoryChangesWatcher::Watch::~Watch()
+{
+    if (pending) {
+        CancelIoEx(directory, &overlapped);
+        DWORD ignored = 0;
+        GetOverlappedResult(directory, &overlapped, &ignored, TRUE);
+    }
+    if (directory != INVALID_HANDLE_VALUE)
+        CloseHandle(directory);
+    if (io_event)
+        CloseHandle(io_event);
+}
+
+bool ReadDirectoryChangesWatcher::Watch::request()
+{
+    ResetEvent(io_event);
+    overlapped = {};
+    overlapped.hEvent = io_event;
+    pending =
+        ReadDirectoryChangesW(directory, buffer.data(), kBufferBytes, TRUE, kFilter, nullptr, &overlapped, nullptr);
+    return pending;
+}
+
+bool ReadDirectoryChangesWatcher::start(EventCallback on_event, OverflowCallback on_overflow, std::string *error)
 {
     if (thread_.joinable())
-        return refuse(folder, "the watcher is already running", error);
-    auto fail = [&](const std::string &reason) {
-        close_all();
-        return refuse(folder, reason, error);
-    };
-
-    const std::wstring wide = to_wide(folder);
-    if (wide.empty())
-        return fail(folder.empty() ? "the path is empty" : "the path is not valid UTF-8");
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return fail(describe(GetLastError()));
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return fail("not a folder");
-    directory_ = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-    if (directory_ == INVALID_HANDLE_VALUE)
-        return fail(describe(GetLastError()));
-    io_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        return refuse("the watcher is already running", error);
     stop_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!io_event_ || !stop_event_)
-        return fail(describe(GetLastError()));
-
-    root_ = folder;
-    const bool separated = root_.back() == '\\' || root_.back() == '/';
-    prefix_ = separated ? root_ : root_ + '\\';
+    added_event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!stop_event_ || !added_event_) {
+        const std::string reason = describe(GetLastError());
+        close_all();
+        return refuse(reason, error);
+    }
     on_event_ = std::move(on_event);
     on_overflow_ = std::move(on_overflow);
-    buffer_.assign(kBufferBytes / sizeof(DWORD), 0);
-    // The first read is issued here, so that changes made as soon as start() returns are recorded.
-    if (!request())
-        return fail(describe(GetLastError()));
-    // Listed after the first read is issued: a folder made meanwhile is also reported as added.
-    folders_.clear();
-    remember_folders_in(prefix_);
-
     thread_ = std::thread(&ReadDirectoryChangesWatcher::run, this);
+    return true;
+}
+
+bool ReadDirectoryChangesWatcher::add_folder(const std::string &folder, std::string *error)
+{
+    if (!thread_.joinable())
+        return refuse(folder, "the watcher is not running", error);
+    const std::wstring wide = to_wide(folder);
+    if (wide.empty())
+        return refuse(folder, folder.empty() ? "the path is empty" : "the path is not valid UTF-8", error);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return refuse(folder, describe(GetLastError()), error);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return refuse(folder, "not a folder", error);
+    auto watch = std::make_unique<Watch>();
+    watch->directory =
+        CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (watch->directory == INVALID_HANDLE_VALUE)
+        return refuse(folder, describe(GetLastError()), error);
+    BY_HANDLE_FILE_INFORMATION identity = {};
+    watch->io_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!watch->io_event || !GetFileInformationByHandle(watch->directory, &identity))
+        return refuse(folder, describe(GetLastError()), error);
+    watch->volume = identity.dwVolumeSerialNumber;
+    watch->index = (ULONGLONG(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow;
+    watch->root = folder;
+    const bool separated = folder.back() == '\\' || folder.back() == '/';
+    watch->prefix = separated ? folder : folder + '\\';
+    watch->buffer.assign(kBufferBytes / sizeof(DWORD), 0);
+    // The first read is issued here, so that changes made as soon as this returns are recorded.
+    if (!watch->request())
+        return refuse(folder, describe(GetLastError()), error);
+    // Listed after the first read is issued: a folder made meanwhile is also reported as added.
+    remember_folders_in(*watch, watch->prefix);
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto &other : watches_) {
+        if (other->volume == watch->volume && other->index == watch->index)
+            return refuse(folder, "it is watched already as " + other->root, error);
+    }
+    if (watches_.size() + 2 >= MAXIMUM_WAIT_OBJECTS)
+        return refuse(folder, "too many folders are watched", error);
+    watches_.push_back(std::move(watch));
+    SetEvent(added_event_);
     return true;
 }
 
@@ -112,94 +154,100 @@ void ReadDirectoryChangesWatcher::stop()
 
 void ReadDirectoryChangesWatcher::close_all()
 {
-    if (directory_ != INVALID_HANDLE_VALUE)
-        CloseHandle(directory_);
-    if (io_event_)
-        CloseHandle(io_event_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    watches_.clear();
     if (stop_event_)
         CloseHandle(stop_event_);
-    directory_ = INVALID_HANDLE_VALUE;
-    io_event_ = stop_event_ = nullptr;
+    if (added_event_)
+        CloseHandle(added_event_);
+    stop_event_ = added_event_ = nullptr;
 }
 
-bool ReadDirectoryChangesWatcher::request()
-{
-    ResetEvent(io_event_);
-    overlapped_ = {};
-    overlapped_.hEvent = io_event_;
-    return ReadDirectoryChangesW(directory_, buffer_.data(), kBufferBytes, TRUE, kFilter, nullptr, &overlapped_,
-                                 nullptr);
-}
-
+// Only this thread removes a watch, and add_folder() only appends, so the handles waited for keep
+// their places until the next turn.
 void ReadDirectoryChangesWatcher::run()
 {
-    const HANDLE events[2] = {stop_event_, io_event_};
-    while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-        DWORD size = 0;
-        if (!GetOverlappedResult(directory_, &overlapped_, &size, FALSE)) {
-            if (GetLastError() != ERROR_NOTIFY_ENUM_DIR)
-                return end_watch();
-            size = 0;
+    for (;;) {
+        std::vector<HANDLE> events{stop_event_, added_event_};
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto &watch : watches_)
+                events.push_back(watch->io_event);
         }
-        // Copied before the next read is issued, so that the system records new changes meanwhile.
-        const char *data = reinterpret_cast<const char *>(buffer_.data());
-        const std::vector<char> changes(data, data + size);
-        const bool watching = request();
-        if (changes.empty())
-            report_overflow();  // the system's change buffer overflowed
-        else
-            handle(changes.data(), changes.size());
-        if (!watching)
-            return end_watch();
+        const DWORD woke = WaitForMultipleObjects(DWORD(events.size()), events.data(), FALSE, INFINITE);
+        if (woke == WAIT_OBJECT_0 + 1) {
+            ResetEvent(added_event_);
+            continue;
+        }
+        if (woke < WAIT_OBJECT_0 + 2 || woke >= WAIT_OBJECT_0 + events.size())
+            return;  // asked to stop, or the wait itself failed
+        std::lock_guard<std::mutex> lock(mutex_);
+        const size_t index = woke - WAIT_OBJECT_0 - 2;
+        if (!take_changes(*watches_[index])) {
+            // The folder can no longer be read: it is reported gone, deleted or not, so that whoever
+            // watches it adds it again once it can be read.
+            report(true, FileSystemEvent::Type::Deleted, watches_[index]->root);
+            watches_.erase(watches_.begin() + long(index));
+        }
     }
-    CancelIoEx(directory_, &overlapped_);
-    DWORD ignored = 0;
-    GetOverlappedResult(directory_, &overlapped_, &ignored, TRUE);
 }
 
-// The folder can no longer be read: nothing further will be reported.
-void ReadDirectoryChangesWatcher::end_watch()
+// Hands on what the finished read brought and issues the next; false when the folder can no
+// longer be read.
+bool ReadDirectoryChangesWatcher::take_changes(Watch &watch)
 {
-    if (GetFileAttributesW(to_wide(root_).c_str()) == INVALID_FILE_ATTRIBUTES)
-        report(true, "deleted", root_);
+    watch.pending = false;
+    DWORD size = 0;
+    if (!GetOverlappedResult(watch.directory, &watch.overlapped, &size, FALSE)) {
+        if (GetLastError() != ERROR_NOTIFY_ENUM_DIR)
+            return false;
+        size = 0;
+    }
+    // Copied before the next read is issued, so that the system records new changes meanwhile.
+    const char *data = reinterpret_cast<const char *>(watch.buffer.data());
+    const std::vector<char> changes(data, data + size);
+    const bool watching = watch.request();
+    if (changes.empty())
+        report_overflow();  // the system's change buffer overflowed
     else
-        report_overflow();
+        handle(watch, changes.data(), changes.size());
+    return watching;
 }
 
-void ReadDirectoryChangesWatcher::handle(const char *changes, size_t size)
+void ReadDirectoryChangesWatcher::handle(Watch &watch, const char *changes, size_t size)
 {
     // An old name waits for its new name; without one, the item left the watched folder.
     bool renamed = false;
     std::string renamed_from;
     auto flush_moved_out = [&] {
         if (renamed)
-            report(forget_folder(renamed_from), "moved", renamed_from);
+            report(forget_folder(watch, renamed_from), FileSystemEvent::Type::Moved, renamed_from);
         renamed = false;
     };
     for (size_t offset = 0; offset + sizeof(FILE_NOTIFY_INFORMATION) <= size;) {
         const auto *info = reinterpret_cast<const FILE_NOTIFY_INFORMATION *>(changes + offset);
-        const std::string path = prefix_ + to_utf8(info->FileName, int(info->FileNameLength / sizeof(WCHAR)));
+        const std::string path = watch.prefix + to_utf8(info->FileName, int(info->FileNameLength / sizeof(WCHAR)));
         switch (info->Action) {
         case FILE_ACTION_ADDED: {
             const bool folder = is_directory(path);
             if (folder)
-                remember_folder(path);
-            report(folder, "created", path);
+                remember_folder(watch, path);
+            report(folder, FileSystemEvent::Type::Created, path);
             break;
         }
-        case FILE_ACTION_REMOVED: report(forget_folder(path), "deleted", path); break;
-        case FILE_ACTION_MODIFIED: report(is_directory(path), "modified", path); break;
+        case FILE_ACTION_REMOVED: report(forget_folder(watch, path), FileSystemEvent::Type::Deleted, path); break;
+        case FILE_ACTION_MODIFIED: report(is_directory(path), FileSystemEvent::Type::Modified, path); break;
         case FILE_ACTION_RENAMED_OLD_NAME:
             flush_moved_out();
             renamed = true;
             renamed_from = path;
             break;
         case FILE_ACTION_RENAMED_NEW_NAME: {
-            const bool was_folder = renamed && forget_folder(renamed_from);
+            const bool was_folder = renamed && forget_folder(watch, renamed_from);
             const bool folder = was_folder || is_directory(path);
             if (folder)
-                remember_folder(path);
-            report(folder, "moved", renamed ? renamed_from : std::string(), path);
+                remember_folder(watch, path);
+            report(folder, FileSystemEvent::Type::Moved, renamed ? renamed_from : std::string(), path);
             renamed = false;
             break;
         }
@@ -213,15 +261,15 @@ void ReadDirectoryChangesWatcher::handle(const char *changes, size_t size)
 
 // Adds the folder and every folder below it: one that arrives from elsewhere brings its subfolders
 // without a notification of their own.
-void ReadDirectoryChangesWatcher::remember_folder(const std::string &path)
+void ReadDirectoryChangesWatcher::remember_folder(Watch &watch, const std::string &path)
 {
-    folders_.insert(path);
-    remember_folders_in(path + '\\');
+    watch.folders.insert(path);
+    remember_folders_in(watch, path + '\\');
 }
 
 // Adds every folder below the one whose paths begin with `prefix`, as found on disk now. Links to
 // folders are not followed, so a junction pointing up the tree cannot loop.
-void ReadDirectoryChangesWatcher::remember_folders_in(const std::string &prefix)
+void ReadDirectoryChangesWatcher::remember_folders_in(Watch &watch, const std::string &prefix)
 {
     WIN32_FIND_DATAW entry;
     const HANDLE listing = FindFirstFileExW(to_wide(prefix + '*').c_str(), FindExInfoBasic, &entry,
@@ -233,18 +281,18 @@ void ReadDirectoryChangesWatcher::remember_folders_in(const std::string &prefix)
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             || (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || name == L"." || name == L"..")
             continue;
-        remember_folder(prefix + to_utf8(name.c_str(), int(name.size())));
+        remember_folder(watch, prefix + to_utf8(name.c_str(), int(name.size())));
     } while (FindNextFileW(listing, &entry));
     FindClose(listing);
 }
 
 // Forgets the folder and every folder below it; answers whether the path was a known folder.
-bool ReadDirectoryChangesWatcher::forget_folder(const std::string &path)
+bool ReadDirectoryChangesWatcher::forget_folder(Watch &watch, const std::string &path)
 {
-    const bool known = folders_.erase(path) > 0;
+    const bool known = watch.folders.erase(path) > 0;
     const std::string below = path + '\\';
-    auto it = folders_.lower_bound(below);
-    while (it != folders_.end() && it->compare(0, below.size(), below) == 0)
-        it = folders_.erase(it);
+    auto it = watch.folders.lower_bound(below);
+    while (it != watch.folders.end() && it->compare(0, below.size(), below) == 0)
+        it = watch.folders.erase(it);
     return known;
 }

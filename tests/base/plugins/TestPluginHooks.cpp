@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(plugins.plugins().front().text, QStringLiteral("CountingPlugin from counting_plugin.so"));
 
         const QStringList names = listing();
-        SortingThread worker(watch, true, &plugins);
+        SortingThread worker(QStringList{watch}, true, &plugins);
         worker.start();
         QVERIFY(worker.wait(60000));
 
@@ -170,7 +170,7 @@ private slots:
         plugins.append(QStringLiteral("Recorder from test"), QStringLiteral("test"), std::move(recorder));
 
         const QStringList names = listing();
-        SortingThread worker(watch, true, &plugins);
+        SortingThread worker(QStringList{watch}, true, &plugins);
         worker.start();
         QVERIFY(worker.wait(60000));
 

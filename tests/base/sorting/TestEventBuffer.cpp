@@ -46,7 +46,11 @@ class TestEventBuffer : public QObject
     {
         FileSystemEvent made;
         made.is_directory = folder;
-        made.event_type = type.toStdString();
+        using Type = FileSystemEvent::Type;
+        for (const Type kind : {Type::Created, Type::Modified, Type::Moved, Type::Deleted}) {
+            if (type == QLatin1String(FileSystemEvent::word(kind)))
+                made.event_type = kind;
+        }
         made.src_path = in_watch(src).toStdString();
         made.dest_path = in_watch(dest).toStdString();
         return made;
@@ -171,6 +175,39 @@ private slots:
         QCOMPARE(contents(handler), left);
         QCOMPARE(notifications, notified);
         QCOMPARE(error_lines(), errors);
+    }
+
+    // One buffer for several watch folders: a file lying directly in any of them is buffered, one
+    // in a subfolder of any is not; a watch folder deleted or moved away is noted as lost once, a
+    // subfolder is not.
+    void notificationsFromSeveralFolders()
+    {
+        using Type = FileSystemEvent::Type;
+        const QString further = base_dir.path() + QStringLiteral("/further");
+        EventHandler handler(QStringList{watch, further}, notifier());
+        const auto notify = [&handler](const QString &path, Type type, bool folder) {
+            FileSystemEvent made;
+            made.is_directory = folder;
+            made.event_type = type;
+            made.src_path = path.toStdString();
+            handler.on_any_event(made);
+        };
+        notify(watch + QStringLiteral("/a.txt"), Type::Created, false);
+        notify(further + QStringLiteral("/b.txt"), Type::Modified, false);
+        notify(further + QStringLiteral("/sub/c.txt"), Type::Created, false);
+        notify(further + QStringLiteral("2/d.txt"), Type::Created, false);  // a name that begins like it
+        notify(further + QStringLiteral("/sub"), Type::Deleted, true);
+        notify(further, Type::Deleted, true);
+        notify(further, Type::Moved, true);
+
+        QStringList found;
+        for (const BufferedEvent &buffered : handler.buffered())
+            found << buffered.event_type + QLatin1Char(' ') + buffered.path;
+        QCOMPARE(found,
+                 QStringList({QStringLiteral("created ") + watch + QStringLiteral("/a.txt"),
+                              QStringLiteral("modified ") + further + QStringLiteral("/b.txt")}));
+        QCOMPARE(handler.lost_folders, QStringList{further});
+        QCOMPARE(notifications, 2);
     }
 
     void linesOfBufferAndDrain()

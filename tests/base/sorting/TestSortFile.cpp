@@ -9,6 +9,7 @@
 #include "logs/ExchangeReader.h"
 #include "sorting/EventHandler.h"
 #include "sorting/FileAccessError.h"
+#include "sorting/RulePreview.h"
 #include "sorting/SortPlanner.h"
 #include "store/Database.h"
 #include "store/Log.h"
@@ -327,7 +328,7 @@ private slots:
         make_rules(rules, [this](const QString &destination) { return expand(destination); });
 
         // The preview's decision, made first, touches nothing and names the path the sort then gives.
-        const SortDecision decision = SortPlanner(watch).decide(src_path);
+        const SortDecision decision = SortPlanner().decide(src_path);
         QCOMPARE(sequence, QStringList());
         QVERIFY(Log::all().isEmpty());
         QVERIFY(QFileInfo::exists(src_path));
@@ -1112,6 +1113,91 @@ private slots:
         QCOMPARE(sequence, QStringList({QStringLiteral("ERROR ") + failure, QStringLiteral("NOTIFY 1")}));
         QCOMPARE(all_entries(),
                  QStringList{QStringLiteral("File Sorting Activity | ") + failure + QStringLiteral(" | 0")});
+    }
+
+    // A watch folder moved away while a pass goes over the folders: its files are reported as not
+    // moved and lie where the folder went; the other folder's files are sorted.
+    void watchFolderMovedAwayDuringAPass()
+    {
+        const QString second = base + QStringLiteral("/second");
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
+        TestEnvironment::write_file(second + QStringLiteral("/b.txt"), "b");
+        TestEnvironment::write_file(second + QStringLiteral("/c.txt"), "c");
+        on_line = [&](const QString &message) {
+            if (message.startsWith(QStringLiteral("Successfully moved ") + watch))
+                QDir().rename(second, second + QStringLiteral("-moved"));
+        };
+        EventHandler handler(QStringList{watch, second}, notifier());
+        const EventHandler::Pass pass = handler.process_existing_files();
+        QCOMPARE(pass.moved, 1);
+        QCOMPARE(pass.left, 2);
+        QCOMPARE(QDir(docs).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(TestEnvironment::read_file(second + QStringLiteral("-moved/b.txt")), QByteArray("b"));
+        QCOMPARE(TestEnvironment::read_file(second + QStringLiteral("-moved/c.txt")), QByteArray("c"));
+        for (const QString &name : {QStringLiteral("b.txt"), QStringLiteral("c.txt")})
+            QCOMPARE(sequence.filter(QStringLiteral("ERROR Failed to move %1/%2 to ").arg(second, name)).size(), 1);
+        QCOMPARE(MoveJournal::latest_run().size(), 1);
+    }
+
+    // The preview and the pass go over the watch folders in list order, a folder that can't be
+    // listed passed over, and agree on every file: the preview names the folder each entry lies
+    // in and the target the pass then gives it. A file whose rule sends it into the other watch
+    // folder moves there; one that lies in its rule's folder already stays.
+    void previewAndPassOverTwoFolders()
+    {
+        const QString second = base + QStringLiteral("/second");
+        const QString missing = base + QStringLiteral("/missing");
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("pdf"), second);
+        TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
+        TestEnvironment::write_file(watch + QStringLiteral("/to-second.pdf"));
+        TestEnvironment::write_file(second + QStringLiteral("/b.txt"));
+        TestEnvironment::write_file(second + QStringLiteral("/stays.pdf"));
+        TestEnvironment::write_file(docs + QStringLiteral("/b.txt"));  // taken: b.txt gets b_1.txt
+        QVERIFY(QDir().mkpath(second + QStringLiteral("/sub")));
+        const QStringList folders{watch, missing, second};
+
+        QVector<RulePreview::Row> rows;
+        const std::atomic<bool> cancelled{false};
+        const QString failure =
+            RulePreview::read(folders, cancelled, [&rows](const QVector<RulePreview::Row> &batch) { rows += batch; });
+        QCOMPARE(failure, QStringLiteral("Cannot read %1: No such file or directory").arg(missing));
+        QStringList previewed;
+        QStringList order;
+        for (const RulePreview::Row &row : qAsConst(rows)) {
+            previewed << row.folder + QLatin1Char('|') + row.name + QLatin1Char('|') + row.target;
+            if (order.isEmpty() || order.last() != row.folder)
+                order << row.folder;
+        }
+        QCOMPARE(order, QStringList({watch, second}));
+        previewed.sort();
+        QCOMPARE(previewed,
+                 QStringList({second + QStringLiteral("|b.txt|") + docs + QStringLiteral("/b_1.txt"),
+                              second + QStringLiteral("|stays.pdf|"), second + QStringLiteral("|sub|"),
+                              watch + QStringLiteral("|a.txt|") + docs + QStringLiteral("/a.txt"),
+                              watch + QStringLiteral("|to-second.pdf|") + second + QStringLiteral("/to-second.pdf")}));
+
+        EventHandler handler(folders, notifier());
+        const EventHandler::Pass pass = handler.process_existing_files();
+        QCOMPARE(pass.failure, QString());
+        QCOMPARE(pass.moved, 3);
+        QCOMPARE(pass.left, 1);
+        QStringList moved;
+        for (const MoveJournal &move : MoveJournal::latest_run())
+            moved << QFileInfo(move.source).path() + QLatin1Char('|') + QFileInfo(move.source).fileName()
+                    + QLatin1Char('|') + move.target;
+        moved.sort();
+        QCOMPARE(moved, QStringList({previewed.at(0), previewed.at(3), previewed.at(4)}));
+        // The file that arrived in the second folder during the pass is not examined by it.
+        QCOMPARE(entries(QStringLiteral("File Sorted")).size(), 4);
+        QVERIFY(QFileInfo::exists(second + QStringLiteral("/to-second.pdf")));
+        QVERIFY(entries(QStringLiteral("File Sorting Activity"))
+                    .contains(QStringLiteral("File %1/stays.pdf already lies in its destination folder %1; it stays "
+                                             "where it is.")
+                                  .arg(second)));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "core/Locations.h"
 #include "sorting/SortingThread.h"
 #include "store/Log.h"
+#include "store/MoveJournal.h"
 #include "store/SortingRule.h"
 
 #include <QDir>
@@ -56,18 +57,19 @@ class TestSortingThread : public QObject
         return int(std::count_if(now.begin(), now.end(), [&](const QString &line) { return line.startsWith(start); }));
     }
 
-    // A worker for the watch folder whose notifications are counted.
-    std::unique_ptr<SortingThread> make_worker(bool run_once, const QString &folder = {})
+    // A worker for the watch folders (the watch folder alone when none are given) whose
+    // notifications are counted.
+    std::unique_ptr<SortingThread> make_worker(bool run_once, const QStringList &folders = {})
     {
-        auto worker = std::make_unique<SortingThread>(folder.isEmpty() ? watch : folder, run_once);
+        auto worker = std::make_unique<SortingThread>(folders.isEmpty() ? QStringList{watch} : folders, run_once);
         connect(worker.get(), &SortingThread::logs_updated_signal, this, [this] { ++notifications; });
         return worker;
     }
 
-    // A continuous run on the watch folder, watching once this returns; it ends with the test.
-    std::unique_ptr<SortingThread> start_continuous_run()
+    // A continuous run on the watch folders, watching once this returns; it ends with the test.
+    std::unique_ptr<SortingThread> start_continuous_run(const QStringList &folders = {})
     {
-        auto worker = make_worker(false);
+        auto worker = make_worker(false, folders);
         worker->start();
         if (!QTest::qWaitFor([&] { return worker->watching(); }, 5000))
             return nullptr;
@@ -112,6 +114,17 @@ class TestSortingThread : public QObject
     static QStringList files_in(const QString &folder)
     {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    // The moves of the latest run as the journal holds them: each source once, or a move was made
+    // twice.
+    static QStringList journal_sources()
+    {
+        QStringList sources;
+        for (const MoveJournal &move : MoveJournal::latest_run())
+            sources << move.source;
+        sources.sort();
+        return sources;
     }
 
 private slots:
@@ -402,6 +415,161 @@ private slots:
         QVERIFY(activity.contains(back));
     }
 
+    // One watcher on three folders, one of them on another file system, with bursts written into
+    // two of them at once: every file is moved once, none is left, none moved twice, and the
+    // third folder's file that lay there before the run stays.
+    void burstsInTwoOfThreeFolders()
+    {
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
+        QVERIFY(memory.isValid());
+        const QString quiet = base + QStringLiteral("/quiet");
+        QVERIFY(QDir().mkpath(quiet));
+        TestEnvironment::write_file(quiet + QStringLiteral("/before.txt"));
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const auto worker = start_continuous_run({watch, memory.path(), quiet});
+        QVERIFY(worker);
+
+        const int per_folder = 150;
+        QStringList expected{QStringLiteral("sentinel.txt")};
+        QStringList sources{watch + QStringLiteral("/sentinel.txt")};
+        const auto burst = [&](const QString &folder, const QString &prefix) {
+            for (int i = 0; i < per_folder; ++i) {
+                const QString name = QStringLiteral("%1%2.txt").arg(prefix).arg(i);
+                expected << name;
+                sources << folder + QLatin1Char('/') + name;
+            }
+            return QThread::create([folder, prefix, per_folder] {
+                for (int i = 0; i < per_folder; ++i)
+                    TestEnvironment::write_file(folder + QStringLiteral("/%1%2.txt").arg(prefix).arg(i), "burst");
+            });
+        };
+        QScopedPointer<QThread> first(burst(watch, QStringLiteral("a")));
+        QScopedPointer<QThread> second(burst(memory.path(), QStringLiteral("b")));
+        first->start();
+        second->start();
+        QVERIFY(first->wait(30000));
+        QVERIFY(second->wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs).size(), 2 * per_folder, 30000);
+        QVERIFY(worker_caught_up());
+        expected.sort();
+        sources.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs), expected, 10000);
+        QCOMPARE(files_in(watch), QStringList());
+        QCOMPARE(files_in(memory.path()), QStringList());
+        QCOMPARE(files_in(quiet), QStringList{QStringLiteral("before.txt")});
+        worker->stop();
+        QVERIFY(worker->wait(10000));
+        QCOMPARE(journal_sources(), sources);
+        QCOMPARE(count_starting(QStringLiteral("INFO Successfully moved ")), sources.size());
+        QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
+    }
+
+    // A further folder removed while watched and made again: the loss is reported once, the other
+    // folder is watched on meanwhile, and the new folder is watched, what was put into it
+    // meanwhile included.
+    void furtherFolderRemovedAndMadeAgain()
+    {
+        const QString further = base + QStringLiteral("/further");
+        QVERIFY(QDir().mkpath(further));
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const auto worker = start_continuous_run({watch, further});
+        QVERIFY(worker);
+
+        TestEnvironment::remove_tree(further);
+        const QString lost =
+            QStringLiteral("Watch folder %1 is gone; sorting goes on as soon as it exists again.").arg(further);
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("ERROR ") + lost), 10000);
+        QVERIFY(worker->watching());
+        TestEnvironment::write_file(watch + QStringLiteral("/meanwhile.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs), QStringList{QStringLiteral("meanwhile.txt")}, 10000);
+
+        QVERIFY(QDir().mkpath(further));
+        TestEnvironment::write_file(further + QStringLiteral("/early.txt"));
+        const QString back = QStringLiteral("Watch folder %1 exists again; watching it.").arg(further);
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("INFO ") + back), 10000);
+        TestEnvironment::write_file(further + QStringLiteral("/late.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            files_in(docs),
+            QStringList({QStringLiteral("early.txt"), QStringLiteral("late.txt"), QStringLiteral("meanwhile.txt")}),
+            10000);
+        QCOMPARE(count_starting(QStringLiteral("ERROR ")), 1);
+        QVERIFY(TestEnvironment::activity().contains(lost));
+        QVERIFY(TestEnvironment::activity().contains(back));
+    }
+
+    // A further folder that can't be watched when the run starts is reported once, the others
+    // are watched; one that is missing is watched once it exists. A link to the watch folder is
+    // that folder under another name: its files are sorted once, under the watch folder's name.
+    void furtherFolderNotWatchableAtStart_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << false << "No such file or directory";
+        QTest::newRow("a link to the watch folder") << true << "it is watched already as {watch}";
+    }
+
+    void furtherFolderNotWatchableAtStart()
+    {
+        QFETCH(bool, link);
+        QFETCH(QString, reason);
+        const QString further = base + QStringLiteral("/further");
+        if (link)
+            QVERIFY(QFile::link(watch, further));
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const auto worker = start_continuous_run({watch, further});
+        QVERIFY(worker);
+        const QString reported = QStringLiteral("Cannot watch folder %1: %2; it is watched as soon as it can be.")
+                                     .arg(further, reason.replace(QStringLiteral("{watch}"), watch));
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnvironment::activity().contains(reported), 10000);
+
+        TestEnvironment::write_file(watch + QStringLiteral("/current.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs), QStringList{QStringLiteral("current.txt")}, 10000);
+        if (!link) {
+            QVERIFY(QDir().mkpath(further));
+            TestEnvironment::write_file(further + QStringLiteral("/further.txt"));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                files_in(docs), QStringList({QStringLiteral("current.txt"), QStringLiteral("further.txt")}), 10000);
+        }
+        QVERIFY(worker_caught_up());  // some looks for the folder later
+        worker->stop();
+        QVERIFY(worker->wait(10000));
+        QStringList sources{watch + QStringLiteral("/current.txt"), watch + QStringLiteral("/sentinel.txt")};
+        if (!link)
+            sources << further + QStringLiteral("/further.txt");
+        sources.sort();
+        QCOMPARE(journal_sources(), sources);
+        QCOMPARE(count_starting(QStringLiteral("ERROR ")), 1);
+        QCOMPARE(lines_now().count(QStringLiteral("ERROR ") + reported), 1);
+    }
+
+    // Two watch folders whose rules send files into each other: a file moves once, to the other
+    // folder, and stays there; nothing moves again.
+    void foldersWhoseRulesPointAtEachOther()
+    {
+        const QString other = base + QStringLiteral("/other");
+        QVERIFY(QDir().mkpath(other));
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("pdf"), other);
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), watch);
+        const auto worker = start_continuous_run({watch, other});
+        QVERIFY(worker);
+
+        TestEnvironment::write_file(watch + QStringLiteral("/x.pdf"));
+        TestEnvironment::write_file(other + QStringLiteral("/y.txt"));
+        const QString stays =
+            QStringLiteral("INFO File %1 already lies in its destination folder %2; it stays where it is.");
+        const QString pdf_stays = stays.arg(other + QStringLiteral("/x.pdf"), other);
+        const QString txt_stays = stays.arg(watch + QStringLiteral("/y.txt"), watch);
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(pdf_stays) && has_line(txt_stays), 10000);
+        QVERIFY(worker_caught_up());
+        QTRY_VERIFY(files_in(watch).contains(QStringLiteral("sentinel.txt")));
+        QThread::msleep(1500);  // a second move, were there one, would come within the settle time
+        QCOMPARE(files_in(watch), QStringList({QStringLiteral("sentinel.txt"), QStringLiteral("y.txt")}));
+        QCOMPARE(files_in(other), QStringList{QStringLiteral("x.pdf")});
+        QCOMPARE(count_starting(QStringLiteral("INFO Successfully moved ")), 2);
+        QCOMPARE(lines_now().count(pdf_stays), 1);
+        QCOMPARE(lines_now().count(txt_stays), 1);
+    }
+
     // Entries that can't be sorted are reported once; a name that is not UTF-8 is sorted.
     void oddEntriesReportedOnce()
     {
@@ -455,6 +623,43 @@ private slots:
         QCOMPARE(ending.pass.left, 1);
         QCOMPARE(ending.pass.stopped, QString());
         QCOMPARE(ending.failure, QString());
+    }
+
+    // A one-shot run goes over every folder in list order; a folder that can't be listed is
+    // reported and passed over. Only when none can be listed does the run fail.
+    void oneShotRunOverSeveralFolders()
+    {
+        const QString second = base + QStringLiteral("/second");
+        const QString missing = base + QStringLiteral("/missing");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
+        TestEnvironment::write_file(second + QStringLiteral("/b.txt"));
+        TestEnvironment::write_file(second + QStringLiteral("/keep.pdf"));
+        auto worker = make_worker(true, {second, missing, watch});
+        QSignalSpy finished(worker.get(), &SortingThread::finished);
+        worker->start();
+        Ending ending;
+        QVERIFY(wait_for_end(finished, &ending));
+        QCOMPARE(ending.failure, QString());
+        QCOMPARE(ending.pass.moved, 2);
+        QCOMPARE(ending.pass.left, 1);
+        QCOMPARE(files_in(docs), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+        QStringList moves;
+        for (const QString &line : lines_now()) {
+            if (line.startsWith(QStringLiteral("INFO Successfully moved ")))
+                moves << line;
+        }
+        QCOMPARE(moves,
+                 QStringList({QStringLiteral("INFO Successfully moved %1/b.txt to %2/b.txt").arg(second, docs),
+                              QStringLiteral("INFO Successfully moved %1/a.txt to %2/a.txt").arg(watch, docs)}));
+        const QString unlisted = QStringLiteral("Failed to list watch folder: %1. Error: ").arg(missing);
+        QCOMPARE(count_starting(QStringLiteral("ERROR ") + unlisted), 1);
+
+        worker = make_worker(true, {missing, base + QStringLiteral("/gone")});
+        QSignalSpy failed(worker.get(), &SortingThread::finished);
+        worker->start();
+        QVERIFY(wait_for_end(failed, &ending));
+        QVERIFY2(ending.failure.startsWith(unlisted), qPrintable(ending.failure));
     }
 
     // A stop during the pass does not cut it short.
@@ -584,7 +789,7 @@ private slots:
     {
         QFETCH(bool, run_once);
         const QString missing = base + QStringLiteral("/missing");
-        const auto worker = make_worker(run_once, missing);
+        const auto worker = make_worker(run_once, {missing});
         QSignalSpy finished(worker.get(), &SortingThread::finished);
         worker->start();
         Ending ending;

@@ -130,6 +130,26 @@ private slots:
         QCOMPARE(again.carry_out().moved_back, 0);
     }
 
+    // A pass over two watch folders is undone as one: each file goes back into its own folder.
+    void undoAcrossTwoFolders()
+    {
+        const QString further = base + QStringLiteral("/further");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
+        TestEnvironment::write_file(watch + QStringLiteral("/a.txt"), "a");
+        TestEnvironment::write_file(further + QStringLiteral("/b.txt"), "b");
+        EventHandler handler(QStringList{watch, further}, {});
+        QCOMPARE(handler.process_existing_files().moved, 2);
+        QCOMPARE(QDir(docs).entryList(QDir::Files), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
+        UndoRun undo({});
+        QCOMPARE(undo.pending(), 2);
+        QCOMPARE(undo.carry_out().moved_back, 2);
+        QCOMPARE(TestEnvironment::read_file(watch + QStringLiteral("/a.txt")), QByteArray("a"));
+        QCOMPARE(TestEnvironment::read_file(further + QStringLiteral("/b.txt")), QByteArray("b"));
+        QVERIFY(!QFileInfo::exists(watch + QStringLiteral("/b.txt")));
+        QVERIFY(!QFileInfo::exists(further + QStringLiteral("/a.txt")));
+    }
+
     // What happened to a file since the pass decides whether it goes back; the others go back.
     void fileThatChangedStays_data()
     {

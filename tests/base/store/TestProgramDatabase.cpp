@@ -52,6 +52,8 @@ private slots:
                      "INTEGER NOT NULL, \"run_id\" INTEGER NOT NULL, \"journal_id\" INTEGER NOT NULL, \"source\" "
                      "BLOB NOT NULL, \"target\" BLOB NOT NULL, \"created_folder\" BLOB NOT NULL, \"begun_at\" "
                      "DATETIME NOT NULL);\n"
+                     "CREATE TABLE IF NOT EXISTS \"watchfolder\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"path\" "
+                     "BLOB NOT NULL, \"enabled\" INTEGER NOT NULL DEFAULT 1);\n"
                      "CREATE INDEX \"log_timestamp\" ON \"log\" (\"timestamp\");\n"));
     }
 

@@ -150,7 +150,7 @@ private slots:
             QVERIFY(WindowParts::rules_table(window)->actions().contains(on_table));
         }
         const QList<QAction *> sorting = menus[2]->menu()->actions();
-        QCOMPARE(texts(sorting), QStringList({"&Preview Rules", "&Undo Last Run"}));
+        QCOMPARE(texts(sorting), QStringList({"&Preview Rules", "&Undo Last Run", "&Watch Folders…"}));
         QCOMPARE(sorting[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
         QCOMPARE(sorting[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
         QCOMPARE(texts(menus[3]->menu()->actions()), QStringList({"&About", "&Donate", "&Tutorial"}));

@@ -9,12 +9,14 @@
 #include "sorting/SortingThread.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
+#include "store/WatchFolder.h"
 #include "ui/ElidedTextDelegate.h"
 #include "ui/MessageBox.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMutex>
 #include <QPushButton>
@@ -91,6 +93,37 @@ private slots:
 
     void cleanup() { form.reset(); }
 
+    // With further watch folders, the preview goes over each enabled one after the current
+    // folder and names the folder of every entry; one that is switched off is not read.
+    void previewNamesTheFolderOfEachEntry()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("pdf"), docs, 1);
+        const QString downloads = base_dir.path() + QStringLiteral("/Downloads");
+        const QString off = base_dir.path() + QStringLiteral("/Off");
+        QVERIFY(QDir().mkpath(downloads) && QDir().mkpath(off));
+        WatchFolder::create(downloads);
+        WatchFolder::create(off).set_enabled(false);
+        TestEnvironment::write_file(watch + QStringLiteral("/a.pdf"));
+        TestEnvironment::write_file(downloads + QStringLiteral("/b.pdf"));
+        TestEnvironment::write_file(downloads + QStringLiteral("/c.txt"));
+        TestEnvironment::write_file(off + QStringLiteral("/d.pdf"));
+
+        form->preview_rules();
+        PreviewWindow *window = form->findChildren<PreviewWindow *>().value(0);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->is_reading(), 20000);
+        QStringList headers;
+        for (int column = 0; column < window->rows->columnCount(); ++column)
+            headers << window->rows->horizontalHeaderItem(column)->text();
+        QCOMPARE(headers, QStringList({"Folder", "File Name", "Rule (File Type)", "Target Path", "Stays Because"}));
+        QCOMPARE(rows_of(*window),
+                 QStringList({downloads + QStringLiteral(" | b.pdf | * (pdf) | ") + docs + QStringLiteral("/b.pdf | "),
+                              downloads + QStringLiteral(" | c.txt |  |  | No enabled rule matches."),
+                              watch + QStringLiteral(" | a.pdf | * (pdf) | ") + docs + QStringLiteral("/a.pdf | ")}));
+        QCOMPARE(window->status->text(),
+                 watch + QStringLiteral(" and 1 more folder: 3 entries; 2 would be moved, 1 stay."));
+    }
+
     // The preview names the targets that the pass then gives, free names included, and moves and
     // logs nothing itself.
     void previewShowsWhatThePassDoes()
@@ -113,6 +146,7 @@ private slots:
         QVERIFY(qobject_cast<ElidedTextDelegate *>(window->table->itemDelegate()));
         QTRY_VERIFY_WITH_TIMEOUT(!window->is_reading(), 20000);
         QCOMPARE(window->rows->rowCount(), 6);
+        QCOMPARE(window->rows->columnCount(), 4);  // no Folder column for the one folder
         const QStringList rows = rows_of(*window);
         QCOMPARE(logged(), QStringList());
         QVERIFY(Log::all().isEmpty());

@@ -253,13 +253,13 @@ private slots:
     void watchFolderIsCopiedIntoTheWorker()
     {
         form->toggle_sorting();
-        const QString first = worker()->desktop_path;
+        const QString first = worker()->watch_folders().first();
         sorting()->set_watch_folder(QDir(watch).filePath(QStringLiteral("other")));
-        QCOMPARE(worker()->desktop_path, first);
+        QCOMPARE(worker()->watch_folders().first(), first);
         form->toggle_sorting();
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
         form->toggle_sorting();
-        QCOMPARE(worker()->desktop_path, sorting()->watch_folder());
+        QCOMPARE(worker()->watch_folders().first(), sorting()->watch_folder());
     }
 };
 

@@ -203,7 +203,7 @@ private slots:
         const SortingThread *worker = sorting->worker();
         QVERIFY(worker->isRunning());
         QVERIFY(!worker->run_once);
-        QCOMPARE(worker->desktop_path, chosen);
+        QCOMPARE(worker->watch_folders(), QStringList{chosen});
         QVERIFY(sorting->sorting_continuously());
         QCOMPARE(WindowParts::tray_icon(*window)->toolTip(), QStringLiteral("OVRIN:Pindle: sorting ") + chosen);
         QCOMPARE(WindowParts::status_label(*window)->text(), QStringLiteral("Default Path: ") + chosen);

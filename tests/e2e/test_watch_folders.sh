@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# A further watch folder added through the window: Watch Folders from the Sorting menu, Add with
+# the folder chooser (~/Downloads, then ~/Music, switched off with the keyboard); every control of
+# the dialog has a name on the accessibility bus. Continuous sorting then sorts a file saved on the
+# Desktop and one saved in Downloads, and leaves the one in the switched-off Music folder; with
+# sorting off, Run Rules Now sorts both folders in one pass. Screenshot of the dialog at 1024x768.
+[[ -n ${E2E_ON_ACCESSIBILITY_BUS:-} ]] ||
+  exec env E2E_ON_ACCESSIBILITY_BUS=1 dbus-run-session -- bash "$0" "$@"
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" "$2"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+tree() { /usr/bin/python3 "$E2E_SOURCE/tests/e2e/accessible_tree.py" "$@"; }
+e2e_start_display 1024x768
+desk=$HOME/Desktop
+downloads=$HOME/Downloads
+music=$HOME/Music
+sorted=$HOME/Sorted
+mkdir -p "$downloads" "$music"
+e2e_start_pindle
+window=$(e2e_wait_window '^OVRIN:Pindle$')
+e2e_sql "INSERT INTO sortingrule (keyword, file_type, destination, enabled, priority) VALUES ('*', 'pdf', '$sorted', 1, 1)"
+stored() { e2e_sql "SELECT CAST(path AS TEXT) || '|' || enabled FROM watchfolder ORDER BY id" | paste -sd ' '; }
+
+# Sorting menu (Alt+S), Watch Folders by its mnemonic.
+e2e_keys "$window" alt+s
+e2e_wait_for 10 e2e_popup_menus || e2e_fail "the Sorting menu did not open"
+xdotool key w
+dialog=$(e2e_wait_window '^OVRIN:PD - Watch Folders$')
+on_bus() { tree unnamed 'OVRIN:PD - Watch Folders' >/dev/null 2>&1 || [[ $? == 1 ]]; }
+e2e_wait_for 20 on_bus || e2e_fail "the dialog is not on the accessibility bus"
+unnamed=$(tree unnamed 'OVRIN:PD - Watch Folders') || e2e_fail "controls of the dialog without a name: $unnamed"
+
+# Add (Alt+A) opens the folder chooser; the path is typed into it.
+add_folder() {
+  e2e_keys "$dialog" alt+a
+  local chooser
+  chooser=$(e2e_wait_window '^Add Watch Folder$')
+  sleep 0.5
+  e2e_keys "$chooser" ctrl+a
+  e2e_type "$1"
+  xdotool key Return
+  e2e_wait_window_gone '^Add Watch Folder$'
+}
+add_folder "$downloads"
+e2e_wait_for 5 test "$(stored)" == "$downloads|1" || e2e_fail "stored after adding Downloads: $(stored)"
+add_folder "$music"
+e2e_wait_for 5 test "$(stored)" == "$downloads|1 $music|1" || e2e_fail "stored after adding Music: $(stored)"
+# The folder added last is the list's current row, and the list has the focus: Space unchecks it.
+e2e_keys "$dialog" space
+e2e_wait_for 5 test "$(stored)" == "$downloads|1 $music|0" || e2e_fail "Space did not switch Music off: $(stored)"
+tree dump 'OVRIN:PD - Watch Folders' >"$E2E_ARTIFACTS/$E2E_NAME-dialog-tree.txt"
+sleep 0.5
+e2e_screenshot dialog
+e2e_keys "$dialog" Escape
+e2e_wait_window_gone '^OVRIN:PD - Watch Folders$'
+
+# Continuous sorting over the Desktop and Downloads; Music is switched off.
+e2e_tray_menu "Toggle Sorting"
+watching() { grep -q "Further watch folders: $1\$" "$E2E_TMP/pindle.err"; }
+e2e_wait_for 10 watching "$downloads" || e2e_fail "sorting did not start on Downloads"
+sleep 1  # the watcher is registered right after the handler
+echo desk >"$desk/from-desktop.pdf"
+echo down >"$downloads/from-downloads.pdf"
+echo music >"$music/from-music.pdf"
+e2e_wait_for 15 test -f "$sorted/from-desktop.pdf" || e2e_fail "the file on the Desktop was not sorted"
+e2e_wait_for 15 test -f "$sorted/from-downloads.pdf" || e2e_fail "the file in Downloads was not sorted"
+sleep 2.5
+[[ -f $music/from-music.pdf ]] || e2e_fail "the file in the switched-off Music folder was sorted"
+e2e_tray_menu "Toggle Sorting"
+stopped() { grep -q "Sorting Stopped" "$E2E_TMP/pindle.err"; }
+e2e_wait_for 10 stopped || e2e_fail "sorting did not stop"
+sleep 1
+
+# One pass over both folders.
+echo desk >"$desk/pass-desktop.pdf"
+echo down >"$downloads/pass-downloads.pdf"
+e2e_tray_menu "Run Rules Now"
+e2e_wait_for 15 test -f "$sorted/pass-desktop.pdf" || e2e_fail "the pass did not sort the Desktop"
+e2e_wait_for 15 test -f "$sorted/pass-downloads.pdf" || e2e_fail "the pass did not sort Downloads"
+[[ -f $music/from-music.pdf ]] || e2e_fail "the pass sorted the switched-off Music folder"
+moved=$(e2e_sql "SELECT COUNT(*) FROM log WHERE message LIKE 'Successfully moved $downloads/%'")
+[[ $moved == 2 ]] || e2e_fail "moves from Downloads in the activity log: $moved"
+
+e2e_quit
+e2e_pass
