@@ -15,7 +15,9 @@
 // folder of "split 2".
 #include "FileSystemWatcher.h"
 #include "core/Locations.h"
+#include "logs/LogTab.h"
 #include "mainwindow/MainForm.h"
+#include "sorting/SortingCommands.h"
 #include "store/Database.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
@@ -26,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTabWidget>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -162,9 +165,10 @@ int main(int argc, char **argv)
         if (!further.isEmpty())
             WatchFolder::create(further);
         form = new MainForm;
-        form->desktop_path = watch;
+        form->findChild<SortingCommands *>()->set_watch_folder(watch);
         form->show();
-        form->tab_widget->setCurrentWidget(form->log_tab);  // as a user who watches the entries come
+        // The Log tab, as a user who watches the entries come.
+        form->findChild<QTabWidget *>(QStringLiteral("tab_widget"))->setCurrentIndex(1);
         form->toggle_sorting();
         spin_events(1500);  // the watcher is registered
     }
@@ -252,7 +256,7 @@ int main(int argc, char **argv)
         spin_events(2000);  // the Log tab catches up with the last entries
         std::printf("created_ms %lld\narrived %zu of %d\ntotal_ms %lld\nlongest_gui_stall_ms %lld\nlog_rows %d\n",
                     created_ms.load(), arrivals.count(), files, total_ms, longest_stall,
-                    form->log_tab->model()->rowCount());
+                    form->findChild<LogTab *>()->model()->rowCount());
     }
     delete form;  // stops the sorting and waits for it
     return 0;

@@ -15,6 +15,7 @@
 #include "core/Locations.h"
 #include "logs/ReportWindow.h"
 #include "mainwindow/MainForm.h"
+#include "sorting/SortingCommands.h"
 #include "sorting/SortingThread.h"
 #include "store/Database.h"
 
@@ -197,7 +198,7 @@ void measure_report(MainForm *form, StallMeter *stalls)
     opening.start();
     new ExposeWatch(QStringLiteral("Ultimate File Movement Report"), [=] {
         std::printf("report_ms %lld\n", opening.elapsed());
-        ReportWindow *report = form->reportWindow;
+        ReportWindow *report = form->findChildren<ReportWindow *>().last();
         QAbstractItemView *table = report->findChild<QAbstractItemView *>();
         const int expected = expected_rows(argument);
         stalls->restart();
@@ -230,7 +231,8 @@ void measure_start()
             MainForm *form = main_form();
             QElapsedTimer showing;
             showing.start();
-            form->tab_widget->setCurrentWidget(form->log_tab);  // the log is read when first shown
+            // The Log tab: the log is read when first shown.
+            form->findChild<QTabWidget *>(QStringLiteral("tab_widget"))->setCurrentIndex(1);
             QCoreApplication::processEvents();
             form->repaint();
             std::printf("log_tab_ms %lld\nrss_kb %lld\n", showing.elapsed(), resident_kb());
@@ -243,14 +245,15 @@ void measure_run()
 {
     new ExposeWatch(QStringLiteral("OVRIN:Pindle"), [] {
         MainForm *form = main_form();
-        form->tab_widget->setCurrentIndex(1);  // the Log tab, as a user who watches the pass
-        form->desktop_path = argument;
+        // The Log tab, as a user who watches the pass.
+        form->findChild<QTabWidget *>(QStringLiteral("tab_widget"))->setCurrentIndex(1);
+        form->findChild<SortingCommands *>()->set_watch_folder(argument);
         auto *stalls = new StallMeter;
         after(500, [=] {
             stalls->restart();
             form->run_rules_now();
             stalls->on_tick = [=] {
-                if (form->sorting_thread->isRunning())
+                if (form->findChild<SortingCommands *>()->worker()->isRunning())
                     return;
                 stalls->on_tick = nullptr;
                 after(500, [=] {

@@ -109,9 +109,8 @@ int run(int argc, char **argv)
         go_on = ProgramInfoSync::sync_at_start_up() == ProgramInfoSync::Sync::GoOn;
     });
     if (!go_on)
-        return 0;     // the updater takes over once this program has ended, or a quit came
-    MainForm window;  // 5.
-    window.sorter_plugins = &sorter_plugins;
+        return 0;                      // the updater takes over once this program has ended, or a quit came
+    MainForm window(&sorter_plugins);  // 5.
     instance.listen([&window] {
         window.show();
         window.raise();

@@ -1,28 +1,35 @@
+#include "dialogs/InformationCommands.h"
+
 #include "dialogs/AboutDialog.h"
 #include "dialogs/DonateDialog.h"
 #include "dialogs/TutorialDialog.h"
-#include "mainwindow/MainForm.h"
 
-// Each opening builds the dialog afresh, so it always starts in its first state. Each is modal to
-// the main window alone, so that the tray menu stays usable.
-
-void MainForm::about_show()
+namespace {
+void run_modal(QDialog &dialog)
 {
-    AboutDialog dialog(this);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.exec();
 }
+}  // namespace
 
-void MainForm::donate_show()
+namespace InformationCommands {
+
+void about_show(QWidget *window)
 {
-    DonateDialog dialog(this);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.exec();
+    AboutDialog dialog(window);
+    run_modal(dialog);
 }
 
-void MainForm::tutorial_show()
+void donate_show(QWidget *window)
 {
-    TutorialDialog dialog(this);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.exec();
+    DonateDialog dialog(window);
+    run_modal(dialog);
 }
+
+void tutorial_show(QWidget *window)
+{
+    TutorialDialog dialog(window);
+    run_modal(dialog);
+}
+
+}  // namespace InformationCommands

@@ -1,5 +1,4 @@
-// The File menu's exchange commands of MainForm: rules and the activity log to and from JSON.
-#include "mainwindow/MainForm.h"
+#include "logs/ExchangeCommands.h"
 
 #include "logs/ExchangeWriter.h"
 #include "logs/ImportThread.h"
@@ -65,8 +64,7 @@ constexpr int progress_steps = 1000;
 // stored, `stored` runs. One import at a time: the command asked again shows the running one.
 // Both the thread and the dialog are children of the window, so that a quit, which ends the
 // window, cancels the import and waits for its rollback.
-void import_records(MainForm *window, const QString &title, ImportThread::Kind kind,
-                    const std::function<void()> &stored)
+void import_records(QWidget *window, const QString &title, ImportThread::Kind kind, const std::function<void()> &stored)
 {
     if (auto *running = window->findChild<QProgressDialog *>(import_progress_name)) {
         running->show();
@@ -108,32 +106,36 @@ void import_records(MainForm *window, const QString &title, ImportThread::Kind k
 
 }  // namespace
 
-void MainForm::export_rules()
+namespace ExchangeCommands {
+
+void export_rules(QWidget *window)
 {
     export_records(
-        this, QStringLiteral("Export Rules"), [] { return ExchangeWriter::rules(SortingRule::all()); },
+        window, QStringLiteral("Export Rules"), [] { return ExchangeWriter::rules(SortingRule::all()); },
         QStringLiteral("Rules exported successfully."));
 }
 
-void MainForm::export_logs()
+void export_logs(QWidget *window)
 {
     export_records(
-        this, QStringLiteral("Export Logs"), [] { return ExchangeWriter::logs(Log::all()); },
+        window, QStringLiteral("Export Logs"), [] { return ExchangeWriter::logs(Log::all()); },
         QStringLiteral("Logs exported successfully."));
 }
 
-void MainForm::import_rules()
+void import_rules(QWidget *window, const std::function<void()> &rules_changed)
 {
-    import_records(this, QStringLiteral("Import Rules"), ImportThread::Kind::Rules, [this] {
-        populate_rules();
-        MessageBox::information(this, QStringLiteral("Import Rules"), QStringLiteral("Rules imported successfully."));
+    import_records(window, QStringLiteral("Import Rules"), ImportThread::Kind::Rules, [window, rules_changed] {
+        rules_changed();
+        MessageBox::information(window, QStringLiteral("Import Rules"), QStringLiteral("Rules imported successfully."));
     });
 }
 
-void MainForm::import_logs()
+void import_logs(QWidget *window, const std::function<void()> &logs_changed)
 {
-    import_records(this, QStringLiteral("Import Logs"), ImportThread::Kind::Logs, [this] {
-        populate_logs();
-        MessageBox::information(this, QStringLiteral("Import Logs"), QStringLiteral("Logs imported successfully."));
+    import_records(window, QStringLiteral("Import Logs"), ImportThread::Kind::Logs, [window, logs_changed] {
+        logs_changed();
+        MessageBox::information(window, QStringLiteral("Import Logs"), QStringLiteral("Logs imported successfully."));
     });
 }
+
+}  // namespace ExchangeCommands

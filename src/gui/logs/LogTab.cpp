@@ -1,6 +1,4 @@
-// The Log tab of the main window: the activity log, newest first.
-#include "mainwindow/MainForm.h"
-#include "mainwindow/MoveNotifier.h"
+#include "logs/LogTab.h"
 
 #include "core/DiagnosticLog.h"
 #include "logs/LogTableModel.h"
@@ -9,7 +7,6 @@
 
 #include <QHeaderView>
 #include <QTabWidget>
-#include <QTableView>
 #include <algorithm>
 
 namespace {
@@ -18,39 +15,51 @@ namespace {
 const int refresh_interval_ms = 250;
 }  // namespace
 
-void MainForm::setupLogsTab()
+LogTab::LogTab(QWidget *parent)
+    : QTableView(parent)
+    , log_model(new LogTableModel(this))
 {
-    log_model = new LogTableModel(this);
-    log_tab->setModel(log_model);
-    QHeaderView *header = log_tab->horizontalHeader();
+    setObjectName(QStringLiteral("log_tab"));
+    setModel(log_model);
+    QHeaderView *header = horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(2, QHeaderView::Stretch);
-    ElidedTextDelegate::install(log_tab);
-    log_tab->setAccessibleName(QStringLiteral("Log"));
-    tab_widget->addTab(log_tab, QStringLiteral("Log"));
-    tab_widget->setStyleSheet(QStringLiteral("QTabBar::tab { width: 100px; }"));
-    connect(log_model, &LogTableModel::reload_needed, this, &MainForm::populate_logs);
-    connect(tab_widget, &QTabWidget::currentChanged, this, [this] {
-        if (!log_read && tab_widget->currentWidget() == log_tab)
+    ElidedTextDelegate::install(this);
+    setAccessibleName(QStringLiteral("Log"));
+    connect(log_model, &LogTableModel::reload_needed, this, &LogTab::populate_logs);
+    refresh_timer.setSingleShot(true);
+    connect(&refresh_timer, &QTimer::timeout, this, &LogTab::refresh);
+}
+
+void LogTab::add_to(QTabWidget *tabs)
+{
+    this->tabs = tabs;
+    tabs->addTab(this, QStringLiteral("Log"));
+    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { width: 100px; }"));
+    connect(tabs, &QTabWidget::currentChanged, this, [this] {
+        if (!log_read && is_current())
             populate_logs();
     });
-    log_refresh_timer.setSingleShot(true);
-    connect(&log_refresh_timer, &QTimer::timeout, this, &MainForm::refresh_logs);
+}
+
+bool LogTab::is_current() const
+{
+    return tabs && tabs->currentWidget() == this;
 }
 
 // The first notification of a burst arms the refresh; those that come before it runs share it.
-void MainForm::request_logs_refresh()
+void LogTab::request_refresh()
 {
-    if (log_refresh_timer.isActive())
+    if (refresh_timer.isActive())
         return;
-    const qint64 since = since_log_refresh.isValid() ? since_log_refresh.elapsed() : refresh_interval_ms;
-    log_refresh_timer.start(int(std::max<qint64>(0, refresh_interval_ms - since)));
+    const qint64 since = since_refresh.isValid() ? since_refresh.elapsed() : refresh_interval_ms;
+    refresh_timer.start(int(std::max<qint64>(0, refresh_interval_ms - since)));
 }
 
 // A log that cannot be read (locked past the wait, unreadable) leaves the tab as it was; the
 // next notification tries again.
-void MainForm::populate_logs()
+void LogTab::populate_logs()
 {
     try {
         log_model->reload();
@@ -60,12 +69,11 @@ void MainForm::populate_logs()
     }
 }
 
-void MainForm::refresh_logs()
+void LogTab::refresh()
 {
-    since_log_refresh.start();
-    move_notifier->activity();
+    since_refresh.start();
     if (!log_read) {
-        if (tab_widget->currentWidget() == log_tab)
+        if (is_current())
             populate_logs();  // the first read failed: this one tries again
         return;
     }

@@ -1,13 +1,15 @@
-// The File menu's "File Movement Report" command of MainForm.
-#include "mainwindow/MainForm.h"
+#include "logs/ReportCommands.h"
 
 #include "logs/ReportWindow.h"
 
-// Each use opens a new, modeless report window; earlier ones stay open. A closed one is freed,
-// and the rows it read with it.
-void MainForm::showReportWindow()
+namespace ReportCommands {
+
+ReportWindow *showReportWindow(QWidget *window)
 {
-    reportWindow = new ReportWindow(this);
-    reportWindow->setAttribute(Qt::WA_DeleteOnClose);
-    reportWindow->show();
+    auto *report = new ReportWindow(window);
+    report->setAttribute(Qt::WA_DeleteOnClose);
+    report->show();
+    return report;
 }
+
+}  // namespace ReportCommands

@@ -3,15 +3,24 @@
 #include "core/Config.h"
 #include "core/Locations.h"
 #include "core/StartAtLogin.h"
+#include "dialogs/InformationCommands.h"
+#include "logs/ExchangeCommands.h"
+#include "logs/LogTab.h"
+#include "logs/ReportCommands.h"
+#include "logs/ReportWindow.h"
 #include "mainwindow/MoveNotifier.h"
-#include "sorting/SortingThread.h"
+#include "rules/RulesTab.h"
+#include "setup/FolderSetupCommand.h"
+#include "setup/FolderSetupWindow.h"
+#include "sorting/SortingCommands.h"
 #include "store/DefaultPath.h"
+#include "store/SetDefaultFolderCommand.h"
+#include "suite/ThemeBox.h"
 #include "ui/ScreenFit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
@@ -20,8 +29,6 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableView>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,28 +67,28 @@ QIcon sorting_icon()
 }
 }  // namespace
 
-MainForm::MainForm(QWidget *parent)
+MainForm::MainForm(const SorterPlugins *sorter_plugins, QWidget *parent)
     : QMainWindow(parent)
 {
     Q_INIT_RESOURCE(icons);  // linked from a static library, so registered by hand
     bg_theme = new QWidget;
-    desktop_path = saved_watch_folder();
+    bg_theme->setObjectName(QStringLiteral("bg_theme"));
+    sorting = new SortingCommands(*this, saved_watch_folder(), sorter_plugins, this);
     initUI();
-    sorting_thread = nullptr;
-    show_sorting_state();
+    show_sorting_state(false, QString());
     populate_rules();
     centerWindow();
     restore_geometry();
-    connect(this, &MainForm::logs_updated_signal, this, &MainForm::request_logs_refresh);
+    connect(this, &MainForm::logs_updated_signal, log_tab, &LogTab::request_refresh);
+    connect(this, &MainForm::logs_updated_signal, move_notifier, &MoveNotifier::activity);
     app_icon = QIcon(Locations::resource_path(QStringLiteral("app_icon.ico")));
-    restore_theme();
+    themes_combo->restore_theme();
 }
 
 MainForm::~MainForm()
 {
     save_geometry();
-    stop_undo();
-    delete sorting_thread;  // stops a running worker and waits for it to end
+    delete sorting;  // stops a running undo and worker and waits for them, while the window is whole
 }
 
 void MainForm::initUI()
@@ -95,6 +102,7 @@ void MainForm::initUI()
     statusbar = new QStatusBar(this);
     setStatusBar(statusbar);
     statusLabel = new QLabel(QStringLiteral("Ready"));
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusbar->addWidget(statusLabel);
 
     createActions();
@@ -207,12 +215,13 @@ void MainForm::setupMenuBar()
 void MainForm::setupToolBar()
 {
     toolbar = addToolBar(QStringLiteral("General"));
+    toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     toolbar->addActions({actions.add_rule, actions.remove_rule, actions.edit_rule, actions.toggle_sorting,
                          actions.run_rules_now, actions.toggle_rule, actions.set_default_folder,
                          actions.create_defaults, actions.edit_file_types});
 
-    setupThemeBox();
+    themes_combo = new ThemeBox(this);
     toolbar->addWidget(themes_combo);
     // The button that shows the items a narrow window has no room for; Qt gives it no name.
     if (auto *more = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
@@ -223,21 +232,35 @@ void MainForm::setupCentralWidgets()
 {
     auto *layout = new QVBoxLayout(bg_theme);
     tab_widget = new QTabWidget;
-    rules_tab = new QTableWidget;
-    log_tab = new QTableView;
+    tab_widget->setObjectName(QStringLiteral("tab_widget"));
     setupRulesTab();
     setupLogsTab();
     layout->addWidget(tab_widget);
 
     area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("area"));
     area->setWidgetResizable(true);
     setCentralWidget(area);
     area->setWidget(bg_theme);
 }
 
+void MainForm::setupRulesTab()
+{
+    rules_tab = new RulesTab;
+    rules_tab->addActions({actions.menu_edit_rule, actions.menu_remove_rule, actions.menu_toggle_rule});
+    rules_tab->add_to(tab_widget);
+}
+
+void MainForm::setupLogsTab()
+{
+    log_tab = new LogTab;
+    log_tab->add_to(tab_widget);
+}
+
 void MainForm::setupTrayIcon()
 {
     trayIcon = new QSystemTrayIcon(QIcon(Locations::app_icon_file()), this);
+    trayIcon->setObjectName(QStringLiteral("trayIcon"));
     trayMenu = new QMenu(this);
     trayMenu->addAction(actions.open);
     trayMenu->addSeparator();
@@ -257,7 +280,7 @@ void MainForm::setupTrayIcon()
     trayIcon->setContextMenu(trayMenu);
     trayIcon->show();
     move_notifier = new MoveNotifier(
-        trayIcon, [this] { return isHidden() && actions.toggle_sorting->isChecked(); }, this);
+        trayIcon, [this] { return isHidden() && sorting->sorting_continuously(); }, this);
 }
 
 // The dialogs are modal to the main window alone, so the tray menu opens while one is open; each
@@ -317,4 +340,151 @@ void MainForm::onTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason == QSystemTrayIcon::Trigger)
         show();
+}
+
+void MainForm::populate_rules()
+{
+    rules_tab->populate_rules();
+}
+
+void MainForm::add_rule()
+{
+    rules_tab->add_rule();
+}
+
+void MainForm::remove_rule()
+{
+    rules_tab->remove_rule();
+}
+
+void MainForm::edit_rule()
+{
+    rules_tab->edit_rule();
+}
+
+void MainForm::toggle_rule()
+{
+    rules_tab->toggle_rule();
+}
+
+void MainForm::manage_file_types()
+{
+    rules_tab->manage_file_types();
+}
+
+void MainForm::populate_logs()
+{
+    log_tab->populate_logs();
+}
+
+void MainForm::import_logs()
+{
+    ExchangeCommands::import_logs(this, [this] { populate_logs(); });
+}
+
+void MainForm::import_rules()
+{
+    ExchangeCommands::import_rules(this, [this] { populate_rules(); });
+}
+
+void MainForm::export_logs()
+{
+    ExchangeCommands::export_logs(this);
+}
+
+void MainForm::export_rules()
+{
+    ExchangeCommands::export_rules(this);
+}
+
+void MainForm::showReportWindow()
+{
+    reportWindow = ReportCommands::showReportWindow(this);
+}
+
+void MainForm::toggle_sorting()
+{
+    sorting->toggle_sorting();
+}
+
+void MainForm::run_rules_now()
+{
+    sorting->run_rules_now();
+}
+
+void MainForm::preview_rules()
+{
+    sorting->preview_rules();
+}
+
+void MainForm::undo_last_run()
+{
+    sorting->undo_last_run();
+}
+
+void MainForm::watch_folders()
+{
+    sorting->watch_folders();
+}
+
+void MainForm::set_default_folder()
+{
+    SetDefaultFolderCommand::set_default_folder(this, [this](const QString &folder) {
+        sorting->set_watch_folder(folder);
+        // Continuous sorting moves to the new folder at once, as Toggle Sorting twice would.
+        if (sorting->sorting_continuously())
+            sorting->restart_sorting();
+        statusLabel->setText(QStringLiteral("Default Path: ") + folder);
+    });
+}
+
+void MainForm::show_folder_setup_window()
+{
+    if (FolderSetupWindow *opened = FolderSetupCommand::show_folder_setup_window(this))
+        folder_setup_window = opened;
+}
+
+bool MainForm::apply_theme(const QString &theme_name)
+{
+    return themes_combo->apply_theme(theme_name);
+}
+
+void MainForm::about_show()
+{
+    InformationCommands::about_show(this);
+}
+
+void MainForm::donate_show()
+{
+    InformationCommands::donate_show(this);
+}
+
+void MainForm::tutorial_show()
+{
+    InformationCommands::tutorial_show(this);
+}
+
+void MainForm::show_status(const QString &text)
+{
+    statusLabel->setText(text);
+}
+
+// The check mark of Toggle Sorting and the tray icon's tooltip.
+void MainForm::show_sorting_state(bool on, const QString &folders)
+{
+    actions.toggle_sorting->setChecked(on);
+    const QString &name = Config::instance().program_name;
+    trayIcon->setToolTip(on ? QStringLiteral("%1: sorting %2").arg(name, folders)
+                            : QStringLiteral("%1: not sorting").arg(name));
+}
+
+void MainForm::continuous_sorting_started(const QStringList &folders)
+{
+    move_notifier->begin(folders);
+}
+
+void MainForm::enable_moving_commands(bool enabled)
+{
+    for (QAction *command : {actions.undo_last_run, actions.toggle_sorting, actions.run_rules_now})
+        command->setEnabled(enabled);
 }

@@ -1,21 +1,25 @@
-#include "core/Locations.h"
+#include "setup/FolderSetupCommand.h"
+
 #include "mainwindow/MainForm.h"
 #include "setup/FolderSetupWindow.h"
+#include "store/DefaultPath.h"
 #include "ui/RunCommand.h"
 #include "ui/ScreenFit.h"
 
-void MainForm::show_folder_setup_window()
+namespace FolderSetupCommand {
+
+FolderSetupWindow *show_folder_setup_window(MainForm *main_form)
 {
-    // The guide reads the saved watch folder as it is built, which fails when the program folder
-    // can't be created.
+    // Reading the saved watch folder fails when the program folder can't be created.
     FolderSetupWindow *window = nullptr;
-    if (!run_command(this, QStringLiteral("Create Defaults"),
-                     [&] { window = new FolderSetupWindow(Locations::desktop_folder(), this); }))
-        return;
-    // Each use opens a new guide; an earlier one stays open. A closed guide is freed.
+    if (!run_command(main_form, QStringLiteral("Create Defaults"),
+                     [&] { window = new FolderSetupWindow(load_default_path(), main_form, main_form); }))
+        return nullptr;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    folder_setup_window = window;
     // A window of its own, so Qt places it nowhere in particular: over the main window.
-    ScreenFit::centre(window, this);
+    ScreenFit::centre(window, main_form);
     window->show();
+    return window;
 }
+
+}  // namespace FolderSetupCommand

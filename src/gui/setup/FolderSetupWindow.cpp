@@ -4,7 +4,6 @@
 #include "core/Locations.h"
 #include "mainwindow/MainForm.h"
 #include "setup/SetupCategories.h"
-#include "store/DefaultPath.h"
 #include "store/FileTypes.h"
 #include "store/SortingRule.h"
 #include "ui/InputDialog.h"
@@ -82,13 +81,10 @@ bool make_folder(QWidget *window, const QString &path)
 }  // namespace
 
 FolderSetupWindow::FolderSetupWindow(const QString &folder, MainForm *main_form, QWidget *parent)
-    : QWidget(parent)
-    , desktop_path(load_default_path())
+    : QWidget(parent, Qt::Window)
+    , desktop_path(folder)
     , main_form(main_form)
 {
-    Q_UNUSED(folder);
-    // The guide refreshes the main window's tabs, so it goes when the main window goes.
-    connect(main_form, &QObject::destroyed, this, &QObject::deleteLater);
     initUI();
 }
 

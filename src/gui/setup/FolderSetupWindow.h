@@ -13,7 +13,9 @@ class FolderSetupWindow : public QWidget
     Q_OBJECT
 
 public:
-    // The folder argument is not used: the guide always works on the saved watch folder.
+    // Works in `folder`, the saved watch folder when the guide opens, and refreshes the tabs of
+    // `main_form`. A window of its own also with a parent; given the main window as its parent,
+    // it is freed with it.
     FolderSetupWindow(const QString &folder, MainForm *main_form, QWidget *parent = nullptr);
 
     QString desktop_path;

@@ -1,73 +1,144 @@
-// The run controls of MainForm: Toggle Sorting and Run Rules Now.
-#include "mainwindow/MainForm.h"
+#include "sorting/SortingCommands.h"
 
 #include "core/Config.h"
 #include "core/DiagnosticLog.h"
-#include "mainwindow/MoveNotifier.h"
+#include "sorting/PreviewWindow.h"
 #include "sorting/SortingThread.h"
+#include "sorting/SortingWindow.h"
+#include "sorting/UndoCommand.h"
+#include "sorting/WatchFoldersDialog.h"
 #include "sorting/WatchedFolders.h"
 #include "ui/MessageBox.h"
 #include "ui/RunCommand.h"
-
-#include <QAction>
-#include <QLabel>
 
 namespace {
 bool is_running(const SortingThread *worker)
 {
     return worker && worker->isRunning();
 }
-
-// From its start until the user asks it to stop or it ends on a failure.
-bool sorting_continuously(const SortingThread *worker)
-{
-    return is_running(worker) && !worker->run_once && !worker->stop_was_requested();
-}
 }  // namespace
 
-void MainForm::toggle_sorting()
+SortingCommands::SortingCommands(SortingWindow &window, const QString &watch_folder,
+                                 const SorterPlugins *sorter_plugins, QObject *parent)
+    : QObject(parent)
+    , window(window)
+    , sorter_plugins(sorter_plugins)
+    , desktop_path(watch_folder)
+    , undo(new UndoCommand(window, this))
+{
+    setObjectName(QStringLiteral("sorting"));
+}
+
+SortingCommands::~SortingCommands()
+{
+    delete undo;
+    delete sorting_thread;  // stops a running worker and waits for it to end
+}
+
+bool SortingCommands::sorting_continuously() const
+{
+    return is_running(sorting_thread) && !sorting_thread->run_once && !sorting_thread->stop_was_requested();
+}
+
+void SortingCommands::toggle_sorting()
 {
     if (is_running(sorting_thread)) {
         Config::instance().set_continuous_sorting(false);
         sorting_thread->stop();
-        statusLabel->setText(QStringLiteral("Sorting stopped"));
+        window.show_status(QStringLiteral("Sorting stopped"));
         DiagnosticLog::debug(QStringLiteral("Sorting Stopped"));
+        show_sorting_state();
     } else {
-        Config::instance().set_continuous_sorting(true);
-        start_worker(false);
-        statusLabel->setText(run_status(QStringLiteral("Sorting started")));
-        DiagnosticLog::debug(QStringLiteral("Sorting Started"));
+        restart_sorting();
+        window.show_status(run_status(QStringLiteral("Sorting started")));
     }
-    show_sorting_state();
 }
 
-void MainForm::run_rules_now()
+void SortingCommands::run_rules_now()
 {
     if (is_running(sorting_thread)) {
-        MessageBox::warning(this, QStringLiteral("Sorting in Progress"),
+        MessageBox::warning(window.widget(), QStringLiteral("Sorting in Progress"),
                             QStringLiteral("Sorting is currently active. Please wait for it to complete or stop it "
                                            "before running rules manually."));
         return;
     }
     start_worker(true);
-    statusLabel->setText(run_status(QStringLiteral("Running rules once")));
+    window.show_status(run_status(QStringLiteral("Running rules once")));
     DiagnosticLog::debug(QStringLiteral("Rules running once"));
     show_sorting_state();
 }
 
-// Called only when the held worker has ended, so a running worker is never dropped.
-void MainForm::start_worker(bool run_once)
+// Each use opens a new, modeless preview of the watch folders. Its Run Rules Now is the window's
+// command; once the pass it started has ended, the preview shows what is left.
+void SortingCommands::preview_rules()
+{
+    QStringList folders;
+    if (!run_command(window.widget(), QStringLiteral("Preview Rules"),
+                     [&] { folders = WatchedFolders::with_further(desktop_path); }))
+        return;
+    auto *preview = new PreviewWindow(folders, window.widget());
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    connect(preview, &PreviewWindow::run_rules_now, this, [this, preview] {
+        const SortingThread *before = sorting_thread;
+        run_rules_now();
+        if (sorting_thread != before)
+            connect(sorting_thread, &SortingThread::finished, preview, &PreviewWindow::refresh);
+    });
+    preview->show();
+}
+
+void SortingCommands::undo_last_run()
+{
+    if (is_running(sorting_thread)) {
+        MessageBox::warning(window.widget(), QStringLiteral("Sorting in Progress"),
+                            QStringLiteral("Sorting is currently active. Please stop it before undoing the last run."));
+        return;
+    }
+    undo->undo_last_run();
+}
+
+void SortingCommands::watch_folders()
+{
+    run_command(window.widget(), QStringLiteral("Watch Folders"), [this] {
+        WatchFoldersDialog dialog(desktop_path, window.widget());
+        dialog.setWindowModality(Qt::WindowModal);
+        // Continuous sorting moves to the new list at once, as Toggle Sorting twice would.
+        connect(&dialog, &WatchFoldersDialog::folders_changed, this, [this] {
+            if (sorting_continuously())
+                restart_sorting();
+        });
+        dialog.exec();
+    });
+}
+
+void SortingCommands::restart_sorting()
+{
+    if (is_running(sorting_thread)) {
+        sorting_thread->stop();
+        sorting_thread->wait();
+        DiagnosticLog::debug(QStringLiteral("Sorting Stopped"));
+    }
+    Config::instance().set_continuous_sorting(true);
+    start_worker(false);
+    DiagnosticLog::debug(QStringLiteral("Sorting Started"));
+    show_sorting_state();
+}
+
+// Called only when the held worker has ended (or was waited for), so a running worker is never
+// dropped.
+void SortingCommands::start_worker(bool run_once)
 {
     // The current watch folder and the enabled further ones; should the list be unreadable, the
     // run goes over the current folder alone, as it always could, and the user is told why.
     QStringList folders{desktop_path};
-    run_command(this, run_once ? QStringLiteral("Run Rules Now") : QStringLiteral("Toggle Sorting"),
+    run_command(window.widget(), run_once ? QStringLiteral("Run Rules Now") : QStringLiteral("Toggle Sorting"),
                 [&] { folders = WatchedFolders::with_further(desktop_path); });
     delete sorting_thread;
     sorting_thread = new SortingThread(folders, run_once, sorter_plugins);
     if (!run_once)
-        move_notifier->begin(folders);
-    connect(sorting_thread, &SortingThread::logs_updated_signal, this, &MainForm::logs_updated_signal);
+        window.continuous_sorting_started(folders);
+    // Queued to this thread; a notification of a replaced run still refreshes the Log tab.
+    connect(sorting_thread, &SortingThread::logs_updated_signal, this, [this] { window.logs_updated(); });
     // The worker is the receiver: deleting it drops an end it reported that was not yet handled,
     // so a replaced run never speaks for the one after it.
     connect(sorting_thread, &SortingThread::finished, sorting_thread,
@@ -78,30 +149,26 @@ void MainForm::start_worker(bool run_once)
 // A run that ends says how it went, so the status never claims a run that is over: the failure
 // that ended it, or what the pass of a one-shot run did. A continuous run that the user stopped
 // keeps "Sorting stopped".
-void MainForm::sorting_ended(const EventHandler::Pass &pass, const QString &failure)
+void SortingCommands::sorting_ended(const EventHandler::Pass &pass, const QString &failure)
 {
     if (!failure.isEmpty()) {
-        statusLabel->setText(QStringLiteral("Sorting ended: %1").arg(failure));
+        window.show_status(QStringLiteral("Sorting ended: %1").arg(failure));
     } else if (sorting_thread->run_once) {
         QString status = QStringLiteral("Rules ran once: %1 moved, %2 left in place").arg(pass.moved).arg(pass.left);
         if (!pass.stopped.isEmpty())
             status += QStringLiteral("; the pass stopped: %1").arg(pass.stopped);
-        statusLabel->setText(status);
+        window.show_status(status);
     }
     show_sorting_state();
 }
 
-void MainForm::show_sorting_state()
+void SortingCommands::show_sorting_state()
 {
-    const bool on = sorting_continuously(sorting_thread);
-    actions.toggle_sorting->setChecked(on);
-    const QString &name = Config::instance().program_name;
-    trayIcon->setToolTip(
-        on ? QStringLiteral("%1: sorting %2").arg(name, WatchedFolders::named(sorting_thread->watch_folders()))
-           : QStringLiteral("%1: not sorting").arg(name));
+    const bool on = sorting_continuously();
+    window.show_sorting_state(on, on ? WatchedFolders::named(sorting_thread->watch_folders()) : QString());
 }
 
-QString MainForm::run_status(const QString &text) const
+QString SortingCommands::run_status(const QString &text) const
 {
     const QStringList folders = sorting_thread->watch_folders();
     return folders.size() > 1 ? text + QStringLiteral(": ") + WatchedFolders::named(folders) : text;

@@ -1,12 +1,9 @@
-// The Sorting menu's "Undo Last Run" command of MainForm.
-#include "mainwindow/MainForm.h"
+#include "sorting/UndoCommand.h"
 
-#include "sorting/SortingThread.h"
-#include "sorting/UndoRun.h"
+#include "sorting/SortingWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/RunCommand.h"
 
-#include <QAction>
 #include <QProgressDialog>
 #include <QtConcurrent>
 #include <memory>
@@ -44,30 +41,38 @@ QString summary_text(const UndoRun::Summary &summary, int asked)
 
 }  // namespace
 
-void MainForm::undo_last_run()
+UndoCommand::UndoCommand(SortingWindow &window, QObject *parent)
+    : QObject(parent)
+    , window(window)
+{ }
+
+UndoCommand::~UndoCommand()
 {
-    if (sorting_thread && sorting_thread->isRunning()) {
-        MessageBox::warning(this, QStringLiteral("Sorting in Progress"),
-                            QStringLiteral("Sorting is currently active. Please stop it before undoing the last run."));
-        return;
-    }
+    stop_undo();
+}
+
+void UndoCommand::undo_last_run()
+{
+    QWidget *parent = window.widget();
     std::unique_ptr<UndoRun> latest;
-    if (!run_command(this, title, QStringLiteral("Cannot read the journal of moves: %1"), [&] {
+    if (!run_command(parent, title, QStringLiteral("Cannot read the journal of moves: %1"), [&] {
             // Called on the thread that moves the files back.
-            latest = std::make_unique<UndoRun>(
-                [this] { QMetaObject::invokeMethod(this, &MainForm::logs_updated_signal, Qt::QueuedConnection); });
+            latest = std::make_unique<UndoRun>([this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { window.logs_updated(); }, Qt::QueuedConnection);
+            });
         }))
         return;
     if (latest->run_size() == 0) {
-        MessageBox::information(this, title, QStringLiteral("No sorting run has moved a file yet."));
+        MessageBox::information(parent, title, QStringLiteral("No sorting run has moved a file yet."));
         return;
     }
     const int asked = latest->pending();
     if (asked == 0) {
-        MessageBox::information(this, title, QStringLiteral("The last run has already been undone."));
+        MessageBox::information(parent, title, QStringLiteral("The last run has already been undone."));
         return;
     }
-    if (MessageBox::question(this, title,
+    if (MessageBox::question(parent, title,
                              QStringLiteral("Move %1 of the last run back where %2 came from?")
                                  .arg(files(asked), asked == 1 ? QStringLiteral("it") : QStringLiteral("they")))
         != QMessageBox::Yes)
@@ -76,8 +81,9 @@ void MainForm::undo_last_run()
     // The files move on the thread pool (a copy across volumes takes a while) while the window's
     // event loop goes on; the end is taken up once the undo has finished.
     undo = std::move(latest);
-    enable_moving_commands(false);
-    auto *progress = new QProgressDialog(QStringLiteral("Moving %1 back ...").arg(files(asked)), QString(), 0, 0, this);
+    window.enable_moving_commands(false);
+    auto *progress =
+        new QProgressDialog(QStringLiteral("Moving %1 back ...").arg(files(asked)), QString(), 0, 0, parent);
     progress->setWindowTitle(title);
     progress->setWindowModality(Qt::WindowModal);  // the tray menu stays usable, and its Close ends the undo
     progress->setMinimumDuration(0);
@@ -90,38 +96,31 @@ void MainForm::undo_last_run()
     progress->show();
 }
 
-void MainForm::undo_ended(int asked)
+void UndoCommand::undo_ended(int asked)
 {
     const UndoRun::Summary summary = undo_watcher->result();
     undo_watcher->deleteLater();
     undo_watcher = nullptr;
     undo.reset();
-    enable_moving_commands(true);
+    window.enable_moving_commands(true);
     if (!summary.failure.isEmpty()) {
         MessageBox::critical(
-            this, title,
+            window.widget(), title,
             QStringLiteral("The undo stopped after %1: %2").arg(files(summary.moved_back), summary.failure));
         return;
     }
     if (summary.stayed.isEmpty())
-        MessageBox::information(this, title, summary_text(summary, asked));
+        MessageBox::information(window.widget(), title, summary_text(summary, asked));
     else
-        MessageBox::warning(this, title, summary_text(summary, asked));
+        MessageBox::warning(window.widget(), title, summary_text(summary, asked));
 }
 
 // The window is going (the program quits): the file being moved back is finished, and nothing
 // further; the files not reached yet stay where the run put them and can be undone at the next start.
-void MainForm::stop_undo()
+void UndoCommand::stop_undo()
 {
     if (!undo_watcher)
         return;
     undo->stop();
     undo_watcher->waitForFinished();
-}
-
-// Sorting would take the files being moved back straight away again, and one undo runs at a time.
-void MainForm::enable_moving_commands(bool enabled)
-{
-    for (QAction *command : {actions.undo_last_run, actions.toggle_sorting, actions.run_rules_now})
-        command->setEnabled(enabled);
 }

@@ -45,7 +45,9 @@ UpdateStep::End UpdateStep::run()
 
     dialog = new QProgressDialog(QStringLiteral("Downloading update..."), QStringLiteral("Cancel"), 0, 100);
     dialog->setWindowTitle(QStringLiteral("Updating"));
-    dialog->setWindowModality(Qt::WindowModal);
+    // The step runs before the main window exists, so the dialog has no parent; modal to the
+    // whole program, as a window-modal dialog without a parent would be modal to nothing.
+    dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
 
     download_thread = new AsyncDownloadThread(download_url, HandOff::archive_path(start));

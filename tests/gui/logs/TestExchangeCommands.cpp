@@ -1,6 +1,7 @@
 #include "Boxes.h"
 #include "Commands.h"
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "logs/ImportThread.h"
 #include "mainwindow/MainForm.h"
@@ -571,7 +572,7 @@ private slots:
             const QVector<SortingRule> all = SortingRule::all();
             for (int i = 0; i < count; ++i)
                 QCOMPARE(all[all.size() - count + i].destination, QStringLiteral("/srv/sorted/%1").arg(i));
-            QCOMPARE(window->rules_tab->rowCount(), all.size());
+            QCOMPARE(WindowParts::rules_table(*window)->rowCount(), all.size());
         } else {
             const QVector<Log> all = Log::all();
             for (int i = 0; i < count; ++i)

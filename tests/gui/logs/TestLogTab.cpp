@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "logs/LogTableModel.h"
 #include "mainwindow/MainForm.h"
@@ -40,8 +41,8 @@ QStringList column(const QAbstractItemModel *model, int column)
 // The Log tab chosen, as a user does to see it.
 QAbstractItemModel *shown_log(MainForm &form)
 {
-    form.tab_widget->setCurrentWidget(form.log_tab);
-    return form.log_tab->model();
+    WindowParts::tabs(form)->setCurrentWidget(WindowParts::log_tab(form));
+    return WindowParts::log_tab(form)->model();
 }
 
 // The messages in the order newest first, as SQLite gives them: by timestamp, then id, latest first.
@@ -84,18 +85,19 @@ private slots:
     {
         MainForm form;
         QAbstractItemModel *model = shown_log(form);
-        QCOMPARE(form.tab_widget->tabText(form.tab_widget->indexOf(form.log_tab)), QStringLiteral("Log"));
-        QCOMPARE(form.tab_widget->indexOf(form.log_tab), 1);
+        QCOMPARE(WindowParts::tabs(form)->tabText(WindowParts::tabs(form)->indexOf(WindowParts::log_tab(form))),
+                 QStringLiteral("Log"));
+        QCOMPARE(WindowParts::tabs(form)->indexOf(WindowParts::log_tab(form)), 1);
         QCOMPARE(model->columnCount(), 3);
         QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Timestamp"));
         QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Title"));
         QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Message"));
-        QCOMPARE(form.log_tab->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
-        QCOMPARE(form.log_tab->horizontalHeader()->sectionResizeMode(1), QHeaderView::ResizeToContents);
-        QCOMPARE(form.log_tab->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
-        QCOMPARE(form.tab_widget->styleSheet(), QStringLiteral("QTabBar::tab { width: 100px; }"));
+        QCOMPARE(WindowParts::log_tab(form)->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+        QCOMPARE(WindowParts::log_tab(form)->horizontalHeader()->sectionResizeMode(1), QHeaderView::ResizeToContents);
+        QCOMPARE(WindowParts::log_tab(form)->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
+        QCOMPARE(WindowParts::tabs(form)->styleSheet(), QStringLiteral("QTabBar::tab { width: 100px; }"));
         QCOMPARE(model->rowCount(), 0);
-        QVERIFY(!form.log_tab->isSortingEnabled());
+        QVERIFY(!WindowParts::log_tab(form)->isSortingEnabled());
     }
 
     void newestFirstWithFractionDropped()
@@ -120,17 +122,17 @@ private slots:
     {
         entry_at("2024-03-04 10:00:00", QStringLiteral("before start"));
         MainForm form;
-        QAbstractItemModel *model = form.log_tab->model();
+        QAbstractItemModel *model = WindowParts::log_tab(form)->model();
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
         Log::create(QStringLiteral("File Sorting Activity"), QStringLiteral("while hidden"));
         emit form.logs_updated_signal();
-        QVERIFY(form.logs_refresh_pending());
-        QTRY_VERIFY(!form.logs_refresh_pending());  // the refresh has run
+        QVERIFY(WindowParts::log_tab(form)->refresh_pending());
+        QTRY_VERIFY(!WindowParts::log_tab(form)->refresh_pending());  // the refresh has run
         QCOMPARE(reset.size(), 0);
         QCOMPARE(model->rowCount(), 0);
         shown_log(form);
         QCOMPARE(column(model, 2), QStringList({QStringLiteral("while hidden"), QStringLiteral("before start")}));
-        form.tab_widget->setCurrentIndex(0);
+        WindowParts::tabs(form)->setCurrentIndex(0);
         Log::create(QStringLiteral("File Sorting Activity"), QStringLiteral("once read"));
         emit form.logs_updated_signal();
         QTRY_COMPARE(model->rowCount(), 3);  // read once, the tab keeps up while hidden
@@ -241,10 +243,10 @@ private slots:
 
         // Typed in the cell's editor, and gone with the refresh that the next notification brings.
         form.show();
-        form.tab_widget->setCurrentWidget(form.log_tab);
+        WindowParts::tabs(form)->setCurrentWidget(WindowParts::log_tab(form));
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.log_tab->edit(model->index(0, 1));
-        auto *editor = form.log_tab->viewport()->findChild<QLineEdit *>();
+        WindowParts::log_tab(form)->edit(model->index(0, 1));
+        auto *editor = WindowParts::log_tab(form)->viewport()->findChild<QLineEdit *>();
         QVERIFY(editor);
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("typed here"));
@@ -266,8 +268,8 @@ private slots:
         Database::connection().run(QStringLiteral("ALTER TABLE \"log\" RENAME TO \"log_away\""));
         form.populate_logs();
         emit form.logs_updated_signal();
-        QVERIFY(form.logs_refresh_pending());
-        QTRY_VERIFY(!form.logs_refresh_pending());  // the refresh has run, and failed
+        QVERIFY(WindowParts::log_tab(form)->refresh_pending());
+        QTRY_VERIFY(!WindowParts::log_tab(form)->refresh_pending());  // the refresh has run, and failed
         Database::connection().run(QStringLiteral("ALTER TABLE \"log_away\" RENAME TO \"log\""));
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(cell(model, 0, 2), QStringLiteral("typed"));

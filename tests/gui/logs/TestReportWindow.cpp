@@ -309,17 +309,17 @@ private slots:
     }
 
     // Each use opens another modeless window, loaded afresh; the earlier one stays open. A
-    // closed window is freed with the rows it read, and the main window's field then holds null.
+    // closed window is freed with the rows it read.
     void eachUseOpensANewWindow()
     {
         MainForm main;
         addTypicalEntries();
         main.showReportWindow();
-        QPointer<ReportWindow> first = main.reportWindow;
-        QVERIFY(first);
+        QCOMPARE(main.findChildren<ReportWindow *>().size(), 1);
+        QPointer<ReportWindow> first = main.findChildren<ReportWindow *>().last();
         add(QStringLiteral("2024-03-06 12:00:00"), QStringLiteral("Later"), QStringLiteral("m"), 0);
         main.showReportWindow();
-        QPointer<ReportWindow> second = main.reportWindow;
+        QPointer<ReportWindow> second = main.findChildren<ReportWindow *>().last();
         QVERIFY(second && second != first);
         QCOMPARE(main.findChildren<ReportWindow *>().size(), 2);
         QVERIFY(first->isVisible() && second->isVisible());
@@ -330,10 +330,9 @@ private slots:
         first->close();
         QVERIFY(!first->isVisible() && second->isVisible());
         QTRY_VERIFY(first.isNull());
-        QCOMPARE(main.reportWindow.data(), second.data());
+        QCOMPARE(main.findChildren<ReportWindow *>(), QList<ReportWindow *>({second.data()}));
         second->close();
         QTRY_VERIFY(second.isNull());
-        QVERIFY(main.reportWindow.isNull());
         QVERIFY(main.findChildren<ReportWindow *>().isEmpty());
     }
 

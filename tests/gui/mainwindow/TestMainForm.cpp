@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "core/Config.h"
 #include "core/Locations.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -70,16 +72,19 @@ private slots:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(window.pos(),
                  QPoint(int(std::floor((screen.width() - 850) / 2.0)), int(std::floor((screen.height() - 600) / 2.0))));
-        QCOMPARE(window.statusLabel->text(), QStringLiteral("Ready"));
-        QCOMPARE(window.tab_widget->currentIndex(), 0);
-        QCOMPARE(window.tab_widget->currentWidget(), window.rules_tab);
-        QCOMPARE(window.tab_widget->tabText(0), QStringLiteral("Rules"));
-        QCOMPARE(window.centralWidget(), window.area);
-        QCOMPARE(window.area->widget(), window.bg_theme);
-        QCOMPARE(window.desktop_path, QStringLiteral("/somewhere/else"));
+        QCOMPARE(WindowParts::status_label(window)->text(), QStringLiteral("Ready"));
+        QTabWidget *tabs = WindowParts::tabs(window);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(tabs->currentWidget(), WindowParts::rules_table(window));
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Rules"));
+        auto *area = qobject_cast<QScrollArea *>(window.centralWidget());
+        QVERIFY(area);
+        QCOMPARE(area->widget(), WindowParts::find<QWidget>(window, QStringLiteral("bg_theme")));
+        QCOMPARE(area->widget()->layout()->itemAt(0)->widget(), tabs);
+        QCOMPARE(WindowParts::sorting(window)->watch_folder(), QStringLiteral("/somewhere/else"));
         QVERIFY(!window.isVisible());
-        QVERIFY(window.trayIcon->isVisible());
-        QCOMPARE(window.sorting_thread, nullptr);
+        QVERIFY(WindowParts::tray_icon(window)->isVisible());
+        QCOMPARE(WindowParts::sorting(window)->worker(), nullptr);
     }
 
     // Sorting starts on the folder the user saved last; the Desktop until one is saved.
@@ -103,7 +108,7 @@ private slots:
             TestEnvironment::write_file(Locations::default_path_file(), saved);
         MainForm window;
         const QString desktop = home_desktop("USERPROFILE");
-        QCOMPARE(window.desktop_path, watched.replace(QStringLiteral("{desktop}"), desktop));
+        QCOMPARE(WindowParts::sorting(window)->watch_folder(), watched.replace(QStringLiteral("{desktop}"), desktop));
         QFile file(Locations::default_path_file());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), file_exists ? saved : desktop.toLocal8Bit());
@@ -118,7 +123,7 @@ private slots:
         MainForm window;
         qputenv("USERPROFILE", profile);
         qputenv("HOME", profile);
-        QCOMPARE(window.desktop_path, QStringLiteral("/home/elsewhere/Desktop"));
+        QCOMPARE(WindowParts::sorting(window)->watch_folder(), QStringLiteral("/home/elsewhere/Desktop"));
     }
 
     void menusAndToolbar()
@@ -147,7 +152,7 @@ private slots:
         // The keys that act on the selected rules act on the Rules table alone.
         for (QAction *on_table : rules.mid(1)) {
             QCOMPARE(on_table->shortcutContext(), Qt::WidgetShortcut);
-            QVERIFY(window.rules_tab->actions().contains(on_table));
+            QVERIFY(WindowParts::rules_table(window)->actions().contains(on_table));
         }
         const QList<QAction *> sorting = menus[2]->menu()->actions();
         QCOMPARE(texts(sorting),
@@ -173,15 +178,16 @@ private slots:
         QVERIFY(mnemonics_unique(rules));
         QVERIFY(mnemonics_unique(sorting));
 
-        QCOMPARE(window.toolbar->windowTitle(), QStringLiteral("General"));
-        QStringList toolbar = texts(window.toolbar->actions());
+        QToolBar *general = WindowParts::toolbar(window);
+        QCOMPARE(general->windowTitle(), QStringLiteral("General"));
+        QStringList toolbar = texts(general->actions());
         toolbar.removeLast();  // the action that holds the theme box
         QCOMPARE(toolbar,
                  QStringList({QStringLiteral("Add Rule"), QStringLiteral("Remove Rule"), QStringLiteral("Edit Rule"),
                               QStringLiteral("Toggle Sorting"), QStringLiteral("Run Rules Now"),
                               QStringLiteral("Toggle Rule"), QStringLiteral("&Set Default Folder"),
                               QStringLiteral("Create Defaults"), QStringLiteral("Edit File Types")}));
-        QCOMPARE(window.toolbar->widgetForAction(window.toolbar->actions().last()), window.themes_combo);
+        QCOMPARE(general->widgetForAction(general->actions().last()), WindowParts::theme_box(window));
     }
 
     // Every toolbar item shows at the starting width and at the smallest, none behind the overflow
@@ -197,8 +203,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.size(), QSize(850, 600));
-        QCOMPARE(window.themes_combo->currentText(), QStringLiteral("Default"));
-        QToolBar *toolbar = window.toolbar;
+        QCOMPARE(WindowParts::theme_box(window)->currentText(), QStringLiteral("Default"));
+        QToolBar *toolbar = WindowParts::toolbar(window);
         const QList<QAction *> items = toolbar->actions();
         QCOMPARE(items.size(), 10);
         for (QAction *item : items) {
@@ -232,7 +238,7 @@ private slots:
     void trayMenu()
     {
         MainForm window;
-        QMenu *menu = window.trayIcon->contextMenu();
+        QMenu *menu = WindowParts::tray_icon(window)->contextMenu();
         QVERIFY(menu);
         const QStringList entries = texts(menu->actions());
         QCOMPARE(entries,
@@ -267,7 +273,8 @@ private slots:
     void oneActionPerCommand()
     {
         MainForm window;
-        QList<QAction *> everywhere = window.toolbar->actions() + window.trayIcon->contextMenu()->actions();
+        QList<QAction *> everywhere =
+            WindowParts::toolbar(window)->actions() + WindowParts::tray_icon(window)->contextMenu()->actions();
         for (QAction *menu : window.menuBar()->actions())
             everywhere += menu->menu()->actions();
         QHash<QString, QAction *> by_text;
@@ -295,7 +302,7 @@ private slots:
             QApplication::sendEvent(&window, &event);
             QVERIFY(!event.isAccepted());
             QVERIFY(window.isHidden());
-            QVERIFY(window.trayIcon->isVisible());
+            QVERIFY(WindowParts::tray_icon(window)->isVisible());
         }
         window.show();
         QVERIFY(!window.close());
@@ -317,14 +324,14 @@ private slots:
         QFETCH(QSystemTrayIcon::ActivationReason, reason);
         QFETCH(bool, shown);
         MainForm window;
-        emit window.trayIcon->activated(reason);
+        emit WindowParts::tray_icon(window)->activated(reason);
         QCOMPARE(window.isVisible(), shown);
     }
 
     void trayOpenShowsTheWindow()
     {
         MainForm window;
-        action_named(window.trayIcon->contextMenu()->actions(), QStringLiteral("Open"))->trigger();
+        action_named(WindowParts::tray_icon(window)->contextMenu()->actions(), QStringLiteral("Open"))->trigger();
         QVERIFY(window.isVisible());
     }
 
@@ -356,7 +363,8 @@ private slots:
                 action_named(window.menuBar()->actions().first()->menu()->actions(), QStringLiteral("&Exit"))
                     ->trigger();
             else if (how == QStringLiteral("close"))
-                action_named(window.trayIcon->contextMenu()->actions(), QStringLiteral("Close"))->trigger();
+                action_named(WindowParts::tray_icon(window)->contextMenu()->actions(), QStringLiteral("Close"))
+                    ->trigger();
             else
                 QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
         });
@@ -389,7 +397,7 @@ private slots:
         MainForm window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QList<QAction *> tray = window.trayIcon->contextMenu()->actions();
+        const QList<QAction *> tray = WindowParts::tray_icon(window)->contextMenu()->actions();
         QString seen_title;
         Qt::WindowModality modality = Qt::NonModal;
         QTimer poll;

@@ -64,12 +64,13 @@ private slots:
                      QByteArray("\nExec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\" --tray\n")),
                  content.constData());
         QVERIFY(opened_entry(window)->isChecked());
-        QCOMPARE(window.statusbar->currentMessage(), QStringLiteral("Pindle will start in the tray when you log in."));
+        QCOMPARE(window.statusBar()->currentMessage(),
+                 QStringLiteral("Pindle will start in the tray when you log in."));
 
         start->trigger();
         QVERIFY(!start->isChecked());
         QVERIFY(!QFile::exists(entry()));
-        QCOMPARE(window.statusbar->currentMessage(), QStringLiteral("Pindle will not start when you log in."));
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Pindle will not start when you log in."));
         QCOMPARE(MessageBox::shown().size(), 0);
     }
 

@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "ModalDialog.h"
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "core/Locations.h"
 #include "mainwindow/MainForm.h"
@@ -88,7 +89,7 @@ class TestRuleCommands : public QObject
 
     std::unique_ptr<MainForm> window;
 
-    QTableWidget *table() const { return window->rules_tab; }
+    QTableWidget *table() const { return WindowParts::rules_table(*window); }
 
     // Selects the given cells (row, column) without moving the current cell.
     void selectCells(const QList<QPoint> &cells)
@@ -128,9 +129,9 @@ private slots:
         QCOMPARE(headers,
                  QStringList({QStringLiteral("Keyword"), QStringLiteral("File Type"), QStringLiteral("Destination"),
                               QStringLiteral("Enabled"), QStringLiteral("Priority")}));
-        QCOMPARE(window->tab_widget->widget(0), table());
-        QCOMPARE(window->tab_widget->tabText(0), QStringLiteral("Rules"));
-        QCOMPARE(window->tab_widget->styleSheet(), QStringLiteral("QTabBar::tab { width: 100px; }"));
+        QCOMPARE(WindowParts::tabs(*window)->widget(0), table());
+        QCOMPARE(WindowParts::tabs(*window)->tabText(0), QStringLiteral("Rules"));
+        QCOMPARE(WindowParts::tabs(*window)->styleSheet(), QStringLiteral("QTabBar::tab { width: 100px; }"));
     }
 
     void everyRuleListedByPriority()
@@ -519,10 +520,10 @@ private slots:
 
         // Elsewhere in the window the keys are not the table's.
         MessageBox::clearShown();
-        window->tab_widget->setCurrentIndex(1);
-        window->log_tab->setFocus();
-        QTest::keyClick(window->log_tab, Qt::Key_Delete);
-        QTest::keyClick(window->log_tab, Qt::Key_Space);
+        WindowParts::tabs(*window)->setCurrentIndex(1);
+        WindowParts::log_tab(*window)->setFocus();
+        QTest::keyClick(WindowParts::log_tab(*window), Qt::Key_Delete);
+        QTest::keyClick(WindowParts::log_tab(*window), Qt::Key_Space);
         QVERIFY(MessageBox::shown().isEmpty());
         QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("a")}));
     }
@@ -659,7 +660,7 @@ private slots:
         QVERIFY(!window->isVisible());
         selectCells({{1, 1}});
         QAction *remove = nullptr;
-        for (QAction *action : window->trayIcon->contextMenu()->actions())
+        for (QAction *action : WindowParts::tray_icon(*window)->contextMenu()->actions())
             if (action->text() == QStringLiteral("Remove Rule"))
                 remove = action;
         QVERIFY(remove);

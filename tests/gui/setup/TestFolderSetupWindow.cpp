@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "core/Locations.h"
 #include "mainwindow/MainForm.h"
@@ -65,7 +66,14 @@ class TestFolderSetupWindow : public QObject
 
     std::unique_ptr<FolderSetupWindow> guide()
     {
-        return std::make_unique<FolderSetupWindow>(QString(), main_form.get());
+        return std::make_unique<FolderSetupWindow>(load_default_path(), main_form.get());
+    }
+
+    // The guide that the main window opened last, if one is open.
+    static FolderSetupWindow *newest_guide(const MainForm &form)
+    {
+        const QList<FolderSetupWindow *> open = form.findChildren<FolderSetupWindow *>();
+        return open.isEmpty() ? nullptr : open.last();
     }
 
     // One run as the user does it: answers the name prompt, then presses the level's button.
@@ -452,6 +460,18 @@ private slots:
         QCOMPARE(MessageBox::last().title, QStringLiteral("Setup Complete"));
     }
 
+    // The guide works in the folder it is given, also when the saved watch folder is another.
+    void guideWorksInTheFolderItIsGiven()
+    {
+        const QString given = environment.make_folder(QStringLiteral("given%1").arg(test_number));
+        FolderSetupWindow window(given, main_form.get());
+        QCOMPARE(window.desktop_path, given);
+        run(window, QStringLiteral("Basic"));
+        QVERIFY(QFileInfo(Locations::join(given, QStringLiteral("SORT"))).isDir());
+        QVERIFY(!QFileInfo::exists(sort()));
+        QCOMPARE(MessageBox::last().title, QStringLiteral("Setup Complete"));
+    }
+
     void emptySavedWatchFolderIsRefused()
     {
         save_default_path(QString());
@@ -469,12 +489,13 @@ private slots:
 
     void commandUsesTheSavedWatchFolder()
     {
-        QVERIFY(main_form->desktop_path != watch);
+        QVERIFY(WindowParts::sorting(*main_form)->watch_folder() != watch);
         main_form->show_folder_setup_window();
-        QPointer<FolderSetupWindow> first = main_form->folder_setup_window;
+        QPointer<FolderSetupWindow> first = newest_guide(*main_form);
         QVERIFY(first);
         QVERIFY(first->isVisible());
-        QCOMPARE(first->parentWidget(), nullptr);
+        QVERIFY(first->isWindow());
+        QCOMPARE(first->parentWidget(), main_form.get());
         QVERIFY(!first->isModal());
         QCOMPARE(first->desktop_path, watch);
         QCOMPARE(first->main_form, main_form.get());
@@ -483,7 +504,7 @@ private slots:
         const QString other = environment.make_folder(QStringLiteral("other%1").arg(test_number));
         save_default_path(other);
         main_form->show_folder_setup_window();
-        QPointer<FolderSetupWindow> second = main_form->folder_setup_window;
+        QPointer<FolderSetupWindow> second = newest_guide(*main_form);
         QVERIFY(second != first);
         QVERIFY(first->isVisible());
         QCOMPARE(first->desktop_path, watch);
@@ -491,13 +512,14 @@ private slots:
 
         run(*first, QStringLiteral("Basic"));
         QVERIFY(QFileInfo(sort()).isDir());
-        QVERIFY(!QFileInfo::exists(Locations::join(main_form->desktop_path, QStringLiteral("SORT"))));
+        QVERIFY(!QFileInfo::exists(
+            Locations::join(WindowParts::sorting(*main_form)->watch_folder(), QStringLiteral("SORT"))));
         QVERIFY(!QFileInfo::exists(Locations::join(other, QStringLiteral("SORT"))));
 
-        // A closed guide is freed, and the field no longer names it.
+        // A closed guide is freed.
         second->close();
         QTRY_VERIFY(second.isNull());
-        QCOMPARE(main_form->folder_setup_window, nullptr);
+        QCOMPARE(main_form->findChildren<FolderSetupWindow *>(), QList<FolderSetupWindow *>({first.data()}));
         first->close();
         QTRY_VERIFY(first.isNull());
     }
@@ -508,7 +530,7 @@ private slots:
         main_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_form.get()));
         main_form->show_folder_setup_window();
-        QPointer<FolderSetupWindow> shown = main_form->folder_setup_window;
+        QPointer<FolderSetupWindow> shown = newest_guide(*main_form);
         QVERIFY(shown);
         const QPoint off = shown->frameGeometry().center() - main_form->frameGeometry().center();
         QVERIFY2(off.manhattanLength() <= 40, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
@@ -517,17 +539,18 @@ private slots:
         main_form->hide();
     }
 
-    // A guide refreshes its main window's tabs, so it goes when that window goes.
+    // A guide refreshes its main window's tabs, so it goes when that window goes: at once, also
+    // when no event loop runs any more.
     void guidesGoWithTheMainWindow()
     {
         auto form = std::make_unique<MainForm>();
         form->show_folder_setup_window();
-        QPointer<FolderSetupWindow> first = form->folder_setup_window;
+        QPointer<FolderSetupWindow> first = newest_guide(*form);
         form->show_folder_setup_window();
-        QPointer<FolderSetupWindow> second = form->folder_setup_window;
+        QPointer<FolderSetupWindow> second = newest_guide(*form);
         QVERIFY(first && second && first != second);
         form.reset();
-        QTRY_VERIFY(first.isNull() && second.isNull());
+        QVERIFY(first.isNull() && second.isNull());
     }
 
     // The saved watch folder can't be read when the program folder can't be made; the command says
@@ -540,6 +563,7 @@ private slots:
         qputenv("OVRIN_ROOT", Locations::join(blocker, QStringLiteral("OVRIN")).toLocal8Bit());
         const QString program_folder = Locations::directory_path();
         const int windows = QApplication::topLevelWidgets().size();
+        const int guides = main_form->findChildren<FolderSetupWindow *>().size();
         main_form->show_folder_setup_window();
         qputenv("OVRIN_ROOT", root);
 
@@ -549,7 +573,7 @@ private slots:
         QCOMPARE(MessageBox::last().title, QStringLiteral("Create Defaults"));
         QCOMPARE(MessageBox::last().text,
                  QStringLiteral("Cannot create the folder %1: Not a directory").arg(program_folder));
-        QCOMPARE(main_form->folder_setup_window, nullptr);
+        QCOMPARE(main_form->findChildren<FolderSetupWindow *>().size(), guides);
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
     }
 

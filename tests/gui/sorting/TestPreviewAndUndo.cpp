@@ -1,6 +1,7 @@
 // Preview Rules and Undo Last Run on the main window, with real workers, folders and files.
 #include "Boxes.h"
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "core/DiagnosticLog.h"
 #include "mainwindow/MainForm.h"
@@ -60,7 +61,7 @@ class TestPreviewAndUndo : public QObject
     void run_pass()
     {
         form->run_rules_now();
-        QTRY_VERIFY_WITH_TIMEOUT(!form->sorting_thread->isRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!WindowParts::sorting(*form)->worker()->isRunning(), 20000);
     }
 
 private slots:
@@ -84,7 +85,7 @@ private slots:
         docs = base_dir.path() + QStringLiteral("/Docs");
         QVERIFY(QDir().mkpath(watch));
         form = std::make_unique<MainForm>();
-        form->desktop_path = watch;
+        WindowParts::sorting(*form)->set_watch_folder(watch);
         MessageBox::clearShown();
         QMutexLocker locker(&lines_lock);
         lines.clear();
@@ -108,7 +109,7 @@ private slots:
         TestEnvironment::write_file(off + QStringLiteral("/d.pdf"));
 
         form->preview_rules();
-        PreviewWindow *window = form->previewWindow;
+        PreviewWindow *window = form->findChildren<PreviewWindow *>().value(0);
         QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(!window->is_reading(), 20000);
         QStringList headers;
@@ -139,7 +140,7 @@ private slots:
         QVERIFY(QDir().mkpath(watch + QStringLiteral("/folder.pdf")));
 
         form->preview_rules();
-        PreviewWindow *window = form->previewWindow;
+        PreviewWindow *window = form->findChildren<PreviewWindow *>().value(0);
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("OVRIN:PD - Preview Rules"));
         // A long name or target is cut in the middle, so its end, the file's own name, stays in view.
@@ -170,7 +171,7 @@ private slots:
 
         // Run Rules Now in the preview runs the pass; each file lands where the preview said.
         window->run_button->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!form->sorting_thread->isRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!WindowParts::sorting(*form)->worker()->isRunning(), 20000);
         for (const QString &move : moves) {
             const QStringList cells = move.split(QStringLiteral(" | "));
             QCOMPARE(TestEnvironment::read_file(cells[2]), cells[0].toUtf8());
@@ -178,7 +179,7 @@ private slots:
         // Once the pass has ended, the preview shows what is left.
         QTRY_VERIFY_WITH_TIMEOUT(window->rows->rowCount() == 4 && !window->is_reading(), 20000);
         window->close();
-        QTRY_VERIFY(!form->previewWindow);
+        QTRY_VERIFY(form->findChildren<PreviewWindow *>().isEmpty());
     }
 
     // A keyword over its budget and a target the file system can't look up are shown as the pass
@@ -199,7 +200,7 @@ private slots:
             TestEnvironment::write_file(watch + QLatin1Char('/') + name);
 
         form->preview_rules();
-        PreviewWindow *window = form->previewWindow;
+        PreviewWindow *window = form->findChildren<PreviewWindow *>().value(0);
         QTRY_VERIFY_WITH_TIMEOUT(window && !window->is_reading(), 20000);
         QCOMPARE(rows_of(*window).filter(stuck),
                  QStringList{QStringLiteral("%1 | * (all) | %2/%1 | Regex error with keyword %3 for file %4/%1: match "
@@ -209,14 +210,14 @@ private slots:
                  QStringList{QStringLiteral("%1 | * (txt) |  | The move to %2/%1 would fail: File name too long.")
                                  .arg(beyond, deep)});
         window->close();
-        QTRY_VERIFY(!form->previewWindow);
+        QTRY_VERIFY(form->findChildren<PreviewWindow *>().isEmpty());
     }
 
     void refreshReadsAgain()
     {
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs, 1);
         form->preview_rules();
-        PreviewWindow *window = form->previewWindow;
+        PreviewWindow *window = form->findChildren<PreviewWindow *>().value(0);
         QTRY_VERIFY_WITH_TIMEOUT(!window->is_reading(), 20000);
         QCOMPARE(window->rows->rowCount(), 0);
         TestEnvironment::write_file(watch + QStringLiteral("/new.txt"));
@@ -324,7 +325,7 @@ private slots:
             if (moved_back() == 0)
                 return;
             under_way.stop();
-            for (QAction *action : form->trayIcon->contextMenu()->actions()) {
+            for (QAction *action : WindowParts::tray_icon(*form)->contextMenu()->actions()) {
                 if (action->text() == QStringLiteral("Close"))
                     action->trigger();
             }

@@ -1,5 +1,6 @@
 // Toggle Sorting and Run Rules Now on the main window, with a real worker and real files.
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "core/DiagnosticLog.h"
 #include "mainwindow/MainForm.h"
@@ -28,11 +29,14 @@ class TestSortingCommands : public QObject
     QMutex lines_lock;
     QStringList debug_lines;
 
-    bool is_running() const { return form->sorting_thread && form->sorting_thread->isRunning(); }
+    SortingCommands *sorting() const { return WindowParts::sorting(*form); }
+    const SortingThread *worker() const { return sorting()->worker(); }
+    QString status_text() const { return WindowParts::status_label(*form)->text(); }
+    bool is_running() const { return worker() && worker()->isRunning(); }
 
     QAction *toggle_action() const
     {
-        for (QAction *action : form->toolbar->actions())
+        for (QAction *action : WindowParts::toolbar(*form)->actions())
             if (action->text() == QStringLiteral("Toggle Sorting"))
                 return action;
         return nullptr;
@@ -43,9 +47,9 @@ class TestSortingCommands : public QObject
     {
         QAction *toggle = toggle_action();
         QVERIFY(toggle && toggle->isCheckable());
-        QVERIFY(form->trayIcon->contextMenu()->actions().contains(toggle));
+        QVERIFY(WindowParts::tray_icon(*form)->contextMenu()->actions().contains(toggle));
         QCOMPARE(toggle->isChecked(), on);
-        QCOMPARE(form->trayIcon->toolTip(),
+        QCOMPARE(WindowParts::tray_icon(*form)->toolTip(),
                  on ? QStringLiteral("OVRIN:Pindle: sorting ") + folder : QStringLiteral("OVRIN:Pindle: not sorting"));
     }
 
@@ -78,7 +82,7 @@ private slots:
         sorted = QDir(watch).filePath(QStringLiteral("sorted"));
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), sorted, 1);
         form = std::make_unique<MainForm>();
-        form->desktop_path = watch;
+        sorting()->set_watch_folder(watch);
         MessageBox::clearShown();
         QMutexLocker locker(&lines_lock);
         debug_lines.clear();
@@ -94,15 +98,15 @@ private slots:
     {
         form->toggle_sorting();
         QVERIFY(is_running());
-        QVERIFY(!form->sorting_thread->run_once);
-        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting started"));
-        QTRY_VERIFY(form->sorting_thread->watching());
+        QVERIFY(!worker()->run_once);
+        QCOMPARE(status_text(), QStringLiteral("Sorting started"));
+        QTRY_VERIFY(worker()->watching());
 
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("note.txt")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("note.txt"))), 10000);
 
         form->toggle_sorting();
-        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
+        QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
         QCOMPARE(lines(), QStringList({QStringLiteral("Sorting Started"), QStringLiteral("Sorting Stopped")}));
     }
@@ -113,11 +117,10 @@ private slots:
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("a.txt")));
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("b.pdf")));
         form->run_rules_now();
-        QVERIFY(form->sorting_thread->run_once);
-        QCOMPARE(form->statusLabel->text(), QStringLiteral("Running rules once"));
+        QVERIFY(worker()->run_once);
+        QCOMPARE(status_text(), QStringLiteral("Running rules once"));
         expect_sorting_shown(false);
-        QTRY_COMPARE_WITH_TIMEOUT(form->statusLabel->text(), QStringLiteral("Rules ran once: 1 moved, 1 left in place"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(status_text(), QStringLiteral("Rules ran once: 1 moved, 1 left in place"), 10000);
         QVERIFY(!is_running());
         QVERIFY(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("a.txt"))));
         QVERIFY(QFileInfo::exists(QDir(watch).filePath(QStringLiteral("b.pdf"))));
@@ -138,16 +141,16 @@ private slots:
     {
         QFETCH(bool, run_once);
         QFETCH(QString, status);
-        form->desktop_path = QDir(watch).filePath(QStringLiteral("missing"));
-        status.replace(QStringLiteral("{folder}"), form->desktop_path);
+        sorting()->set_watch_folder(QDir(watch).filePath(QStringLiteral("missing")));
+        status.replace(QStringLiteral("{folder}"), sorting()->watch_folder());
         if (run_once)
             form->run_rules_now();
         else
             form->toggle_sorting();
-        QSignalSpy finished(form->sorting_thread, &SortingThread::finished);
-        QTRY_VERIFY_WITH_TIMEOUT(form->statusLabel->text().startsWith(status), 10000);
+        QSignalSpy finished(worker(), &SortingThread::finished);
+        QTRY_VERIFY_WITH_TIMEOUT(status_text().startsWith(status), 10000);
         QCOMPARE(finished.size(), 1);
-        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting ended: ") + finished.first().at(1).toString());
+        QCOMPARE(status_text(), QStringLiteral("Sorting ended: ") + finished.first().at(1).toString());
         QVERIFY(!is_running());
         expect_sorting_shown(false);
     }
@@ -161,7 +164,7 @@ private slots:
         toggle->trigger();
         QVERIFY(is_running());
         expect_sorting_shown(true, watch);
-        form->desktop_path = QDir(watch).filePath(QStringLiteral("next"));
+        sorting()->set_watch_folder(QDir(watch).filePath(QStringLiteral("next")));
         expect_sorting_shown(true, watch);  // the folder of the run, not the next one
 
         toggle->trigger();  // stopping
@@ -172,13 +175,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
         QCoreApplication::processEvents();
         expect_sorting_shown(false);
-        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
+        QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
 
-        form->desktop_path = watch;
+        sorting()->set_watch_folder(watch);
         form->run_rules_now();
         expect_sorting_shown(false);
         toggle->trigger();  // a one-shot run asked to stop
-        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
+        QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
         expect_sorting_shown(false);
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
         QCoreApplication::processEvents();
@@ -191,11 +194,11 @@ private slots:
     void runRulesNowWarnsWhileAWorkerRuns()
     {
         form->toggle_sorting();
-        SortingThread *continuous = form->sorting_thread;
+        const SortingThread *continuous = worker();
         form->run_rules_now();
-        QCOMPARE(form->sorting_thread, continuous);
+        QCOMPARE(worker(), continuous);
         QVERIFY(!continuous->run_once);
-        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting started"));
+        QCOMPARE(status_text(), QStringLiteral("Sorting started"));
         const MessageBox::Shown box = MessageBox::last();
         QCOMPARE(int(box.kind), int(MessageBox::Kind::Warning));
         QCOMPARE(box.parent, form.get());
@@ -208,7 +211,7 @@ private slots:
         QVERIFY(is_running());
         form->run_rules_now();
         QCOMPARE(MessageBox::shown().size(), 2);
-        QCOMPARE(form->sorting_thread, continuous);
+        QCOMPARE(worker(), continuous);
     }
 
     // Toggle during a one-shot run asks it to stop, yet its pass still runs in full.
@@ -216,50 +219,49 @@ private slots:
     {
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("late.txt")));
         form->run_rules_now();
-        SortingThread *one_shot = form->sorting_thread;
+        const SortingThread *one_shot = worker();
         form->toggle_sorting();
-        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
-        QCOMPARE(form->sorting_thread, one_shot);
+        QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
+        QCOMPARE(worker(), one_shot);
         // Its pass is not cut short, and says so once it is over.
-        QTRY_COMPARE_WITH_TIMEOUT(form->statusLabel->text(), QStringLiteral("Rules ran once: 1 moved, 0 left in place"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(status_text(), QStringLiteral("Rules ran once: 1 moved, 0 left in place"), 10000);
         QVERIFY(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("late.txt"))));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
 
         form->toggle_sorting();
         QVERIFY(is_running());
-        QVERIFY(!form->sorting_thread->run_once);
-        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting started"));
+        QVERIFY(!worker()->run_once);
+        QCOMPARE(status_text(), QStringLiteral("Sorting started"));
     }
 
     void toggleWhileStoppingStartsNothing()
     {
         form->toggle_sorting();
-        SortingThread *first = form->sorting_thread;
+        const SortingThread *first = worker();
         form->toggle_sorting();
         form->toggle_sorting();
-        QCOMPARE(form->sorting_thread, first);
-        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting stopped"));
+        QCOMPARE(worker(), first);
+        QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
         QCOMPARE(lines(),
                  QStringList({QStringLiteral("Sorting Started"), QStringLiteral("Sorting Stopped"),
                               QStringLiteral("Sorting Stopped")}));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
         form->toggle_sorting();
         QVERIFY(is_running());
-        QCOMPARE(form->statusLabel->text(), QStringLiteral("Sorting started"));
+        QCOMPARE(status_text(), QStringLiteral("Sorting started"));
     }
 
     // The worker takes the watch folder it was started with; a new folder counts from the next run.
     void watchFolderIsCopiedIntoTheWorker()
     {
         form->toggle_sorting();
-        const QString first = form->sorting_thread->watch_folders().first();
-        form->desktop_path = QDir(watch).filePath(QStringLiteral("other"));
-        QCOMPARE(form->sorting_thread->watch_folders().first(), first);
+        const QString first = worker()->watch_folders().first();
+        sorting()->set_watch_folder(QDir(watch).filePath(QStringLiteral("other")));
+        QCOMPARE(worker()->watch_folders().first(), first);
         form->toggle_sorting();
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
         form->toggle_sorting();
-        QCOMPARE(form->sorting_thread->watch_folders().first(), form->desktop_path);
+        QCOMPARE(worker()->watch_folders().first(), sorting()->watch_folder());
     }
 };
 

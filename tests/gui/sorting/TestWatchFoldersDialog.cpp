@@ -3,6 +3,7 @@
 #include "Boxes.h"
 #include "ModalDialog.h"
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "mainwindow/MainForm.h"
 #include "sorting/SortingThread.h"
@@ -241,20 +242,21 @@ private slots:
         }
         WatchFolder::create(folder(QStringLiteral("off"))).set_enabled(false);  // not counted
         MainForm form;
-        form.desktop_path = current;
+        SortingCommands *sorting = WindowParts::sorting(form);
+        sorting->set_watch_folder(current);
         const QString named = more.isEmpty() ? QString() : QStringLiteral(": ") + current + more;
 
         form.run_rules_now();
-        QCOMPARE(form.sorting_thread->watch_folders(), QStringList{current} + further);
-        QCOMPARE(form.statusLabel->text(), QStringLiteral("Running rules once") + named);
-        QTRY_VERIFY_WITH_TIMEOUT(!form.sorting_thread->isRunning(), 10000);
+        QCOMPARE(sorting->worker()->watch_folders(), QStringList{current} + further);
+        QCOMPARE(WindowParts::status_label(form)->text(), QStringLiteral("Running rules once") + named);
+        QTRY_VERIFY_WITH_TIMEOUT(!sorting->worker()->isRunning(), 10000);
 
         form.toggle_sorting();
-        QCOMPARE(form.statusLabel->text(), QStringLiteral("Sorting started") + named);
-        QCOMPARE(form.trayIcon->toolTip(), QStringLiteral("OVRIN:Pindle: sorting ") + current + more);
-        QCOMPARE(WatchedFolders::named(form.sorting_thread->watch_folders()), current + more);
+        QCOMPARE(WindowParts::status_label(form)->text(), QStringLiteral("Sorting started") + named);
+        QCOMPARE(WindowParts::tray_icon(form)->toolTip(), QStringLiteral("OVRIN:Pindle: sorting ") + current + more);
+        QCOMPARE(WatchedFolders::named(sorting->worker()->watch_folders()), current + more);
         form.toggle_sorting();
-        QCOMPARE(form.statusLabel->text(), QStringLiteral("Sorting stopped"));
+        QCOMPARE(WindowParts::status_label(form)->text(), QStringLiteral("Sorting stopped"));
     }
 
     // Set Default Folder can make a further folder the current one; it is then watched once.
@@ -278,7 +280,8 @@ private slots:
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), sorted, 1);
         const QString downloads = folder(QStringLiteral("Downloads"));
         MainForm form;
-        form.desktop_path = current;
+        SortingCommands *sorting = WindowParts::sorting(form);
+        sorting->set_watch_folder(current);
         QAction *entry = nullptr;
         for (QAction *menu : form.menuBar()->actions())
             if (menu->text() == QStringLiteral("&Sorting"))
@@ -287,29 +290,29 @@ private slots:
         QCOMPARE(entry->text(), QStringLiteral("&Watch Folders…"));
 
         form.toggle_sorting();
-        const QPointer<SortingThread> first = form.sorting_thread;
+        const QPointer<const SortingThread> first = sorting->worker();
         QCOMPARE(first->watch_folders(), QStringList{current});
         QStringList watched_in_dialog;
         onNextModal([&](QWidget *modal) {
             auto *dialog = qobject_cast<WatchFoldersDialog *>(modal);
             QVERIFY(dialog);
             add_through(*dialog, downloads);
-            watched_in_dialog = form.sorting_thread->watch_folders();
+            watched_in_dialog = sorting->worker()->watch_folders();
             dialog->folders->item(1)->setCheckState(Qt::Unchecked);
             dialog->reject();
         });
         entry->trigger();
         QCOMPARE(watched_in_dialog, QStringList({current, downloads}));
-        QCOMPARE(form.sorting_thread->watch_folders(), QStringList{current});
-        QVERIFY(form.sorting_thread->isRunning());
+        QCOMPARE(sorting->worker()->watch_folders(), QStringList{current});
+        QVERIFY(sorting->worker()->isRunning());
         QVERIFY(first.isNull());  // replaced, not the same run
 
         // Closed without a change, the run goes on.
-        const QPointer<SortingThread> second = form.sorting_thread;
+        const QPointer<const SortingThread> second = sorting->worker();
         onNextModal([](QWidget *modal) { modal->close(); });
         entry->trigger();
         QVERIFY(!second.isNull());
-        QCOMPARE(form.sorting_thread, second.data());
+        QCOMPARE(sorting->worker(), second.data());
 
         // Switched on again, the folder is sorted.
         onNextModal([](QWidget *modal) {
@@ -319,8 +322,8 @@ private slots:
             dialog->reject();
         });
         entry->trigger();
-        QCOMPARE(form.sorting_thread->watch_folders(), QStringList({current, downloads}));
-        QTRY_VERIFY_WITH_TIMEOUT(form.sorting_thread->watching(), 10000);
+        QCOMPARE(sorting->worker()->watch_folders(), QStringList({current, downloads}));
+        QTRY_VERIFY_WITH_TIMEOUT(sorting->worker()->watching(), 10000);
         TestEnvironment::write_file(QDir(downloads).filePath(QStringLiteral("from-downloads.txt")));
         TestEnvironment::write_file(QDir(current).filePath(QStringLiteral("from-desktop.txt")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("from-downloads.txt"))), 15000);

@@ -1,13 +1,17 @@
 #include "ModalDialog.h"
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "core/Locations.h"
 #include "mainwindow/MainForm.h"
+#include "sorting/SortingThread.h"
+#include "store/SortingRule.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,8 +48,9 @@ class TestSetDefaultFolder : public QObject
 
     void expectUnchanged(const QByteArray &saved)
     {
-        QCOMPARE(window->desktop_path, QStringLiteral("/saved/folder"));  // the saved folder, watched since start
-        QCOMPARE(window->statusLabel->text(), QStringLiteral("Ready"));
+        QCOMPARE(WindowParts::sorting(*window)->watch_folder(),
+                 QStringLiteral("/saved/folder"));  // the saved folder, watched since start
+        QCOMPARE(WindowParts::status_label(*window)->text(), QStringLiteral("Ready"));
         QCOMPARE(file_content(), saved);
     }
 
@@ -162,9 +167,10 @@ private slots:
         FileDialog::setNextResult(chosen);
         window->set_default_folder();
 
-        QCOMPARE(window->desktop_path, chosen);
-        QCOMPARE(window->statusLabel->text(), QStringLiteral("Default Path: ") + chosen);
+        QCOMPARE(WindowParts::sorting(*window)->watch_folder(), chosen);
+        QCOMPARE(WindowParts::status_label(*window)->text(), QStringLiteral("Default Path: ") + chosen);
         QCOMPARE(file_content(), chosen.toLocal8Bit());
+        QCOMPARE(WindowParts::sorting(*window)->worker(), nullptr);  // choosing starts no sorting
         QCOMPARE(MessageBox::shown().size(), 2);
         const MessageBox::Shown closing = MessageBox::last();
         QCOMPARE(int(closing.kind), int(MessageBox::Kind::Information));
@@ -176,6 +182,34 @@ private slots:
         MessageBox::clearShown();
         window->set_default_folder();
         QCOMPARE(MessageBox::shown().first().text, question_for(chosen));
+    }
+
+    // Continuous sorting moves to the folder chosen at once: a new run sorts what arrives there,
+    // and the tray says which folder it sorts.
+    void chosenFolderTakesOverContinuousSorting()
+    {
+        const QString first = environment.make_folder(QStringLiteral("first"));
+        const QString chosen = environment.make_folder(QStringLiteral("chosen"));
+        const QString sorted = QDir(chosen).filePath(QStringLiteral("sorted"));
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), sorted, 1);
+        SortingCommands *sorting = WindowParts::sorting(*window);
+        sorting->set_watch_folder(first);
+        window->toggle_sorting();
+        QTRY_VERIFY_WITH_TIMEOUT(sorting->worker()->watching(), 10000);
+
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        FileDialog::setNextResult(chosen);
+        window->set_default_folder();
+        const SortingThread *worker = sorting->worker();
+        QVERIFY(worker->isRunning());
+        QVERIFY(!worker->run_once);
+        QCOMPARE(worker->watch_folders(), QStringList{chosen});
+        QVERIFY(sorting->sorting_continuously());
+        QCOMPARE(WindowParts::tray_icon(*window)->toolTip(), QStringLiteral("OVRIN:Pindle: sorting ") + chosen);
+        QCOMPARE(WindowParts::status_label(*window)->text(), QStringLiteral("Default Path: ") + chosen);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->watching(), 10000);
+        TestEnvironment::write_file(QDir(chosen).filePath(QStringLiteral("note.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("note.txt"))), 10000);
     }
 
     void savedPathVariants_data()
@@ -236,8 +270,8 @@ private slots:
         window->set_default_folder();
         QDir(Locations::default_path_file()).removeRecursively();
 
-        QCOMPARE(window->desktop_path, QStringLiteral("/chosen"));
-        QCOMPARE(window->statusLabel->text(), QStringLiteral("Default Path: /chosen"));
+        QCOMPARE(WindowParts::sorting(*window)->watch_folder(), QStringLiteral("/chosen"));
+        QCOMPARE(WindowParts::status_label(*window)->text(), QStringLiteral("Default Path: /chosen"));
         QCOMPARE(MessageBox::last().title, QStringLiteral("Current Save Folder"));
         QCOMPARE(MessageBox::last().text, QStringLiteral("Current Save Folder: ") + desktop);
     }

@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "core/DiagnosticLog.h"
 #include "core/Locations.h"
@@ -49,14 +50,15 @@ private slots:
     void boxFilledWithoutApplying()
     {
         MainForm window;
-        QCOMPARE(window.themes_combo->count(), 3);
-        QCOMPARE(window.themes_combo->itemText(0), QStringLiteral("Default"));
-        QCOMPARE(window.themes_combo->itemText(1), QStringLiteral("Dark"));
-        QCOMPARE(window.themes_combo->itemText(2), QStringLiteral("Light"));
-        QCOMPARE(window.themes_combo->currentText(), QStringLiteral("Default"));
-        QCOMPARE(window.themes_combo->accessibleName(), QStringLiteral("Theme"));
+        QCOMPARE(WindowParts::theme_box(window)->count(), 3);
+        QCOMPARE(WindowParts::theme_box(window)->itemText(0), QStringLiteral("Default"));
+        QCOMPARE(WindowParts::theme_box(window)->itemText(1), QStringLiteral("Dark"));
+        QCOMPARE(WindowParts::theme_box(window)->itemText(2), QStringLiteral("Light"));
+        QCOMPARE(WindowParts::theme_box(window)->currentText(), QStringLiteral("Default"));
+        QCOMPARE(WindowParts::theme_box(window)->accessibleName(), QStringLiteral("Theme"));
         QCOMPARE(window.styleSheet(), QString());
-        QCOMPARE(window.toolbar->widgetForAction(window.toolbar->actions().last()), window.themes_combo);
+        QCOMPARE(WindowParts::toolbar(window)->widgetForAction(WindowParts::toolbar(window)->actions().last()),
+                 WindowParts::theme_box(window));
     }
 
     // A, then B, then A again: each replaces the one before, with nothing of B left; "Default"
@@ -64,18 +66,18 @@ private slots:
     void pickingThemes()
     {
         MainForm window;
-        window.themes_combo->setCurrentIndex(2);
+        WindowParts::theme_box(window)->setCurrentIndex(2);
         QCOMPARE(window.styleSheet(), ThemeStyle::with_contrast_rules(light()));
         QVERIFY(window.styleSheet().contains(QStringLiteral("color: #000000;")));
-        window.themes_combo->setCurrentIndex(1);
+        WindowParts::theme_box(window)->setCurrentIndex(1);
         QCOMPARE(window.styleSheet(), ThemeStyle::with_contrast_rules(dark()));
         QVERIFY(!window.styleSheet().contains(QStringLiteral("#FAFAFA")));
         QCOMPARE(
             lines.filter(QStringLiteral("theme applied")),
             QStringList({QStringLiteral("INFO Light theme applied."), QStringLiteral("INFO Dark theme applied.")}));
-        window.themes_combo->setCurrentIndex(1);  // the current entry again: nothing happens
+        WindowParts::theme_box(window)->setCurrentIndex(1);  // the current entry again: nothing happens
         QCOMPARE(lines.filter(QStringLiteral("theme applied")).size(), 2);
-        window.themes_combo->setCurrentIndex(0);
+        WindowParts::theme_box(window)->setCurrentIndex(0);
         QCOMPARE(window.styleSheet(), QString());
         QCOMPARE(lines.last(), QStringLiteral("INFO Default theme applied."));
     }
@@ -95,13 +97,13 @@ private slots:
         QFETCH(int, before);
         QFETCH(QString, named);
         MainForm window;
-        window.themes_combo->setCurrentIndex(before);
+        WindowParts::theme_box(window)->setCurrentIndex(before);
         const QString applied = window.styleSheet();
         SuiteDatabase::open()->run(QStringLiteral("UPDATE themes SET IsActive = 0 WHERE Name = 'Dark'"));
-        window.themes_combo->setCurrentIndex(1);
+        WindowParts::theme_box(window)->setCurrentIndex(1);
         QCOMPARE(lines.last(), QStringLiteral("INFO Theme not found."));
         QCOMPARE(window.styleSheet(), applied);
-        QCOMPARE(window.themes_combo->currentText(), named);
+        QCOMPARE(WindowParts::theme_box(window)->currentText(), named);
     }
 
     // A theme that points at a file: applied without the reference, told in one INFO line.
@@ -112,7 +114,7 @@ private slots:
                                             + QStringLiteral(" QLabel { image: url(/etc/passwd); } QPushButton { "
                                                              "border-image: url(\"fifo\") 0; }"))});
         MainForm window;
-        window.themes_combo->setCurrentIndex(2);
+        WindowParts::theme_box(window)->setCurrentIndex(2);
         QCOMPARE(window.styleSheet(),
                  ThemeStyle::with_contrast_rules(
                      light() + QStringLiteral(" QLabel { image: ; } QPushButton { border-image:  0; }")));
@@ -125,8 +127,8 @@ private slots:
     {
         SuiteDatabase::open()->run(QStringLiteral("DELETE FROM themes"));
         MainForm window;
-        QCOMPARE(window.themes_combo->count(), 1);
-        QCOMPARE(window.themes_combo->currentText(), QStringLiteral("Default"));
+        QCOMPARE(WindowParts::theme_box(window)->count(), 1);
+        QCOMPARE(WindowParts::theme_box(window)->currentText(), QStringLiteral("Default"));
     }
 
     // A damaged suite database leaves the box empty and the window working.
@@ -135,7 +137,7 @@ private slots:
         TestEnvironment::remove_tree(Locations::db_dir());
         TestEnvironment::write_file(Locations::suite_database_file(), QByteArray(4096, 'x'));
         MainForm window;
-        QCOMPARE(window.themes_combo->count(), 1);
+        QCOMPARE(WindowParts::theme_box(window)->count(), 1);
         QCOMPARE(lines.filter(QStringLiteral("ERROR Suite database: reading the theme names failed: ")).size(), 1);
         window.apply_theme(QStringLiteral("Dark"));
         QCOMPARE(window.styleSheet(), QString());

@@ -1,6 +1,7 @@
 // Texts too long for their cell are cut in the middle, and such a cell shows its whole text as a
 // tooltip: in a plain table, and in the three tables that list paths.
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "logs/ReportWindow.h"
 #include "mainwindow/MainForm.h"
@@ -93,14 +94,15 @@ private slots:
         MainForm window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QAbstractItemView *view = window.rules_tab;
+        QAbstractItemView *view = WindowParts::rules_table(window);
         if (table == QStringLiteral("log")) {
-            window.tab_widget->setCurrentIndex(1);
-            view = window.log_tab;
+            WindowParts::tabs(window)->setCurrentIndex(1);
+            view = WindowParts::log_tab(window);
         } else if (table == QStringLiteral("report")) {
             window.showReportWindow();
-            QVERIFY(QTest::qWaitForWindowExposed(window.reportWindow));
-            view = window.reportWindow->reportTable;
+            auto *report = WindowParts::find<ReportWindow>(window);
+            QVERIFY(QTest::qWaitForWindowExposed(report));
+            view = report->reportTable;
         }
         QCOMPARE(view->textElideMode(), Qt::ElideMiddle);
         QCOMPARE(tooltip_over(view, cut), cut);

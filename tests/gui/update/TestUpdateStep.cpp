@@ -238,6 +238,11 @@ private slots:
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Updating"));
             QCOMPARE(dialog->labelText(), QStringLiteral("Downloading update..."));
             QCOMPARE(dialog->findChild<QPushButton *>()->text(), QStringLiteral("Cancel"));
+            // The step runs before the main window exists: the dialog has no window to belong to
+            // and keeps the whole program waiting.
+            QCOMPARE(dialog->parentWidget(), nullptr);
+            QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+            QVERIFY(dialog->isModal());
             connect(
                 dialog->findChild<QProgressBar *>(), &QProgressBar::valueChanged, this,
                 [&seen, dialog](int value) {

@@ -1,5 +1,4 @@
-// The theme box of the main window and the styling it applies.
-#include "mainwindow/MainForm.h"
+#include "suite/ThemeBox.h"
 
 #include "core/Config.h"
 #include "core/DiagnosticLog.h"
@@ -8,55 +7,55 @@
 #include "suite/ThemeStyle.h"
 
 #include <QAbstractItemView>
-#include <QComboBox>
 #include <QSignalBlocker>
 
-void MainForm::setupThemeBox()
+ThemeBox::ThemeBox(QWidget *window, QWidget *parent)
+    : QComboBox(parent)
+    , styled_window(window)
 {
-    themes_combo = new QComboBox;
-    themes_combo->setAccessibleName(QStringLiteral("Theme"));
-    themes_combo->setToolTip(QStringLiteral("Theme"));
-    themes_combo->view()->setAccessibleName(QStringLiteral("Themes"));
+    setObjectName(QStringLiteral("themes_combo"));
+    setAccessibleName(QStringLiteral("Theme"));
+    setToolTip(QStringLiteral("Theme"));
+    view()->setAccessibleName(QStringLiteral("Themes"));
     // The first entry is the window without a theme: what every start shows, and how a user goes
     // back to it.
-    themes_combo->addItem(QStringLiteral("Default"));
+    addItem(QStringLiteral("Default"));
     try {
-        themes_combo->addItems(ThemeCatalogue::fetch_theme_names());
+        addItems(ThemeCatalogue::fetch_theme_names());
     } catch (const Error &failure) {
         // The window works unthemed; the box offers only the default.
         DiagnosticLog::error(QStringLiteral("Suite database: reading the theme names failed: %1").arg(failure.text()));
     }
     // Connected once filled, so that filling it applies nothing; restore_theme applies the theme
-    // picked last. The box always names the look the window has: a theme that can't be applied
-    // puts it back.
-    connect(themes_combo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
+    // picked last. A theme that can't be applied puts the box back.
+    connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
         bool applied = true;
         if (index == 0) {
-            setStyleSheet(QString());
+            styled_window->setStyleSheet(QString());
             Config::instance().set_theme(QString());
-            DiagnosticLog::info(QStringLiteral("%1 theme applied.").arg(themes_combo->itemText(0)));
+            DiagnosticLog::info(QStringLiteral("%1 theme applied.").arg(itemText(0)));
         } else {
-            applied = apply_theme(themes_combo->itemText(index));
+            applied = apply_theme(itemText(index));
         }
         if (applied) {
             applied_theme_index = index;
             return;
         }
-        const QSignalBlocker quiet(themes_combo);
-        themes_combo->setCurrentIndex(applied_theme_index);
+        const QSignalBlocker quiet(this);
+        setCurrentIndex(applied_theme_index);
     });
 }
 
 // A theme that is no longer offered is passed over: the window starts unthemed.
-void MainForm::restore_theme()
+void ThemeBox::restore_theme()
 {
     const QString name = Config::instance().theme();
-    const int index = name.isEmpty() ? -1 : themes_combo->findText(name);
+    const int index = name.isEmpty() ? -1 : findText(name);
     if (index > 0)
-        themes_combo->setCurrentIndex(index);  // applies it
+        setCurrentIndex(index);  // applies it
 }
 
-bool MainForm::apply_theme(const QString &theme_name)
+bool ThemeBox::apply_theme(const QString &theme_name)
 {
     std::optional<QString> style_sheet;
     try {
@@ -77,7 +76,7 @@ bool MainForm::apply_theme(const QString &theme_name)
                                 .arg(theme_name)
                                 .arg(removed));
     // The theme's sheet replaces the one before, so nothing of an earlier theme stays.
-    setStyleSheet(ThemeStyle::with_contrast_rules(safe));
+    styled_window->setStyleSheet(ThemeStyle::with_contrast_rules(safe));
     DiagnosticLog::info(QStringLiteral("%1 theme applied.").arg(theme_name));
     Config::instance().set_theme(theme_name);
     return true;
