@@ -22,7 +22,7 @@ Result<> make_path(const QString &folder)
     return {};
 }
 
-bool list(const Path &folder, const std::function<bool(const Entry &)> &visit, QString *error)
+Result<> list(const Path &folder, const std::function<bool(const Entry &)> &visit)
 {
     std::error_code failure;
     for (fs::directory_iterator entry(folder.fs(), failure), end; !failure && entry != end; entry.increment(failure)) {
@@ -31,11 +31,11 @@ bool list(const Path &folder, const std::function<bool(const Entry &)> &visit, Q
         const Entry found{name, folder.join(name), entry->is_regular_file(unknown),
                           entry->is_directory(unknown) && !entry->is_symlink(unknown)};
         if (!visit(found))
-            return true;
+            return {};
     }
     if (failure)
-        *error = QString::fromLocal8Bit(failure.message().c_str());
-    return !failure;
+        return Error(QString::fromLocal8Bit(failure.message().c_str()));
+    return {};
 }
 
 Path outermost_missing(const Path &folder)

@@ -23,9 +23,9 @@ struct Entry
 };
 
 // Hands each entry of the folder to `visit` in the order the folder lists them, until `visit`
-// returns false. The listing's own entry types serve, so only links cost a lookup. Returns false
-// with the system's reason in *error when the folder can't be read to its end.
-bool list(const Path &folder, const std::function<bool(const Entry &)> &visit, QString *error);
+// returns false. The listing's own entry types serve, so only links cost a lookup. Fails with the
+// system's reason when the folder can't be read to its end.
+Result<> list(const Path &folder, const std::function<bool(const Entry &)> &visit);
 
 // The outermost of the folders that making `folder` with its parents creates: the one just below
 // its nearest existing parent (`folder` itself when its parent exists).

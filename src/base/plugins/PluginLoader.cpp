@@ -72,18 +72,15 @@ QString untrusted(const QString &path)
 QStringList module_names(const QString &folder)
 {
     QStringList names;
-    QString error;
-    const bool listed = Folders::list(
-        Path::from_text(folder),
-        [&names](const Folders::Entry &entry) {
-            const QString name = entry.name.text();
-            if (entry.is_file && !name.startsWith(QLatin1String("__")) && QLibrary::isLibrary(name))
-                names.append(name);
-            return true;
-        },
-        &error);
-    if (!listed)
-        DiagnosticLog::error(QStringLiteral("Cannot read the plug-in folder %1: %2").arg(folder, error));
+    const Result<> listed = Folders::list(Path::from_text(folder), [&names](const Folders::Entry &entry) {
+        const QString name = entry.name.text();
+        if (entry.is_file && !name.startsWith(QLatin1String("__")) && QLibrary::isLibrary(name))
+            names.append(name);
+        return true;
+    });
+    if (!listed.ok())
+        DiagnosticLog::error(
+            QStringLiteral("Cannot read the plug-in folder %1: %2").arg(folder, listed.error().text()));
     return names;
 }
 

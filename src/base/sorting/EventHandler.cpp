@@ -32,16 +32,17 @@ QString describe(const std::error_code &failure)
 
 // The regular files (links to files included) lying directly in the folder, in the order the
 // folder lists them.
-bool list_regular_files(const Path &folder, QVector<Path> *files, QString *error)
+Result<QVector<Path>> list_regular_files(const Path &folder)
 {
-    return Folders::list(
-        folder,
-        [files](const Folders::Entry &entry) {
-            if (entry.is_file)
-                files->append(entry.path);
-            return true;
-        },
-        error);
+    QVector<Path> files;
+    const Result<> listed = Folders::list(folder, [&files](const Folders::Entry &entry) {
+        if (entry.is_file)
+            files.append(entry.path);
+        return true;
+    });
+    if (!listed.ok())
+        return listed.error();
+    return files;
 }
 
 // The folders as the watcher writes the paths below them.
@@ -150,13 +151,13 @@ void EventHandler::on_overflow()
 
 void EventHandler::buffer_folder_contents(const QString &folder)
 {
-    QVector<Path> files;
-    QString error;
-    if (!list_regular_files(Path::from_text(folder), &files, &error)) {
-        DiagnosticLog::error(QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(folder, error));
+    const Result<QVector<Path>> files = list_regular_files(Path::from_text(folder));
+    if (!files.ok()) {
+        DiagnosticLog::error(
+            QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(folder, files.error().text()));
         return;
     }
-    for (const Path &file : qAsConst(files))
+    for (const Path &file : files.value())
         record(file, QStringLiteral("modified"));
 }
 
@@ -594,18 +595,17 @@ EventHandler::Pass EventHandler::process_existing_files()
     QString first_failure;
     int listed = 0;
     for (int folder = 0; folder < watch_folders.size(); ++folder) {
-        QVector<Path> listing;
-        QString error;
-        if (!list_regular_files(watch_paths.at(folder), &listing, &error)) {
-            const QString failure =
-                QStringLiteral("Failed to list watch folder: %1. Error: %2").arg(watch_folders.at(folder), error);
+        const Result<QVector<Path>> listing = list_regular_files(watch_paths.at(folder));
+        if (!listing.ok()) {
+            const QString failure = QStringLiteral("Failed to list watch folder: %1. Error: %2")
+                                        .arg(watch_folders.at(folder), listing.error().text());
             report_error(failure);
             if (first_failure.isEmpty())
                 first_failure = failure;
             continue;
         }
         ++listed;
-        files << listing;
+        files << listing.value();
     }
     if (listed == 0) {
         pass.failure = first_failure;

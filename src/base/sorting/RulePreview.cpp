@@ -67,23 +67,19 @@ QString read(const QStringList &watch_folders, const std::atomic<bool> &cancelle
         if (cancelled)
             break;
         const Path folder = Path::from_text(text);
-        QString error;
-        const bool listed = Folders::list(
-            folder,
-            [&](const Folders::Entry &entry) {
-                if (cancelled)
-                    return false;
-                rows.append(row_for(planner, folder, entry));
-                if (rows.size() == (delivered ? batch : first_batch)) {
-                    deliver(rows);
-                    rows.clear();
-                    delivered = true;
-                }
-                return true;
-            },
-            &error);
-        if (!listed)
-            failures << QStringLiteral("Cannot read %1: %2").arg(folder.shown(), error);
+        const Result<> listed = Folders::list(folder, [&](const Folders::Entry &entry) {
+            if (cancelled)
+                return false;
+            rows.append(row_for(planner, folder, entry));
+            if (rows.size() == (delivered ? batch : first_batch)) {
+                deliver(rows);
+                rows.clear();
+                delivered = true;
+            }
+            return true;
+        });
+        if (!listed.ok())
+            failures << QStringLiteral("Cannot read %1: %2").arg(folder.shown(), listed.error().text());
     }
     if (!rows.isEmpty())
         deliver(rows);

@@ -70,18 +70,19 @@ void SortingWorker::begin()
             return;
         }
         observer = FileSystemWatcher::create();
-        QString error;
-        if (!start_watcher(&error)) {
-            handler->report_error(error);
-            end_run({}, error);
+        const Result<> started = start_watcher();
+        if (!started.ok()) {
+            handler->report_error(started.error().text());
+            end_run({}, started.error().text());
             return;
         }
         // A folder that can't be watched now is looked for until it can be; the run ends only when
         // none can be watched.
         QStringList failures;
         for (const QString &folder : watch_folders) {
-            if (!add_folder(folder, &error)) {
-                failures << error;  // "Cannot watch folder {folder}: {reason}"
+            const Result<> added = add_folder(folder);
+            if (!added.ok()) {
+                failures << added.error().text();  // "Cannot watch folder {folder}: {reason}"
                 missing << folder;
             }
         }
@@ -103,7 +104,7 @@ void SortingWorker::begin()
 
 // The watcher's callbacks run on its thread: each posts its notification to this worker's thread.
 // The worker outlives the watcher, which is stopped before the handler goes.
-bool SortingWorker::start_watcher(QString *error)
+Result<> SortingWorker::start_watcher()
 {
     std::string reason;
     if (observer->start(
@@ -116,18 +117,16 @@ bool SortingWorker::start_watcher(QString *error)
                     this, [this] { on_overflow(); }, Qt::QueuedConnection);
             },
             &reason))
-        return true;
-    *error = FilePath::shown(FilePath::from_native(QByteArray::fromStdString(reason)));
-    return false;
+        return {};
+    return Error(FilePath::shown(FilePath::from_native(QByteArray::fromStdString(reason))));
 }
 
-bool SortingWorker::add_folder(const QString &folder, QString *error)
+Result<> SortingWorker::add_folder(const QString &folder)
 {
     std::string reason;
     if (observer->add_folder(FilePath::to_native(folder).toStdString(), &reason))
-        return true;
-    *error = FilePath::shown(FilePath::from_native(QByteArray::fromStdString(reason)));
-    return false;
+        return {};
+    return Error(FilePath::shown(FilePath::from_native(QByteArray::fromStdString(reason))));
 }
 
 void SortingWorker::on_event(const FileSystemEvent &event)
@@ -200,8 +199,7 @@ void SortingWorker::look_for_missing_folders()
 {
     for (const QString &folder : QStringList(missing)) {
         std::error_code failure;
-        QString error;
-        if (!std::filesystem::is_directory(FilePath::to_fs(folder), failure) || !add_folder(folder, &error))
+        if (!std::filesystem::is_directory(FilePath::to_fs(folder), failure) || !add_folder(folder).ok())
             continue;
         missing.removeOne(folder);
         handler->report_info(QStringLiteral("Watch folder %1 exists again; watching it.").arg(folder));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSystemWatcher.h"
+#include "core/Result.h"
 #include "sorting/EventHandler.h"
 
 #include <QElapsedTimer>
@@ -46,8 +47,8 @@ signals:
     void finished(const EventHandler::Pass &pass, const QString &failure);
 
 private:
-    bool start_watcher(QString *error);
-    bool add_folder(const QString &folder, QString *error);
+    Result<> start_watcher();
+    Result<> add_folder(const QString &folder);
     void on_event(const FileSystemEvent &event);
     void on_overflow();
     void drain();

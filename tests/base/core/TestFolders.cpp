@@ -73,22 +73,17 @@ private slots:
         QVERIFY(QFile::link(folder.filePath(QStringLiteral("nothing")), folder.filePath(QStringLiteral("dangling"))));
 
         QMap<QByteArray, QString> kinds;  // name -> "file", "folder" or "other"
-        QString error;
-        QVERIFY(Folders::list(
-            root,
-            [&](const Folders::Entry &entry) {
-                const QByteArray name = entry.name.native();
-                if (entry.path != root.join(entry.name))
-                    kinds.insert(name, QStringLiteral("wrong path"));
-                else
-                    kinds.insert(name,
-                                 entry.is_file         ? QStringLiteral("file")
-                                     : entry.is_folder ? QStringLiteral("folder")
-                                                       : QStringLiteral("other"));
-                return true;
-            },
-            &error));
-        QCOMPARE(error, QString());
+        QVERIFY(Folders::list(root, [&](const Folders::Entry &entry) {
+                    const QByteArray name = entry.name.native();
+                    if (entry.path != root.join(entry.name))
+                        kinds.insert(name, QStringLiteral("wrong path"));
+                    else
+                        kinds.insert(name,
+                                     entry.is_file         ? QStringLiteral("file")
+                                         : entry.is_folder ? QStringLiteral("folder")
+                                                           : QStringLiteral("other"));
+                    return true;
+                }).ok());
         const QMap<QByteArray, QString> expected{
             {QByteArray("plain.txt"), QStringLiteral("file")},  {QByteArray("caf\xe9.txt"), QStringLiteral("file")},
             {QByteArray("sub"), QStringLiteral("folder")},      {QByteArray("to_file"), QStringLiteral("file")},
@@ -97,29 +92,24 @@ private slots:
         QCOMPARE(kinds, expected);
 
         int visited = 0;
-        QVERIFY(Folders::list(
-            root,
-            [&visited](const Folders::Entry &) {
-                ++visited;
-                return false;
-            },
-            &error));
+        QVERIFY(Folders::list(root, [&visited](const Folders::Entry &) {
+                    ++visited;
+                    return false;
+                }).ok());
         QCOMPARE(visited, 1);
     }
 
     void listFails()
     {
-        QString error;
         bool visited = false;
-        QVERIFY(!Folders::list(
-            Path::from_text(base.filePath(QStringLiteral("missing"))),
-            [&visited](const Folders::Entry &) {
-                visited = true;
-                return true;
-            },
-            &error));
+        const Result<> listed = Folders::list(Path::from_text(base.filePath(QStringLiteral("missing"))),
+                                              [&visited](const Folders::Entry &) {
+                                                  visited = true;
+                                                  return true;
+                                              });
+        QVERIFY(!listed.ok());
         QVERIFY(!visited);
-        QCOMPARE(error, QStringLiteral("No such file or directory"));
+        QCOMPARE(listed.error().text(), QStringLiteral("No such file or directory"));
     }
 
     void outermostMissing_data()
