@@ -1,5 +1,6 @@
 #include "SafeMove.h"
 
+#include "CopyFinishedHook.h"
 #include "OpenWriters.h"
 
 #include <atomic>
@@ -24,23 +25,6 @@ namespace SafeMove {
 namespace {
 
 const std::string kTemporaryPrefix = ".pindle-move-";
-
-// A process-wide test seam: the moves that reach it run on the sorting worker, far below any
-// call a test could hand it to, so the hook belongs to the process. The lock lets a test set it
-// while a worker moves files; the hook runs outside the lock.
-std::mutex hook_lock;
-std::function<void()> copy_finished_hook;
-
-void run_copy_finished_hook()
-{
-    std::function<void()> hook;
-    {
-        const std::lock_guard<std::mutex> lock(hook_lock);
-        hook = copy_finished_hook;
-    }
-    if (hook)
-        hook();
-}
 
 std::atomic<int> lease_refusal{0};
 
@@ -418,12 +402,6 @@ int name_limit(const Path &folder)
 {
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     return limit > 0 ? int(limit) : NAME_MAX;
-}
-
-void set_copy_finished_hook(std::function<void()> hook)
-{
-    const std::lock_guard<std::mutex> lock(hook_lock);
-    copy_finished_hook = std::move(hook);
 }
 
 void set_lease_refusal_for_tests(int error_number)

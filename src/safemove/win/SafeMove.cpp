@@ -1,7 +1,8 @@
 #include "SafeMove.h"
 
+#include "CopyFinishedHook.h"
+
 #include <cwctype>
-#include <mutex>
 #include <windows.h>
 
 namespace SafeMove {
@@ -9,23 +10,6 @@ namespace SafeMove {
 namespace {
 
 const std::wstring kTemporaryPrefix = L".pindle-move-";
-
-// A process-wide test seam: the moves that reach it run on the sorting worker, far below any
-// call a test could hand it to, so the hook belongs to the process. The lock lets a test set it
-// while a worker moves files; the hook runs outside the lock.
-std::mutex hook_lock;
-std::function<void()> copy_finished_hook;
-
-void run_copy_finished_hook()
-{
-    std::function<void()> hook;
-    {
-        const std::lock_guard<std::mutex> lock(hook_lock);
-        hook = copy_finished_hook;
-    }
-    if (hook)
-        hook();
-}
 
 std::string to_utf8(const std::wstring &text)
 {
@@ -352,12 +336,6 @@ std::vector<Path> remove_leftovers(const Path &folder)
 int name_limit(const Path &)
 {
     return MAX_PATH - 5;  // 255 UTF-16 code units on NTFS, FAT and exFAT alike
-}
-
-void set_copy_finished_hook(std::function<void()> hook)
-{
-    const std::lock_guard<std::mutex> lock(hook_lock);
-    copy_finished_hook = std::move(hook);
 }
 
 }  // namespace SafeMove
