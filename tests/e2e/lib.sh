@@ -212,6 +212,24 @@ e2e_open_tray_menu() {
 
 e2e_no_popup_menus() { ! e2e_popup_menus; }
 
+# How many lines of the diagnostic log carry exactly this message.
+e2e_count_lines() { cut -d' ' -f3- "$E2E_TMP/pindle.err" | grep -cxF "$1" || true; }
+e2e_lines_reach() { (($(e2e_count_lines "$1") >= $2)); }
+
+# Waits until continuous sorting watches the folder (default: the Desktop) for the Nth time
+# (default: the first); the folder's notifications reach it from then on.
+e2e_wait_watching() {
+  e2e_wait_for 10 e2e_lines_reach "[DEBUG] Watching folder: ${1:-$HOME/Desktop}" "${2:-1}" ||
+    e2e_fail "${1:-$HOME/Desktop} is not watched"
+}
+
+# Waits until the Nth continuous run (default: the first) has ended: its watcher is stopped and
+# the file it was sorting is done.
+e2e_wait_stopped_watching() {
+  e2e_wait_for 10 e2e_lines_reach "[DEBUG] Stopped watching the watch folders." "${1:-1}" ||
+    e2e_fail "sorting did not stop watching"
+}
+
 e2e_tray_menu() {
   local entry=$1 icon index=-1 i
   for i in "${!E2E_TRAY_ENTRIES[@]}"; do

@@ -10,10 +10,8 @@ window=$(e2e_wait_window '^OVRIN:Pindle$')
 sorted=$HOME/Sorted/PDF
 e2e_sql "INSERT INTO sortingrule (keyword, file_type, destination, enabled, priority) VALUES ('*', 'pdf', '$sorted', 1, 1)"
 
-watching() { grep -q "EventHandler initialized with desktop path: $HOME/Desktop" "$E2E_TMP/pindle.err"; }
 e2e_tray_menu "Toggle Sorting"
-e2e_wait_for 10 watching || e2e_fail "sorting did not start"
-sleep 1  # the watcher is registered right after the handler
+e2e_wait_watching
 
 echo "report" >"$HOME/Desktop/Report.PDF"
 echo "notes" >"$HOME/Desktop/notes.txt"
@@ -32,11 +30,14 @@ sleep 1
 e2e_screenshot log-tab
 
 e2e_tray_menu "Toggle Sorting"
-stopped() { grep -q "\[DEBUG\] Sorting Stopped" "$E2E_TMP/pindle.err"; }
-e2e_wait_for 10 stopped || e2e_fail "sorting did not stop"
-sleep 2
+e2e_wait_stopped_watching
 echo "later" >"$HOME/Desktop/later.pdf"
-sleep 2.5
+# A new run sorts only what arrives after it starts: once its sentinel is sorted, later.pdf would
+# have been too, had the stopped run still watched.
+e2e_tray_menu "Toggle Sorting"
+e2e_wait_watching "$HOME/Desktop" 2
+echo "sentinel" >"$HOME/Desktop/sentinel.pdf"
+e2e_wait_for 15 test -f "$sorted/sentinel.pdf" || e2e_fail "sentinel.pdf was not sorted"
 [[ -f $HOME/Desktop/later.pdf ]] || e2e_fail "later.pdf was sorted after sorting was stopped"
 
 e2e_quit

@@ -6,10 +6,17 @@
 # After a SIGTERM the program ends with status 0 having finished what it had begun; after a
 # SIGKILL the next start repairs. Either way every file lies in exactly one place with its bytes,
 # no temporary copy is left, and the journal and the activity log agree with the disk.
-#   test_interrupted_moves.sh PINDLE ARTIFACTS [ROUNDS]   (ROUNDS per volume, default 10)
+#   test_interrupted_moves.sh PINDLE ARTIFACTS
+# The rounds take turns at the three actions and the two signals, counting on from one volume to
+# the next, so that three rounds per volume (the default) meet each of the six pairs once.
+# PINDLE_E2E_ROUNDS sets the rounds per volume for a longer run; PINDLE_E2E_SEED repeats the
+# random moments of an earlier run, whose seed the run prints first.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2"
-rounds=${3:-10}
+rounds=${PINDLE_E2E_ROUNDS:-3}
+seed=${PINDLE_E2E_SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
+e2e_log "seed $seed (PINDLE_E2E_SEED=$seed repeats this run), $rounds rounds per volume"
+RANDOM=$seed
 e2e_start_display
 desk=$HOME/Desktop
 stash=$E2E_TMP/stash
@@ -116,8 +123,7 @@ sort_pass() {  # prefix
 
 continuous() {  # prefix
   e2e_tray_menu "Toggle Sorting"
-  e2e_wait_for 10 logged "EventHandler initialized" || e2e_fail "sorting did not start"
-  sleep 1  # the watcher is registered right after the handler
+  e2e_wait_watching "$desk"
   make_files "$1" 60
   put_on_desktop "$1"
   at_a_random_moment "Attempting to sort file"
@@ -139,6 +145,7 @@ undo() {
   at_a_random_moment "Successfully moved .* back to"
 }
 
+first_round=1
 for volume in "${volumes[@]}"; do
   dest=$volume/Sorted
   SUM=()
@@ -146,7 +153,7 @@ for volume in "${volumes[@]}"; do
   start
   e2e_sql "DELETE FROM sortingrule; INSERT INTO sortingrule (keyword, file_type, destination, enabled, priority)
     VALUES ('*', 'all', '$dest', 1, 1)"
-  for ((round = 1; round <= rounds; round++)); do
+  for ((round = first_round; round < first_round + rounds; round++)); do
     prefix=r$round
     case $((round % 3)) in
       1) action=sort_pass ;;
@@ -174,6 +181,7 @@ for volume in "${volumes[@]}"; do
   done
   e2e_quit
   check_consistent "$dest" "$volume, at the end"
+  first_round=$round
 done
 e2e_log "$(date +%T) done"
 e2e_pass

@@ -68,7 +68,10 @@ xdotool mousemove --window "$window" $row_x $row_y click 1
 sleep 0.3
 xdotool key Right Right
 e2e_type 'typed'
-sleep 0.5
+# The Rules menu opens once the keys before it have been handled.
+e2e_keys "$window" alt+r
+e2e_wait_for 5 e2e_popup_menus || e2e_fail "the Rules menu did not open"
+xdotool key Escape
 [[ $(tree cells Rules | sed -n 3p) == "$HOME/Sorted|read-only" ]] || e2e_fail "typing changed a cell: $(tree cells Rules)"
 [[ $(e2e_sql "SELECT destination FROM sortingrule") == "$HOME/Sorted" ]] || e2e_fail "typing changed the rule"
 

@@ -27,8 +27,7 @@ e2e_sql "INSERT INTO sortingrule (keyword, file_type, destination, enabled, prio
 err=$E2E_TMP/pindle.err
 
 e2e_tray_menu "Toggle Sorting"
-e2e_wait_for 10 grep -q "EventHandler initialized with desktop path: $watch\$" "$err" || e2e_fail "sorting did not start"
-sleep 1
+e2e_wait_watching "$watch"
 
 # An editor session: vim's swap file, saves while it is open, then the editor ends.
 echo "swap" >"$watch/.notes.txt.swp"
@@ -38,7 +37,10 @@ echo "report" >"$watch/report.odt"
 sleep 2
 echo "second" >>"$watch/notes.txt"
 ((mounted)) && head -c 200000 /dev/urandom >"$watch/big.bin"
-sleep 3
+# Written after the saves, the sentinel is due after them: once it is sorted, the documents have
+# been looked at.
+echo "sentinel" >"$watch/sentinel.dat"
+e2e_wait_for 15 test -f "$sorted/sentinel.dat" || e2e_fail "sentinel.dat was not sorted"
 [[ -f $watch/notes.txt && -f $watch/report.odt ]] || e2e_fail "a document open in an editor was moved"
 [[ $(grep -c "File $watch/notes.txt is open in an editor; it is left where it is for now." "$err") == 1 ]] ||
   e2e_fail "the open document was not reported once"
@@ -46,7 +48,7 @@ rm "$watch/.notes.txt.swp" "$watch/.~lock.report.odt#"
 e2e_wait_for 10 test -f "$sorted/notes.txt" || e2e_fail "notes.txt was not sorted once its editor ended"
 e2e_wait_for 10 test -f "$sorted/report.odt" || e2e_fail "report.odt was not sorted once its lock was gone"
 [[ $(cat "$sorted/notes.txt") == $'first\nsecond' ]] || e2e_fail "notes.txt arrived changed"
-[[ -z $(ls -A "$sorted" | grep -v -x -e notes.txt -e report.odt) ]] || e2e_fail "markers were sorted: $(ls -A "$sorted")"
+[[ -z $(ls -A "$sorted" | grep -v -x -e notes.txt -e report.odt -e sentinel.dat) ]] || e2e_fail "markers were sorted: $(ls -A "$sorted")"
 
 if ((mounted)); then
   e2e_wait_for 10 grep -q "Failed to move $watch/big.bin to $small/big.bin. Error: No space left on device" "$err" ||
@@ -69,7 +71,7 @@ find "$burst" -name 'f*.txt' -exec mv -t "$watch" {} +
 e2e_wait_for 20 grep -q "Successfully moved $watch/f" "$err" || e2e_fail "the burst was not sorted"
 e2e_tray_menu "Toggle Sorting"
 e2e_wait_for 10 grep -q "\[DEBUG\] Sorting Stopped" "$err" || e2e_fail "sorting did not stop"
-sleep 2
+e2e_wait_stopped_watching
 after_stop=$(sed -n '/\[DEBUG\] Sorting Stopped/,$p' "$err" | grep -c "Successfully moved" || true)
 ((after_stop <= 1)) || e2e_fail "$after_stop files were moved after Sorting Stopped"
 left=$(ls "$watch" | grep -c '^f' || true)

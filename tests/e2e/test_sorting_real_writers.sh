@@ -18,9 +18,7 @@ e2e_sql "INSERT INTO sortingrule (keyword, file_type, destination, enabled, prio
 e2e_sql "INSERT INTO sortingrule (keyword, file_type, destination, enabled, priority) VALUES ('*', 'all', '$sorted', 1, 2)"
 
 e2e_tray_menu "Toggle Sorting"
-watching() { grep -q "EventHandler initialized with desktop path: $watch\$" "$E2E_TMP/pindle.err"; }
-e2e_wait_for 10 watching || e2e_fail "sorting did not start on the saved watch folder"
-sleep 1
+e2e_wait_watching "$watch"
 
 # A recorder keeps its file open: ten lines, three seconds of silence, ten more, then it closes.
 (
@@ -44,9 +42,11 @@ wait "$recorder"
 e2e_wait_for 15 test -f "$memory/recorder.log" || e2e_fail "recorder.log was not sorted"
 [[ $(wc -l <"$memory/recorder.log") == 20 ]] || e2e_fail "recorder.log arrived with $(wc -l <"$memory/recorder.log") of 20 lines"
 e2e_wait_for 15 test -f "$sorted/paper.pdf" || e2e_fail "paper.pdf was not sorted"
-sleep 2.5
+# Whatever else the download left would be sorted before a file written after it.
+echo "sentinel" >"$watch/sentinel.txt"
+e2e_wait_for 15 test -f "$sorted/sentinel.txt" || e2e_fail "sentinel.txt was not sorted"
 cmp -s "$sorted/paper.pdf" "$E2E_TMP/paper.expected" || e2e_fail "paper.pdf arrived changed"
-[[ $(ls -A "$sorted") == paper.pdf ]] || e2e_fail "unexpected files sorted: $(ls -A "$sorted")"
+[[ $(ls -A "$sorted" | tr '\n' ' ') == "paper.pdf sentinel.txt " ]] || e2e_fail "unexpected files sorted: $(ls -A "$sorted")"
 [[ -z $(ls -A "$watch") ]] || e2e_fail "files left in the watch folder: $(ls -A "$watch")"
 busy_lines=$(grep -c "File $watch/recorder.log is still being written by another program" "$E2E_TMP/pindle.err" || true)
 [[ $busy_lines == 1 ]] || e2e_fail "the busy recorder was reported $busy_lines times"
@@ -60,7 +60,6 @@ e2e_wait_for 10 stopped || e2e_fail "sorting did not stop"
 echo done >"$watch/finished.txt"
 exec 4>"$watch/open.txt"
 echo partial >&4
-sleep 1  # the tray menu has closed
 e2e_tray_menu "Run Rules Now"
 e2e_wait_for 10 test -f "$sorted/finished.txt" || e2e_fail "finished.txt was not sorted by Run Rules Now"
 e2e_wait_for 10 grep -q "File $watch/open.txt is still being written by another program" "$E2E_TMP/pindle.err" ||

@@ -27,10 +27,11 @@ shift
 e2e_start_pindle "$@"
 e2e_wait_tray_icon >/dev/null
 e2e_wait_for 15 grep -q "Listening for later starts on" "$E2E_TMP/pindle.err" || e2e_fail "the start did not finish"
-sleep 2
+# The tray menu opens after whatever the start showed.
+e2e_open_tray_menu
 e2e_no_window '^OVRIN:Pindle$' || e2e_fail "the window was shown at a start in the tray"
 e2e_screenshot in-tray
-e2e_tray_menu "Open"
+xdotool key Down Return  # Open
 window=$(e2e_wait_window '^OVRIN:Pindle$')
 
 # Closing hides the window to the tray with the balloon; the next close says nothing more.
@@ -44,8 +45,13 @@ e2e_click_tray_icon
 window=$(e2e_wait_window '^OVRIN:Pindle$')
 e2e_keys "$window" alt+F4
 e2e_wait_window_gone '^OVRIN:Pindle$'
-sleep 3
+# A second start shows the window again, after anything the close showed; a balloon stays for
+# seconds.
+(cd "$E2E_TMP" && "$E2E_PINDLE") >/dev/null 2>&1 || e2e_fail "the second start did not reach the running program"
+window=$(e2e_wait_window '^OVRIN:Pindle$')
 e2e_windows_of_type TOOLTIP >/dev/null && e2e_fail "the balloon came again at the second close"
+e2e_keys "$window" alt+F4
+e2e_wait_window_gone '^OVRIN:Pindle$'
 
 mkdir -p "$HOME/Sorted"
 e2e_sql "INSERT INTO sortingrule (keyword, file_type, destination, enabled, priority) VALUES ('*', 'txt', '$HOME/Sorted', 1, 1)"

@@ -72,7 +72,7 @@ stored_version() { sqlite3 "$OVRIN_ROOT/DB/MasterDB.db" "SELECT version_number F
 expect_not_offered() {  # WHY
   e2e_start_pindle
   e2e_wait_window '^OVRIN:Pindle$' >/dev/null
-  sleep 1
+  # An offer comes before the main window, never after it.
   e2e_no_window '^Update Available$' || e2e_fail "an update was offered: $1"
   grep -qF "[INFO] $1" "$E2E_TMP/pindle.err" || e2e_fail "no INFO line \"$1\": $(cat "$E2E_TMP/pindle.err")"
   e2e_quit

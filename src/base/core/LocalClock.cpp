@@ -6,9 +6,12 @@ namespace LocalClock {
 
 Now now()
 {
-    const qint64 micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    return at(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+                  .count());
+}
+
+Now at(qint64 micros)
+{
     const qint64 second = micros / 1000000;
     thread_local qint64 cached_second = -1;
     thread_local Now cached;

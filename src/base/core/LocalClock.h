@@ -15,5 +15,8 @@ struct Now
 };
 
 Now now();
+// The local time of a moment given in microseconds since the epoch, through the same per-thread
+// cache as now().
+Now at(qint64 microseconds_since_epoch);
 
 }  // namespace LocalClock

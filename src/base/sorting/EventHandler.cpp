@@ -18,7 +18,6 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -81,13 +80,13 @@ bool is_sortable(const QString &event_type)
 }  // namespace
 
 EventHandler::EventHandler(const QStringList &watch_folders, std::function<void()> logs_updated_signal,
-                           const SorterPlugins *sorter_plugins, QObject *parent)
-    : QObject(parent)
-    , watch_folders(watch_folders)
+                           const SorterPlugins *sorter_plugins, const Clock &clock)
+    : watch_folders(watch_folders)
     , logs_updated_signal(std::move(logs_updated_signal))
     , sorter_plugins(sorter_plugins)
     , settle_ms(Config::instance().settle_ms())
     , run_id(next_run_id())
+    , clock(clock)
     , watch_paths(paths_of(watch_folders))
     , unfinished(Config::instance().ignore_patterns())
 {
@@ -159,12 +158,6 @@ void EventHandler::buffer_folder_contents(const QString &folder)
     }
     for (const Path &file : files.value())
         record(file, QStringLiteral("modified"));
-}
-
-qint64 EventHandler::now_ms()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 void EventHandler::check_at(qint64 due_ms)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSystemEvent.h"
+#include "core/Clock.h"
 #include "core/Path.h"
 #include "sorting/EventBuffer.h"
 #include "sorting/SortPlanner.h"
@@ -51,13 +52,13 @@ public:
 
     // Reads the settle time and the names of unfinished files from the settings. The plug-ins, if
     // given, are told of every file sorted. `watch_folders`: the current watch folder first, then
-    // the further ones, in list order.
+    // the further ones, in list order. `clock` times settling and retries.
     EventHandler(const QStringList &watch_folders, std::function<void()> logs_updated_signal,
-                 const SorterPlugins *sorter_plugins = nullptr, QObject *parent = nullptr);
+                 const SorterPlugins *sorter_plugins = nullptr, const Clock &clock = Clock::steady());
     // The current watch folder alone.
     EventHandler(const QString &desktop_path, std::function<void()> logs_updated_signal,
-                 const SorterPlugins *sorter_plugins = nullptr, QObject *parent = nullptr)
-        : EventHandler(QStringList{desktop_path}, std::move(logs_updated_signal), sorter_plugins, parent)
+                 const SorterPlugins *sorter_plugins = nullptr, const Clock &clock = Clock::steady())
+        : EventHandler(QStringList{desktop_path}, std::move(logs_updated_signal), sorter_plugins, clock)
     { }
 
     // The watcher's entry points.
@@ -70,11 +71,11 @@ public:
     // ends between two files when the run is asked to stop.
     void check_buffer();
     QVector<BufferedEvent> buffered() const;
-    // When (now_ms() clock) the drain has something to do next: a buffered file becomes quiet, or
-    // one held back is to be looked at again. 0 when nothing is buffered.
+    // When (now_ms()) the drain has something to do next: a buffered file becomes quiet, or one
+    // held back is to be looked at again. 0 when nothing is buffered.
     qint64 next_check_ms() const { return next_check; }
-    // Milliseconds of a steady clock, the one of buffered events and next_check_ms().
-    static qint64 now_ms();
+    // The time of the handler's clock, the one of buffered events and next_check_ms().
+    qint64 now_ms() const { return clock.now_ms(); }
 
     // Sorts one file. A file whose size cannot be read (FileAccessError) and a failing program
     // database (DatabaseError) reach the caller; everything else is reported in the logs.
@@ -174,6 +175,7 @@ private:
     void end_intent(Planned &file);
     void write_outcomes();
 
+    const Clock &clock;
     const QVector<Path> watch_paths;  // watch_folders, as the watcher writes the paths below them
     const UnfinishedFiles unfinished;
     SortPlanner planner;

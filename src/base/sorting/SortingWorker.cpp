@@ -124,8 +124,10 @@ Result<> SortingWorker::start_watcher()
 Result<> SortingWorker::add_folder(const QString &folder)
 {
     std::string reason;
-    if (observer->add_folder(FilePath::to_native(folder).toStdString(), &reason))
+    if (observer->add_folder(FilePath::to_native(folder).toStdString(), &reason)) {
+        DiagnosticLog::debug(QStringLiteral("Watching folder: %1").arg(folder));
         return {};
+    }
     return Error(FilePath::shown(FilePath::from_native(QByteArray::fromStdString(reason))));
 }
 
@@ -177,7 +179,7 @@ void SortingWorker::schedule()
         drain_timer.stop();
         return;
     }
-    drain_timer.start(int(std::clamp<qint64>(due - EventHandler::now_ms(), 0, INT_MAX)));
+    drain_timer.start(int(std::clamp<qint64>(due - handler->now_ms(), 0, INT_MAX)));
 }
 
 // A watch folder was deleted or moved away (the watcher no longer watches it): the loss is
@@ -219,8 +221,10 @@ void SortingWorker::end_run(const EventHandler::Pass &pass, const QString &failu
     if (ended)
         return;
     ended = true;
-    if (observer)
+    if (observer) {
         observer->stop();
+        DiagnosticLog::debug(QStringLiteral("Stopped watching the watch folders."));
+    }
     watching = false;
     drain_timer.stop();
     watch_folder_timer.stop();

@@ -1,4 +1,5 @@
 #include "DatabaseHolder.h"
+#include "ManualClock.h"
 #include "TestEnvironment.h"
 
 #include "core/DiagnosticLog.h"
@@ -29,6 +30,7 @@ class TestEventBuffer : public QObject
     QString watch;
     QStringList lines;  // "LEVEL message"
     int notifications = 0;
+    ManualClock clock;  // the handlers' time, moved by the tests that wait
 
     std::function<void()> notifier()
     {
@@ -267,14 +269,14 @@ private slots:
     {
         set_settle_ms(60000);
         {
-            EventHandler handler(watch, notifier());
+            EventHandler handler(watch, notifier(), nullptr, clock);
             QCOMPARE(handler.next_check_ms(), 0);
             TestEnvironment::write_file(in_watch("a.txt"));
             TestEnvironment::write_file(in_watch("b.txt"));
             handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("a.txt")));
-            const qint64 a_due = handler.buffered().first().last_event_ms + 60000;
+            const qint64 a_due = clock.now_ms() + 60000;
             QCOMPARE(handler.next_check_ms(), a_due);
-            QTest::qSleep(5);
+            clock.advance(5);
             handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("b.txt")));
             QCOMPARE(handler.next_check_ms(), a_due);
             handler.check_buffer();  // neither is quiet yet
@@ -284,19 +286,16 @@ private slots:
         }
         set_settle_ms(0);
 
-        EventHandler handler(watch, notifier());
+        EventHandler handler(watch, notifier(), nullptr, clock);
         QFile writer(in_watch("a.txt"));
         QVERIFY(writer.open(QIODevice::Append));
         handler.on_any_event(event(QStringLiteral("modified"), QStringLiteral("a.txt")));
-        const qint64 before = EventHandler::now_ms();
         handler.check_buffer();
-        const qint64 after = EventHandler::now_ms();
         QCOMPARE(contents(handler), QStringList{QStringLiteral("modified a.txt")});
-        QVERIFY(handler.next_check_ms() >= before + handler.recheck_ms);
-        QVERIFY(handler.next_check_ms() <= after + handler.recheck_ms);
+        QCOMPARE(handler.next_check_ms(), clock.now_ms() + handler.recheck_ms);
 
         writer.close();
-        QVERIFY(QTest::qWaitFor([&] { return EventHandler::now_ms() >= handler.next_check_ms(); }));
+        clock.advance(handler.recheck_ms);
         handler.check_buffer();
         QCOMPARE(contents(handler), QStringList());
         QCOMPARE(handler.next_check_ms(), 0);
@@ -308,14 +307,14 @@ private slots:
     void sortedOnceQuiet()
     {
         set_settle_ms(300);
-        EventHandler handler(watch, notifier());
+        EventHandler handler(watch, notifier(), nullptr, clock);
         set_settle_ms(0);
         const QString a = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"), "one");
         handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("a.txt")));
         const QString attempt = QStringLiteral("INFO Attempting to sort file: ") + a;
 
         handler.check_buffer();
-        QTest::qSleep(350);
+        clock.advance(350);
         QFile file(a);  // a change without a notification
         QVERIFY(file.open(QIODevice::Append));
         file.write(" two");
@@ -324,7 +323,10 @@ private slots:
         QVERIFY(!lines.contains(attempt));
         QCOMPARE(contents(handler), QStringList{QStringLiteral("created a.txt")});
 
-        QTest::qSleep(350);
+        clock.advance(299);
+        handler.check_buffer();
+        QVERIFY(!lines.contains(attempt));
+        clock.advance(1);
         handler.check_buffer();
         QCOMPARE(lines.count(attempt), 1);
         QCOMPARE(contents(handler), QStringList());
@@ -442,7 +444,7 @@ private slots:
         const QString a = TestEnvironment::write_file(in_watch("a.txt"), "mine");
         const QString b = TestEnvironment::write_file(in_watch("b.txt"), "mine too");
 
-        EventHandler handler(watch, notifier());
+        EventHandler handler(watch, notifier(), nullptr, clock);
         handler.retry_delays_ms = {400, 400, 400};
         handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("a.txt")));
         handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("b.txt")));
@@ -455,19 +457,19 @@ private slots:
         const int attempts = lines.filter(QStringLiteral("INFO Attempting to sort file: ")).size();
         handler.check_buffer();
         QCOMPARE(lines.filter(QStringLiteral("INFO Attempting to sort file: ")).size(), attempts);
-        QTest::qSleep(450);
+        clock.advance(400);
         handler.check_buffer();
         QCOMPARE(lines.filter(QStringLiteral("INFO Attempting to sort file: ")).size(), attempts + 2);
         QCOMPARE(lines.filter(QStringLiteral("ERROR ") + failure).size(), 2);
 
         // Mended: b changes and is tried at once; a waits for its time.
         QVERIFY(QFile::remove(blocker));
-        QTest::qSleep(5);  // a notification later than the failure
+        clock.advance(5);  // a notification later than the failure
         handler.on_any_event(event(QStringLiteral("modified"), QStringLiteral("b.txt")));
         handler.check_buffer();
         QVERIFY(QFileInfo::exists(destination + QStringLiteral("/b.txt")));
         QVERIFY(QFileInfo::exists(a));
-        QTest::qSleep(450);
+        clock.advance(400);
         handler.check_buffer();
         QVERIFY(QFileInfo::exists(destination + QStringLiteral("/a.txt")));
         QCOMPARE(contents(handler), QStringList());
@@ -498,7 +500,7 @@ private slots:
         const QByteArray content(256 * 1024, 'x');
         TestEnvironment::write_file(in_watch("big.bin"), content);
 
-        EventHandler handler(watch, notifier());
+        EventHandler handler(watch, notifier(), nullptr, clock);
         handler.retry_delays_ms = {300, 300, 300};
         handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("big.bin")));
         handler.check_buffer();
@@ -513,7 +515,7 @@ private slots:
         QCOMPARE(QProcess::execute(QStringLiteral("mount"),
                                    {QStringLiteral("-o"), QStringLiteral("remount,size=1m"), volume}),
                  0);
-        QTest::qSleep(350);
+        clock.advance(300);
         handler.check_buffer();
         QFile moved(volume + QStringLiteral("/big.bin"));
         QVERIFY(moved.open(QIODevice::ReadOnly));

@@ -560,9 +560,10 @@ private slots:
         const QString pdf_stays = stays.arg(other + QStringLiteral("/x.pdf"), other);
         const QString txt_stays = stays.arg(watch + QStringLiteral("/y.txt"), watch);
         QTRY_VERIFY_WITH_TIMEOUT(has_line(pdf_stays) && has_line(txt_stays), 10000);
+        // A second move, were there one, would be due before the sentinel written after the files
+        // settled where they stay.
         QVERIFY(worker_caught_up());
         QTRY_VERIFY(files_in(watch).contains(QStringLiteral("sentinel.txt")));
-        QThread::msleep(1500);  // a second move, were there one, would come within the settle time
         QCOMPARE(files_in(watch), QStringList({QStringLiteral("sentinel.txt"), QStringLiteral("y.txt")}));
         QCOMPARE(files_in(other), QStringList{QStringLiteral("x.pdf")});
         QCOMPARE(count_starting(QStringLiteral("INFO Successfully moved ")), 2);
@@ -779,7 +780,7 @@ private slots:
             expected << QStringLiteral("INFO EventHandler initialized with desktop path: ") + watch;
         if (run_once)
             expected << QStringLiteral("INFO Attempting to sort file: ") + watch + QStringLiteral("/a.txt");
-        QCOMPARE(lines_now(), expected);
+        QCOMPARE(lines_now().filter(QRegularExpression(QStringLiteral("^(INFO|ERROR) "))), expected);
         QCOMPARE(Log::all().size(), run_once ? 1 : 0);
         QVERIFY(QFileInfo::exists(watch + QStringLiteral("/a.txt")));
         QCOMPARE(ending.failure, QString());  // stopped, not failed
@@ -806,7 +807,7 @@ private slots:
 
         const QString start = run_once ? QStringLiteral("Failed to list watch folder: %1. Error: ").arg(missing)
                                        : QStringLiteral("Cannot watch folder %1: ").arg(missing);
-        const QStringList now = lines_now();
+        const QStringList now = lines_now().filter(QRegularExpression(QStringLiteral("^(INFO|ERROR) ")));
         QCOMPARE(now.size(), 2);
         QVERIFY2(now.last().startsWith(QStringLiteral("ERROR ") + start), qPrintable(now.last()));
         QCOMPARE(QStringLiteral("ERROR ") + ending.failure, now.last());  // what the window shows

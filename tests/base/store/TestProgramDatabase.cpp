@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
-#include <atomic>
 
 class TestProgramDatabase : public QObject
 {
@@ -352,28 +351,28 @@ private slots:
         QCOMPARE(Log::all().size(), 2 * per_thread);
     }
 
-    // A transaction that reads before it writes, while another connection commits in between:
-    // begun as a write transaction, it holds the other writer back instead of failing with
-    // "database is locked" when it comes to write.
+    // A transaction that reads before it writes, while another program tries to commit in between:
+    // begun as a write transaction, it holds the other writer back (which, not waiting, is told
+    // the database is locked) instead of failing with "database is locked" when it comes to write.
     void transactionThatReadsFirstWaitsForNoWriter()
     {
         const SortingRule rule = SortingRule::create(QStringLiteral("a"), QStringLiteral("all"), QStringLiteral("/d"));
-        std::atomic<bool> written{false};
-        QScopedPointer<QThread> other(QThread::create([&] {
-            Log::create(QStringLiteral("File Sorted"), QStringLiteral("from the other connection"));
-            written = true;
-        }));
+        const auto other_writes = [] {
+            QProcess sqlite;
+            sqlite.start(QStringLiteral("sqlite3"),
+                         {Locations::program_database_file(),
+                          QStringLiteral("INSERT INTO log (timestamp, title, message, file_size) VALUES "
+                                         "('2026-01-01 00:00:00', 'File Sorted', 'from another program', 0)")});
+            return sqlite.waitForFinished() && sqlite.exitStatus() == QProcess::NormalExit ? sqlite.exitCode() : -1;
+        };
         {
             Transaction transaction(Database::connection());
             SortingRule read = SortingRule::get_by_id(rule.id);
-            other->start();
-            QTest::qWait(300);  // the other writer would commit here if it could
-            QVERIFY(!written);
+            QVERIFY(other_writes() != 0);
             read.delete_instance();
             transaction.commit();
         }
-        QVERIFY(other->wait(10000));
-        QVERIFY(written);
+        QCOMPARE(other_writes(), 0);
         QCOMPARE(SortingRule::all().size(), 0);
         QCOMPARE(Log::all().size(), 1);
     }
