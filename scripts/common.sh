@@ -10,7 +10,7 @@ BUILD_SANITIZE="$BUILD-sanitize"
 
 # What building and running the program needs (qtbase5-dev and qt6-base-dev bring Qt Concurrent).
 RUN_PACKAGES=(
-  cmake g++ make pkg-config
+  cmake g++ ninja-build pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
   libarchive-dev libsodium-dev libsqlite3-dev libpcre2-dev
 )
@@ -59,7 +59,11 @@ build() {
   [ $# -gt 0 ] && shift
   targets=("$@")
   echo "Building ${targets[*]:-everything} in $dir"
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  # Ninja keeps both cores busy to the end; a tree configured before with another generator
+  # keeps that one.
+  local generator=()
+  [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S "$ROOT" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
   if [ ${#targets[@]} -gt 0 ]; then
     cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
   else

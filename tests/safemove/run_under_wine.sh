@@ -1,21 +1,14 @@
 #!/usr/bin/env bash
-# Cross-compiles the safe move's contract test with the Windows form and runs it under Wine, in a
-# fresh Wine prefix with three more drives: E: a second volume, F: a full one, G: a read-only
-# one. They are small file systems mounted in a mount namespace of this run's own, which takes
-# them away when it ends; where no namespace can be had (not root), E: is a folder on /dev/shm
-# and the rows that need F: and G: are skipped. Usage: run_under_wine.sh SOURCE_DIR OUTPUT_DIR
+# Runs the safe move's contract test, cross-compiled with the Windows form, under Wine, with three
+# more drives: E: a second volume, F: a full one, G: a read-only one. They are small file systems
+# mounted in a mount namespace of this run's own, which takes them away when it ends; where no
+# namespace can be had (not root), E: is a folder on /dev/shm and the rows that need F: and G: are
+# skipped. Usage: run_under_wine.sh SAFE_MOVE_CONTRACT_TEST_EXE
 if [ -z "${PINDLE_OWN_MOUNTS:-}" ] && unshare --mount --propagation private true 2>/dev/null; then
   PINDLE_OWN_MOUNTS=1 exec unshare --mount --propagation private "$0" "$@"
 fi
 source "$(dirname "$0")/../support/wine.sh"
 
-source_dir=$1
-output_dir=$2
-wine_compile "$source_dir/src/safemove" "$output_dir/safe_move_contract_test.exe" \
-  "$source_dir/tests/safemove/safe_move_contract_test.cpp" \
-  "$source_dir/src/safemove/win/SafeMove.cpp" "$source_dir/src/safemove/CopyFinishedHook.cpp"
-
-wine_prefix
 volumes=$(mktemp -d "${TMPDIR:-/tmp}/pindle-volumes.XXXXXX")
 mkdir "$volumes/other" "$volumes/full" "$volumes/read-only"
 drives=(- - -)
@@ -33,11 +26,12 @@ wine_map_drive f "$volumes/full"
 wine_map_drive g "$volumes/read-only"
 
 status=0
-wine_run "$output_dir/safe_move_contract_test.exe" "${drives[@]}" || status=$?
+wine_run "$1" "${drives[@]}" || status=$?
 if [ -n "${PINDLE_OWN_MOUNTS:-}" ]; then
   umount "$volumes/other" "$volumes/full" "$volumes/read-only"
 else
   rm -rf "$(readlink "$volumes/other")"
 fi
 rm -rf "$volumes"
+rm -f "$WINEPREFIX/dosdevices/e:" "$WINEPREFIX/dosdevices/f:" "$WINEPREFIX/dosdevices/g:"
 exit "$status"

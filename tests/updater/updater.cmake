@@ -8,11 +8,14 @@ add_test(NAME updater_test COMMAND updater_test $<TARGET_FILE:updater> $<TARGET_
 add_dependencies(unit_tests updater_test updater restarted_program)
 set_tests_properties(updater_test PROPERTIES TIMEOUT 300)
 
-# The Wine run has no Qt in it and is slow: the Qt 5 tree runs it, the Qt 6 one doesn't again.
-if(NOT WIN32 AND NOT PINDLE_QT6)
-  add_test(NAME updater_test_wine
-           COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh
-                   ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/updater_wine)
-  set_tests_properties(updater_test_wine PROPERTIES TIMEOUT 600 LABELS wine
-                       ENVIRONMENT PINDLE_WERROR=$<BOOL:${PINDLE_WERROR}>)
+if(COMMAND add_wine_test)
+  set(windows_updater_sources ${PROJECT_SOURCE_DIR}/src/updater/Updater.cpp
+                              ${PROJECT_SOURCE_DIR}/src/updater/win/UpdaterPlatform.cpp)
+  add_windows_program(updater ${PROJECT_SOURCE_DIR}/src/updater ${PROJECT_SOURCE_DIR}/src/updater/main.cpp
+                      ${windows_updater_sources})
+  add_windows_program(updater_test ${PROJECT_SOURCE_DIR}/src/updater ${CMAKE_CURRENT_LIST_DIR}/updater_test.cpp
+                      ${windows_updater_sources})
+  add_windows_program(restarted_program ${PROJECT_SOURCE_DIR}/src/updater
+                      ${CMAKE_CURRENT_LIST_DIR}/restarted_program.cpp)
+  add_wine_test(updater_test_wine ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh ${PINDLE_WINE_DIR})
 endif()

@@ -7,12 +7,10 @@ add_test(NAME watcher_contract_test COMMAND watcher_contract_test)
 add_dependencies(unit_tests watcher_contract_test)
 set_tests_properties(watcher_contract_test PROPERTIES TIMEOUT 300)
 
-# The Wine run has no Qt in it and is slow: the Qt 5 tree runs it, the Qt 6 one doesn't again.
-if(NOT WIN32 AND NOT PINDLE_QT6)
-  # Wine's first start in a fresh prefix takes a while.
-  add_test(NAME watcher_contract_test_wine
-           COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh
-                   ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/watcher_wine)
-  set_tests_properties(watcher_contract_test_wine PROPERTIES TIMEOUT 600 LABELS wine
-                       ENVIRONMENT PINDLE_WERROR=$<BOOL:${PINDLE_WERROR}>)
+if(COMMAND add_wine_test)
+  add_windows_program(watcher_contract_test ${PROJECT_SOURCE_DIR}/src/watcher
+                      ${CMAKE_CURRENT_LIST_DIR}/watcher_contract_test.cpp
+                      ${PROJECT_SOURCE_DIR}/src/watcher/win/ReadDirectoryChangesWatcher.cpp)
+  add_wine_test(watcher_contract_test_wine ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh
+                ${PINDLE_WINE_DIR}/watcher_contract_test.exe)
 endif()
