@@ -21,8 +21,8 @@ using Path = std::filesystem::path;
 enum class Outcome {
     Moved,  // the file now lies at the target
     // Another program has it open for writing, or changed it during the move: it stays. Where
-    // the system gives no lease on the file, also a move across volumes while it can't be told
-    // that no program writes it.
+    // the system gives no lease on a file of this user (a file system without leases), also a
+    // move across volumes while it can't be told that no program writes it.
     Busy,
     Failed,  // it stays; `error` says why
 };
@@ -34,6 +34,10 @@ struct [[nodiscard]] Result
     // A failure that the user may mend without touching the file (no space, a read-only volume,
     // no permission): the same move may succeed later.
     bool may_pass = false;
+    // Moved, although whether another program writes the file could not be told: it belongs to
+    // another user, on whose file the system gives no lease and whose processes' open files can't
+    // be read. A copy across volumes was checked against the source's size and time instead.
+    bool writers_unknown = false;
 };
 
 Result move_file(const Path &source, const Path &target);
@@ -45,10 +49,10 @@ enum class Place { Free, Taken, Unknown };
 // `error`: why the place is Unknown.
 Place place_of(const Path &path, std::string *error);
 
-// True when another program has the file open for writing. Linux, where no lease can be had (a
-// file of another owner, a file system without leases): also true when the open files of some
-// process can't be read (another user's, unless running as root); false for a file this user
-// may not read and for a symbolic link, which is moved as a link.
+// True when another program has the file open for writing. Linux, where no lease can be had on
+// a file system without leases: also true when the open files of some process can't be read
+// (another user's, unless running as root). False for another user's file where that can't be
+// told, for a file this user may not read and for a symbolic link, which is moved as a link.
 bool being_written(const Path &path);
 
 // Removes the temporary copies that interrupted moves of an earlier run left in `folder` (a

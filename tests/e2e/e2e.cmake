@@ -45,3 +45,9 @@ add_test(NAME e2e_update
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_update.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e
                  $<TARGET_FILE:pindle_production> $<TARGET_FILE:pindle_next_version> $<TARGET_FILE:updater>)
 set_tests_properties(e2e_update PROPERTIES TIMEOUT 300 LABELS e2e)
+
+# The program run as an ordinary user, with another user's files in its watch folder: taking on
+# that user's ids needs root, so elsewhere the test is skipped.
+add_test(NAME e2e_another_users_files
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_another_users_files.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e)
+set_tests_properties(e2e_another_users_files PROPERTIES TIMEOUT 180 LABELS e2e SKIP_RETURN_CODE 77)

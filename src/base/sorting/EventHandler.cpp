@@ -420,6 +420,10 @@ EventHandler::Outcome EventHandler::carry_out(Planned &file, QString *reported)
     const SafeMove::Result moved = SafeMove::move_file(src_path.fs(), destination_path.fs());
     switch (moved.outcome) {
     case SafeMove::Outcome::Moved:
+        if (moved.writers_unknown)
+            DiagnosticLog::info(QStringLiteral("File %1 belongs to another user: whether another program is still "
+                                               "writing it can't be checked; it is moved all the same.")
+                                    .arg(src_path.shown()));
         record_move(file, destination_path);
         if (sorter_plugins)
             sorter_plugins->sort_rule_applied(destination_path.text(), decision.rule);

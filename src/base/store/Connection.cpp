@@ -138,6 +138,11 @@ qint64 Connection::insert(const QString &sql, const Values &values)
     return execute(sql, values).query->lastInsertId().toLongLong();
 }
 
+int Connection::change(const QString &sql, const Values &values)
+{
+    return execute(sql, values).query->numRowsAffected();
+}
+
 void Connection::read(const QString &sql, const Values &values, const std::function<void(const QSqlQuery &row)> &row)
 {
     const Statement statement = execute(sql, values);

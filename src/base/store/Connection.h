@@ -38,6 +38,8 @@ public:
     void run(const QString &sql, const Values &values = {});
     // An INSERT; returns the new row's id.
     qint64 insert(const QString &sql, const Values &values = {});
+    // An UPDATE or a DELETE; returns the number of rows it changed.
+    int change(const QString &sql, const Values &values = {});
     // Hands each result row to `row`, in order; the statement is finished when this returns,
     // also when `row` throws.
     void read(const QString &sql, const Values &values, const std::function<void(const QSqlQuery &row)> &row);

@@ -109,12 +109,13 @@ std::pair<SortingRule, bool> SortingRule::get_or_create(const QString &keyword, 
     return {create(keyword, file_type, destination, 0, enabled), true};
 }
 
-void SortingRule::save() const
+bool SortingRule::save() const
 {
-    Database::connection().run(
-        QStringLiteral("UPDATE \"sortingrule\" SET \"keyword\" = ?, \"file_type\" = ?, \"destination\" = ?, "
-                       "\"enabled\" = ?, \"priority\" = ? WHERE \"id\" = ?"),
-        {keyword, file_type, destination, enabled ? 1 : 0, priority, id});
+    return Database::connection().change(
+               QStringLiteral("UPDATE \"sortingrule\" SET \"keyword\" = ?, \"file_type\" = ?, \"destination\" = ?, "
+                              "\"enabled\" = ?, \"priority\" = ? WHERE \"id\" = ?"),
+               {keyword, file_type, destination, enabled ? 1 : 0, priority, id})
+        > 0;
 }
 
 void SortingRule::delete_instance() const

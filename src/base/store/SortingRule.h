@@ -32,6 +32,8 @@ struct SortingRule
     static std::pair<SortingRule, bool> get_or_create(const QString &keyword, const QString &file_type,
                                                       const QString &destination, bool enabled);
 
-    void save() const;
+    // Returns whether the rule's row was still there: false when it was removed meanwhile, and
+    // nothing was stored.
+    bool save() const;
     void delete_instance() const;
 };

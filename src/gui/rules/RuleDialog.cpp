@@ -141,19 +141,41 @@ void RuleDialog::saveRule()
         MessageBox::warning(this, windowTitle(), QStringLiteral("The destination must be an absolute folder path."));
         return;
     }
-    const bool saved = run_command(this, rule ? QStringLiteral("Edit Rule") : QStringLiteral("Add Rule"), [&] {
-        if (rule) {
-            SortingRule changed = *rule;
-            changed.keyword = keyword;
-            changed.file_type = file_type;
-            changed.destination = destination;
-            changed.priority = priority;
-            changed.save();
-            rule = changed;
-        } else {
-            rule = SortingRule::create(keyword, file_type, destination, priority);
+    const QString title = rule ? QStringLiteral("Edit Rule") : QStringLiteral("Add Rule");
+    const auto add = [&] {
+        rule = SortingRule::create(keyword, file_type, destination, priority);
+        created = true;
+    };
+    bool removed_meanwhile = false;
+    const bool saved = run_command(this, title, [&] {
+        if (!rule) {
+            add();
+            return;
         }
+        SortingRule changed = *rule;
+        changed.keyword = keyword;
+        changed.file_type = file_type;
+        changed.destination = destination;
+        changed.priority = priority;
+        removed_meanwhile = !changed.save();
+        if (!removed_meanwhile)
+            rule = changed;
     });
-    if (saved)
-        accept();
+    if (!saved)
+        return;
+    // Remove Rule from the tray, another window or an import took the rule while the editor was
+    // open: the edit has no rule left to change, and the user decides whether it is kept.
+    if (removed_meanwhile) {
+        if (MessageBox::warning(this, title,
+                                QStringLiteral("This rule was removed while you were editing it. "
+                                               "Save your changes as a new rule?"),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            != QMessageBox::Yes) {
+            reject();
+            return;
+        }
+        if (!run_command(this, title, add))
+            return;
+    }
+    accept();
 }

@@ -20,6 +20,9 @@ public:
 
     // The rule being edited, empty for a new one; after a save, the rule as stored.
     std::optional<SortingRule> rule;
+    // Whether the save added a rule: a new one, or an edit whose rule was removed meanwhile and
+    // which the user chose to keep as a new rule.
+    bool created = false;
     QLineEdit *keywordInput = nullptr;
     QComboBox *fileTypeInput = nullptr;
     QLineEdit *destinationInput = nullptr;

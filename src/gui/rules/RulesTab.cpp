@@ -66,23 +66,29 @@ std::optional<SortingRule> rule_of_current_row(QTableWidget *table, const QStrin
 }
 
 // Opens the rule editor for a new (empty) or an existing rule; after a save, refills the table,
-// selects the saved rule there and confirms under `title`.
-void open_rule_dialog(RulesTab *table, const QString &title, const std::optional<SortingRule> &rule,
-                      const QString &success)
+// selects the saved rule there and confirms what was stored: an added rule (also an edit of a
+// rule removed meanwhile, kept as a new one) or an updated one.
+void open_rule_dialog(RulesTab *table, const QString &title, const std::optional<SortingRule> &rule)
 {
     QWidget *window = table->window();
     std::optional<qint64> saved;
+    bool created = false;
     run_command(window, title, [&] {
         RuleDialog dialog(rule, window);
         dialog.setWindowModality(Qt::WindowModal);  // the tray menu stays usable
-        if (dialog.exec() == QDialog::Accepted)
+        if (dialog.exec() == QDialog::Accepted) {
             saved = dialog.rule->id;
+            created = dialog.created;
+        }
     });
     if (!saved)
         return;
     table->populate_rules();
     table->select_rule(*saved);
-    MessageBox::information(window, title, success);
+    if (created)
+        MessageBox::information(window, QStringLiteral("Add Rule"), QStringLiteral("Rule added successfully."));
+    else
+        MessageBox::information(window, QStringLiteral("Edit Rule"), QStringLiteral("Rule updated successfully."));
 }
 
 }  // namespace
@@ -151,7 +157,7 @@ void RulesTab::select_rule(qint64 id)
 
 void RulesTab::add_rule()
 {
-    open_rule_dialog(this, QStringLiteral("Add Rule"), std::nullopt, QStringLiteral("Rule added successfully."));
+    open_rule_dialog(this, QStringLiteral("Add Rule"), std::nullopt);
 }
 
 void RulesTab::remove_rule()
@@ -212,7 +218,7 @@ void RulesTab::edit_rule()
                                    QStringLiteral("Invalid rule ID."));
     });
     if (rule)
-        open_rule_dialog(this, title, rule, QStringLiteral("Rule updated successfully."));
+        open_rule_dialog(this, title, rule);
 }
 
 void RulesTab::toggle_rule()

@@ -18,9 +18,11 @@ void MessageBox::information(QWidget *parent, const QString &title, const QStrin
     show(Kind::Information, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
-void MessageBox::warning(QWidget *parent, const QString &title, const QString &text)
+QMessageBox::StandardButton MessageBox::warning(QWidget *parent, const QString &title, const QString &text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton default_button)
 {
-    show(Kind::Warning, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+    return show(Kind::Warning, parent, title, text, buttons, default_button);
 }
 
 void MessageBox::critical(QWidget *parent, const QString &title, const QString &text)

@@ -25,7 +25,10 @@ public:
     };
 
     static void information(QWidget *parent, const QString &title, const QString &text);
-    static void warning(QWidget *parent, const QString &title, const QString &text);
+    // With buttons other than Ok, a warning that asks how to go on; returns the answer.
+    static QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
+                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                               QMessageBox::StandardButton default_button = QMessageBox::NoButton);
     static void critical(QWidget *parent, const QString &title, const QString &text);
     static QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Yes

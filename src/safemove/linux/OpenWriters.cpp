@@ -53,7 +53,8 @@ Answer access_of(int process, const char *descriptor)
     return mode == O_WRONLY || mode == O_RDWR ? Answer::Writer : Answer::None;
 }
 
-// The descriptors of one process that lead to the file. Stops at the first that makes the file busy.
+// The descriptors of one process that lead to the file. Stops at the first writer, or where the
+// rest can't be read.
 Answer writers_in(int process, dev_t device, ino_t inode)
 {
     const int descriptors = ::openat(process, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -96,15 +97,20 @@ OpenWriters::Answer OpenWriters::of(dev_t device, ino_t inode)
     while (const dirent *entry = ::readdir(processes)) {
         if (!is_process_id(entry->d_name))
             continue;
+        Answer of_process = Answer::None;
         const int process = ::openat(::dirfd(processes), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (process < 0) {
-            answer = vanished(errno) ? Answer::None : Answer::Unknown;
+            of_process = vanished(errno) ? Answer::None : Answer::Unknown;
         } else {
-            answer = writers_in(process, device, inode);
+            of_process = writers_in(process, device, inode);
             ::close(process);
         }
-        if (answer != Answer::None)
+        if (of_process == Answer::Writer) {
+            answer = Answer::Writer;
             break;
+        }
+        if (of_process == Answer::Unknown)
+            answer = Answer::Unknown;
         errno = 0;
     }
     if (answer == Answer::None && errno != 0)

@@ -14,7 +14,8 @@ public:
     };
 
     // The file is named by its device and inode, as the descriptors under /proc/*/fd lead to them.
-    // Either of Writer and Unknown makes the file busy, so the first process found to give one
-    // decides: where another user's processes come first, Unknown answers at little cost.
+    // A writer seen answers Writer, also where the open files of other processes can't be read:
+    // for another user's file, whose writers among that user's processes can't be seen anyway,
+    // a writer among this user's own is still told.
     static Answer of(dev_t device, ino_t inode);
 };

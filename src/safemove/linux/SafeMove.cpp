@@ -69,6 +69,12 @@ void accept_lease_break_signals()
 class ReadLease
 {
 public:
+    enum class Writers {
+        None,     // no program writes the file
+        Some,     // a program writes it, or asked to since the lease was taken
+        Unknown,  // the open files of some process can't be read
+    };
+
     explicit ReadLease(const std::string &path)
     {
         accept_lease_break_signals();
@@ -78,13 +84,18 @@ public:
         if (descriptor < 0) {
             open_error = errno;
             busy = open_error == EWOULDBLOCK;  // another holder's write lease
+            struct stat status;
+            others_file = open_error == EACCES && ::lstat(path.c_str(), &status) == 0 && status.st_uid != ::geteuid();
             return;
         }
         const int refusal = lease_refusal.load();
-        if (refusal == 0 && ::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0)
+        if (refusal == 0 && ::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0) {
             held = true;
-        else
-            busy = (refusal ? refusal : errno) == EAGAIN;
+            return;
+        }
+        const int lease_error = refusal ? refusal : errno;
+        busy = lease_error == EAGAIN;
+        others_file = lease_error == EACCES;  // only the owner gets a lease
     }
 
     // Closing the only descriptor gives the lease up.
@@ -100,22 +111,38 @@ public:
     // A writer has asked for the file since the lease was taken.
     bool broken() const { return held && ::fcntl(descriptor, F_GETLEASE) != F_RDLCK; }
 
-    // Whether another program may be writing the open file now. Without a lease, a process seen
-    // writing it and processes whose open files can't be read count alike: only a file known to
-    // be free of writers may lose its original.
-    bool may_be_written() const
+    // Who writes the open file now: the lease tells, or else the processes that hold it open.
+    Writers writers() const
     {
         if (held)
-            return broken();
+            return broken() ? Writers::Some : Writers::None;
         struct stat status;
         if (::fstat(descriptor, &status) != 0)
-            return true;
-        return OpenWriters::of(status.st_dev, status.st_ino) != OpenWriters::Answer::None;
+            return Writers::Unknown;
+        switch (OpenWriters::of(status.st_dev, status.st_ino)) {
+        case OpenWriters::Answer::None: return Writers::None;
+        case OpenWriters::Answer::Writer: return Writers::Some;
+        case OpenWriters::Answer::Unknown: break;
+        }
+        return Writers::Unknown;
+    }
+
+    // Whether the move must leave the file for now. A process seen writing it and processes whose
+    // open files can't be read count alike: only a file known to be free of writers may lose its
+    // original. Except another user's file, whose writers among other users' processes an
+    // ordinary user can never see: there only a writer seen among this user's own stops the
+    // move, and the copy's check that the source's size and time did not change has to do.
+    bool must_wait(Writers writers) const
+    {
+        return writers == Writers::Some || (writers == Writers::Unknown && !others_file);
     }
 
     int descriptor = -1;
     int open_error = 0;
     bool busy = false;
+    // The file belongs to another user: the kernel gives no lease on it, and the mover can't read
+    // it or can't see its writers.
+    bool others_file = false;
 
 private:
     bool held = false;
@@ -240,7 +267,7 @@ Result place_and_delete_source(TemporaryCopy &copy, const std::string &source, c
         return failed(failure);
     copy.placed = true;
     int failure = flush_folder(folder_of(target));
-    const bool writer_waiting = !failure && lease.may_be_written();
+    const bool writer_waiting = !failure && lease.must_wait(lease.writers());
     if (!failure && !writer_waiting && ::unlink(source.c_str()) != 0)
         failure = errno;
     if (failure || writer_waiting) {
@@ -253,7 +280,7 @@ Result place_and_delete_source(TemporaryCopy &copy, const std::string &source, c
 Result copy_across_volumes(const std::string &source, const std::string &target, const ReadLease &lease)
 {
     // Without a lease, what a writer adds after the copy would go into the deleted original.
-    if (lease.may_be_written())
+    if (lease.must_wait(lease.writers()))
         return kBusy;
     struct stat before;
     if (::fstat(lease.descriptor, &before) != 0)
@@ -332,6 +359,13 @@ bool process_is_alive(pid_t pid)
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// A move made without a lease on another user's file was made without knowing its writers.
+Result with_writers_told(Result result, const ReadLease &lease)
+{
+    result.writers_unknown = result.outcome == Outcome::Moved && lease.others_file;
+    return result;
+}
+
 }  // namespace
 
 Result move_file(const Path &source, const Path &target)
@@ -348,12 +382,12 @@ Result move_file(const Path &source, const Path &target)
     // what any writer goes on writing: only a copy across volumes needs the file free of writers.
     const int failure = rename_without_replacing(from.c_str(), to.c_str());
     if (failure == 0)
-        return kMoved;
+        return with_writers_told(kMoved, lease);
     if (failure != EXDEV)
         return failed(failure);
     if (lease.descriptor < 0)
         return failed(lease.open_error);
-    return copy_across_volumes(from, to, lease);
+    return with_writers_told(copy_across_volumes(from, to, lease), lease);
 }
 
 Place place_of(const Path &path, std::string *error)
@@ -371,7 +405,7 @@ Place place_of(const Path &path, std::string *error)
 bool being_written(const Path &path)
 {
     const ReadLease lease(path.native());
-    return lease.busy || (lease.descriptor >= 0 && lease.may_be_written());
+    return lease.busy || (lease.descriptor >= 0 && lease.must_wait(lease.writers()));
 }
 
 std::vector<Path> remove_leftovers(const Path &folder)

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,9 +22,12 @@ namespace {
 const uid_t kNobody = 65534;
 
 // Takes on another user's ids for good, as an ordinary user's process has them; false if refused.
+// The kernel hides the open files of a process that changed its ids, even from its own user,
+// until it says otherwise, as a process started by that user needn't.
 bool become(uid_t uid)
 {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid) == 0;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid) == 0
+        && ::prctl(PR_SET_DUMPABLE, 1) == 0;
 }
 
 // A process of its own (under another user's ids unless `uid` is 0) that opens a file, for
@@ -119,26 +123,49 @@ struct Attempt
     bool made = false;  // the moving process ran to its end
     SafeMove::Outcome outcome = SafeMove::Outcome::Failed;
     bool being_written = false;  // the answer of being_written just before the move
+    bool writers_unknown = false;
+    QString error;
 };
 
-// A move made by this process, or by a process under another user's ids unless `uid` is 0.
+// A move made by this process, or by a process under another user's ids unless `uid` is 0, which
+// hands its answers back through a pipe.
 Attempt move_as(uid_t uid, const QString &source, const QString &target)
 {
-    if (uid == 0) {
+    const auto attempt = [&] {
         const bool written = being_written(source);
-        return {true, move_file(source, target).outcome, written};
-    }
+        const SafeMove::Result result = move_file(source, target);
+        return Attempt{true, result.outcome, written, result.writers_unknown, QString::fromStdString(result.error)};
+    };
+    if (uid == 0)
+        return attempt();
+    int answer[2];
+    if (::pipe2(answer, O_CLOEXEC) != 0)
+        return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::close(answer[0]);
         if (!become(uid))
-            ::_exit(100);
-        const bool written = being_written(source);
-        ::_exit(int(move_file(source, target).outcome) * 2 + (written ? 1 : 0));
+            ::_exit(1);
+        const Attempt made = attempt();
+        const QByteArray text = QByteArray::number(int(made.outcome)) + ' ' + (made.being_written ? '1' : '0')
+            + (made.writers_unknown ? '1' : '0') + ' ' + made.error.toUtf8();
+        ::_exit(::write(answer[1], text.constData(), size_t(text.size())) == text.size() ? 0 : 1);
     }
+    ::close(answer[1]);
+    QByteArray text;
+    char buffer[512];
+    ssize_t got;
+    while ((got = ::read(answer[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, int(got));
+    ::close(answer[0]);
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) >= 100)
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
-    return {true, SafeMove::Outcome(WEXITSTATUS(status) / 2), (WEXITSTATUS(status) & 1) != 0};
+    const QList<QByteArray> parts = text.split(' ');
+    if (parts.size() < 3 || parts.at(1).size() != 2)
+        return {};
+    return {true, SafeMove::Outcome(parts.at(0).toInt()), parts.at(1).at(0) == '1', parts.at(1).at(1) == '1',
+            QString::fromUtf8(text.mid(parts.at(0).size() + parts.at(1).size() + 2))};
 }
 
 }  // namespace
@@ -470,14 +497,15 @@ private slots:
             << EINVAL << int(O_RDONLY) << uint(kNobody) << 0u << true << Moved << Moved << false;
         QTest::newRow("no leases, writer, same volume")
             << EINVAL << writing << 0u << 0u << false << Moved << Moved << true;
-        // The ordinary user can't read the open files of another user's processes, so can never
-        // tell that nobody writes the file.
-        QTest::newRow("another user's file, writer, across volumes")
-            << 0 << writing << 0u << uint(kNobody) << true << Busy << Busy << true;
+        // The ordinary user can't read the open files of another user's processes: a writer among
+        // its own is seen, one among another user's can't be, and a file not seen to be written
+        // is moved, checked against its size and time where it is copied.
+        QTest::newRow("another user's file, writer of the mover's user, across volumes")
+            << 0 << writing << uint(kNobody) << uint(kNobody) << true << Busy << Moved << true;
         QTest::newRow("another user's file, not open, across volumes")
-            << 0 << -1 << 0u << uint(kNobody) << true << Busy << Busy << true;
+            << 0 << -1 << 0u << uint(kNobody) << true << Moved << Moved << false;
         QTest::newRow("another user's file, writer, same volume")
-            << 0 << writing << 0u << uint(kNobody) << false << Moved << Moved << true;
+            << 0 << writing << 0u << uint(kNobody) << false << Moved << Moved << false;
     }
 
     void withoutLease()
@@ -521,6 +549,9 @@ private slots:
             QSKIP("The open files of some process can't be read here");
         QCOMPARE(attempt.being_written, being_written);
         QCOMPARE(attempt.outcome, expected);
+        // Only the root mover gets a lease on the file, which is root's.
+        const bool others_file = refusal == 0 && mover != 0;
+        QCOMPARE(attempt.writers_unknown, others_file && expected == SafeMove::Outcome::Moved);
         if (mover == 0 && expected == SafeMove::Outcome::Busy)
             QCOMPARE(copies, 0);  // a writer seen before the copy spares it
         if (open)
@@ -542,10 +573,77 @@ private slots:
         attempt = move_as(mover, source, target);
         QVERIFY(attempt.made);
         QCOMPARE(attempt.outcome, once_closed);
+        QCOMPARE(attempt.writers_unknown, others_file && once_closed == SafeMove::Outcome::Moved);
         const bool moved_later = once_closed == SafeMove::Outcome::Moved;
         QCOMPARE(read(moved_later ? target : source), all);
         QCOMPARE(entries(target_folder(across_volumes)),
                  moved_later ? QStringList{QStringLiteral("recording.wav")} : QStringList());
+    }
+
+    // A closed file of another user, met by an ordinary user's mover: whether a program writes it
+    // can't be told, and it is moved where that can be done. A copy to another volume is checked
+    // against the source's size and time before the source goes; a file that can't be read can't
+    // be copied, and the move fails for that reason.
+    void anotherUsersFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("across_volumes");
+        QTest::addColumn<bool>("changed_during_copy");
+        QTest::addColumn<SafeMove::Outcome>("expected");
+        QTest::addColumn<QString>("error");
+        const auto Moved = SafeMove::Outcome::Moved;
+        QTest::newRow("readable, same volume") << 0644 << false << false << Moved << QString();
+        QTest::newRow("readable, across volumes") << 0644 << true << false << Moved << QString();
+        QTest::newRow("readable, across volumes, written during the copy")
+            << 0666 << true << true << SafeMove::Outcome::Busy << QString();
+        QTest::newRow("unreadable, same volume") << 0600 << false << false << Moved << QString();
+        QTest::newRow("unreadable, across volumes")
+            << 0600 << true << false << SafeMove::Outcome::Failed << QStringLiteral("Permission denied");
+    }
+
+    void anotherUsersFile()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, across_volumes);
+        QFETCH(bool, changed_during_copy);
+        QFETCH(SafeMove::Outcome, expected);
+        QFETCH(QString, error);
+        if (::geteuid() != 0)
+            QSKIP("Taking on another user's ids needs root");
+        for (const QString &folder : {disk_dir.path(), memory_dir.path()})
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        for (const QString &folder : {source_folder, target_folder(across_volumes)})
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        const QString source = source_folder + QStringLiteral("/report.pdf");
+        const QString target = target_folder(across_volumes) + QStringLiteral("/report.pdf");
+        const QByteArray native = QFile::encodeName(source);
+        write(source, "report");
+        const struct timespec times[2] = {{1500000000, 0}, {1600000000, 987654321}};
+        QVERIFY(::utimensat(AT_FDCWD, native.constData(), times, 0) == 0);
+        QVERIFY(::chmod(native.constData(), mode_t(mode)) == 0);
+        // Another program appends to the file once it is copied, without holding it open before.
+        if (changed_during_copy)
+            SafeMove::set_copy_finished_hook([native] {
+                const int file = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                if (file >= 0 && ::write(file, " more", 5) == 5)
+                    ::close(file);
+            });
+
+        const Attempt attempt = move_as(kNobody, source, target);
+        QVERIFY(attempt.made);
+        QVERIFY(!attempt.being_written);
+        QCOMPARE(attempt.outcome, expected);
+        QCOMPARE(attempt.error, error);
+        QCOMPARE(attempt.writers_unknown, expected == SafeMove::Outcome::Moved);
+        if (expected == SafeMove::Outcome::Moved) {
+            QVERIFY(!QFileInfo::exists(source));
+            QCOMPARE(read(target), QByteArray("report"));
+            QCOMPARE(qint64(status(target).st_mtim.tv_nsec), qint64(987654321));
+            QCOMPARE(entries(target_folder(across_volumes)), QStringList{QStringLiteral("report.pdf")});
+        } else {
+            QCOMPARE(read(source), changed_during_copy ? QByteArray("report more") : QByteArray("report"));
+            QCOMPARE(entries(target_folder(across_volumes)), QStringList());
+        }
     }
 
     // Without a lease, a writer that opens the file while it is copied is seen right before the

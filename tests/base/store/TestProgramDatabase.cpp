@@ -75,7 +75,7 @@ private slots:
         const SortingRule negative =
             SortingRule::create(QStringLiteral("n"), QStringLiteral("x"), QStringLiteral("/d"), -1);
         c.enabled = false;
-        c.save();
+        QVERIFY(c.save());
         QStringList order;
         for (const SortingRule &rule : SortingRule::by_priority())
             order << rule.keyword;
@@ -88,7 +88,7 @@ private slots:
 
         negative.delete_instance();
         QVERIFY_THROWS_EXCEPTION(DoesNotExist, SortingRule::get_by_id(negative.id));
-        negative.save();  // a vanished row is simply not changed
+        QVERIFY(!negative.save());  // a vanished row is not changed, and the caller learns it
         QCOMPARE(SortingRule::all().size(), 3);
         Q_UNUSED(a);
         Q_UNUSED(b);

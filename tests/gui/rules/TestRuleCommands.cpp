@@ -2,12 +2,14 @@
 #include "Commands.h"
 #include "ModalDialog.h"
 #include "TestEnvironment.h"
+#include "VerifyThrowsException.h"
 #include "WindowParts.h"
 
 #include "core/Locations.h"
 #include "mainwindow/MainForm.h"
 #include "rules/RuleDialog.h"
 #include "store/Database.h"
+#include "store/DatabaseError.h"
 #include "store/Log.h"
 #include "store/SortingRule.h"
 #include "store/Transaction.h"
@@ -650,6 +652,87 @@ private slots:
         QCOMPARE(column(table(), 0), QStringList({QStringLiteral("edited")}));
         expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Edit Rule"),
                    QStringLiteral("Rule updated successfully."));
+    }
+
+    // The rule was removed (in the store by another window, or by Remove Rule from the tray)
+    // while its editor was open: Save says so and offers to keep the edit as a new rule.
+    void editOfRemovedRule_data()
+    {
+        QTest::addColumn<bool>("by_command");
+        QTest::addColumn<int>("answer");  // 0: the default button
+        QTest::newRow("in the store, Yes") << false << int(QMessageBox::Yes);
+        QTest::newRow("in the store, No") << false << int(QMessageBox::No);
+        QTest::newRow("by Remove Rule, default") << true << 0;
+        QTest::newRow("by Remove Rule, No") << true << int(QMessageBox::No);
+    }
+
+    void editOfRemovedRule()
+    {
+        QFETCH(bool, by_command);
+        QFETCH(int, answer);
+        const SortingRule other = make_rule(QStringLiteral("other"), 1);
+        const SortingRule edited = make_rule(QStringLiteral("edited"), 2, false);
+        window->populate_rules();
+        selectRowAsCurrent(1);
+
+        QString removal;
+        QList<MessageBox::Shown> boxes_of_save;
+        int result = -1;
+        bool open_after_save = true;
+        onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<RuleDialog *>(modal);
+            if (by_command) {
+                confirm_next_removal();
+                window->remove_rule();
+                removal = MessageBox::last().text;
+            } else {
+                edited.delete_instance();
+            }
+            MessageBox::clearShown();
+            if (answer)
+                MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+            dialog->keywordInput->setText(QStringLiteral("changed"));
+            dialog->priorityInput->setCurrentIndex(6);
+            dialog->saveRule();
+            boxes_of_save = MessageBox::shown();
+            result = dialog->result();
+            open_after_save = dialog->isVisible();
+            if (open_after_save)
+                dialog->close();
+        });
+        window->edit_rule();
+
+        if (by_command)
+            QCOMPARE(removal, QStringLiteral("1 rule(s) removed successfully."));
+        QCOMPARE(boxes_of_save.size(), 1);
+        QCOMPARE(kind_name(boxes_of_save.first().kind), kind_name(MessageBox::Kind::Warning));
+        QCOMPARE(boxes_of_save.first().title, QStringLiteral("Edit Rule"));
+        QCOMPARE(boxes_of_save.first().text,
+                 QStringLiteral("This rule was removed while you were editing it. Save your changes as a new rule?"));
+        QVERIFY(!open_after_save);
+        if (answer == QMessageBox::No) {
+            QCOMPARE(result, int(QDialog::Rejected));
+            QCOMPARE(MessageBox::shown().size(), 1);  // nothing says saved
+            QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("other")}));
+            QVERIFY_THROWS_EXCEPTION(DoesNotExist, SortingRule::get_by_id(edited.id));
+            return;
+        }
+        // Stored as Add Rule stores a rule, enabled, and confirmed as an added one.
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(MessageBox::shown().size(), 2);
+        QCOMPARE(kind_name(MessageBox::last().kind), kind_name(MessageBox::Kind::Information));
+        QCOMPARE(MessageBox::last().parent, window.get());
+        QCOMPARE(MessageBox::last().title, QStringLiteral("Add Rule"));
+        QCOMPARE(MessageBox::last().text, QStringLiteral("Rule added successfully."));
+        QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("other"), QStringLiteral("changed")}));
+        const SortingRule added = SortingRule::all().last();
+        QCOMPARE(added.file_type, QStringLiteral("pdf"));
+        QCOMPARE(added.destination, QStringLiteral("/dest/edited"));
+        QCOMPARE(added.priority, 7);
+        QVERIFY(added.enabled);
+        QVERIFY(SortingRule::get_by_id(other.id).enabled);
+        QCOMPARE(column(table(), 0), QStringList({QStringLiteral("other"), QStringLiteral("changed")}));
+        QCOMPARE(table()->currentRow(), 1);
     }
 
     void removeFromTrayWhileHidden()
