@@ -18,6 +18,10 @@ foreach(name add_rule continuous_sorting one_instance preview_and_undo quit_duri
              tray_while_dialog watch_folder_change watch_folders window_state windows_fit)
   add_e2e_test(${name} 180)
 endforeach()
+# The program run as an ordinary user, with another user's files in its watch folder: taking on
+# that user's ids needs root, so elsewhere the test is skipped.
+add_e2e_test(another_users_files 180)
+set_tests_properties(e2e_another_users_files PROPERTIES SKIP_RETURN_CODE 77)
 # Ends the program by signals at random moments of its moves, on two volumes; PINDLE_E2E_ROUNDS
 # and PINDLE_E2E_SEED make a longer run or repeat one.
 add_e2e_test(interrupted_moves 1500)
@@ -45,9 +49,3 @@ add_test(NAME e2e_update
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_update.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e
                  $<TARGET_FILE:pindle_production> $<TARGET_FILE:pindle_next_version> $<TARGET_FILE:updater>)
 set_tests_properties(e2e_update PROPERTIES TIMEOUT 300 LABELS e2e)
-
-# The program run as an ordinary user, with another user's files in its watch folder: taking on
-# that user's ids needs root, so elsewhere the test is skipped.
-add_test(NAME e2e_another_users_files
-         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_another_users_files.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e)
-set_tests_properties(e2e_another_users_files PROPERTIES TIMEOUT 180 LABELS e2e SKIP_RETURN_CODE 77)

@@ -40,8 +40,7 @@ unchecked() { grep -c "File $watch/$1 belongs to another user: whether another p
 refused() { grep -c "Failed to move $watch/secret.txt to $memory/secret.txt. Error: Permission denied\$" "$log" || true; }
 
 e2e_tray_menu "Toggle Sorting"
-watching() { grep -q "EventHandler initialized with desktop path: $watch\$" "$log"; }
-e2e_wait_for 10 watching || e2e_fail "sorting did not start on the saved watch folder"
+e2e_wait_watching "$watch"
 root_file readable.txt "for all to read" 644
 root_file secret.txt "for root alone" 600
 root_file notes.md "notes for root" 600
