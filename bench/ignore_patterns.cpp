@@ -21,11 +21,12 @@ namespace {
 struct Case
 {
     const char *patterns;  // as the setting lists them
-    int length;            // of the name: "a" over and over
+    int length;            // of the name: "b", then "a" over and over
 };
 
 const Case cases[] = {
-    // Backtracking without end in an expression, on a 202-byte name.
+    // Backtracking without end in an expression, on a 202-byte name (with a "b", which the
+    // expression needs, where it can't end the name).
     {"*a*a*a*a*a*a*a*a*b", 202},
     // The default patterns on an ordinary name and on a 255-byte one.
     {"*.part, *.crdownload, *.download, *.partial, *.tmp, ~$*, .~lock.*#, .*.swp, .*.swo, .*.swx, .#*", 20},
@@ -54,7 +55,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QStringList patterns = QString::fromUtf8(cases[index].patterns).split(QStringLiteral(", "));
-    const QString name(cases[index].length, QLatin1Char('a'));
+    const QString name = QLatin1Char('b') + QString(cases[index].length - 1, QLatin1Char('a'));
 
     bool unfinished = false;
     std::function<void()> match;

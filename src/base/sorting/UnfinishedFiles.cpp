@@ -25,7 +25,7 @@ bool UnfinishedFiles::is_unfinished_name(const Path &file_name) const
 {
     // Patterns are text: a byte that is not UTF-8 is matched as U+FFFD, which "*" and "?" match
     // like any other character.
-    const QString name = file_name.shown();
+    const WildcardPattern::Name name(file_name.shown());
     return std::any_of(names.cbegin(), names.cend(),
                        [&name](const WildcardPattern &pattern) { return pattern.matches(name); });
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-char32_t folded(char32_t c)
+char32_t case_folded(char32_t c)
 {
     return char32_t(QChar::toCaseFolded(uint(c)));
 }
@@ -53,7 +53,7 @@ WildcardPattern::WildcardPattern(const QString &pattern)
             continue;
         } else {
             token.kind = Token::Kind::Character;
-            token.character = folded(c);
+            token.character = case_folded(c);
         }
         tokens.push_back(token);
         ++at;
@@ -115,12 +115,19 @@ bool WildcardPattern::Token::matches(char32_t c, char32_t c_folded) const
     return inside != negated;
 }
 
-bool WildcardPattern::matches(const QString &name) const
+WildcardPattern::Name::Name(const QString &name)
+    : characters(code_points(name))
+{
+    folded.reserve(characters.size());
+    for (const char32_t c : characters)
+        folded.push_back(case_folded(c));
+}
+
+bool WildcardPattern::matches(const Name &name) const
 {
     if (!valid)
         return false;
-    const std::u32string points = code_points(name);
-    const size_t count = points.size();
+    const size_t count = name.characters.size();
     // Each "*" takes as few characters as it can; when the rest fails, the last "*" takes one more
     // and the rest is tried again from there. An earlier "*" never needs to take more, for the
     // last one can take anything it would leave: at most count times the tokens in steps.
@@ -132,7 +139,7 @@ bool WildcardPattern::matches(const QString &name) const
         if (token < tokens.size() && tokens[token].kind == Token::Kind::AnyRun) {
             last_run = token++;
             run_end = at;
-        } else if (token < tokens.size() && tokens[token].matches(points[at], folded(points[at]))) {
+        } else if (token < tokens.size() && tokens[token].matches(name.characters[at], name.folded[at])) {
             ++token;
             ++at;
         } else if (last_run < tokens.size()) {

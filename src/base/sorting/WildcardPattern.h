@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <vector>
 
 // A wildcard pattern of the [sorting] ignore setting, read as
@@ -17,9 +18,22 @@ class WildcardPattern
 public:
     explicit WildcardPattern(const QString &pattern);
 
+    // A name as patterns read it, made once for all of them: its characters, and each without
+    // regard to case.
+    class Name
+    {
+    public:
+        explicit Name(const QString &name);
+
+    private:
+        friend class WildcardPattern;
+        std::u32string characters;
+        std::u32string folded;
+    };
+
     bool is_valid() const { return valid; }
     // Whether the pattern matches the whole name; an invalid one matches nothing.
-    bool matches(const QString &name) const;
+    bool matches(const Name &name) const;
 
 private:
     struct Range

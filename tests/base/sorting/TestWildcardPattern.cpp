@@ -88,7 +88,7 @@ private slots:
         QFETCH(bool, matches);
         const WildcardPattern wildcard(pattern);
         QVERIFY(wildcard.is_valid());
-        QCOMPARE(wildcard.matches(name), matches);
+        QCOMPARE(wildcard.matches(WildcardPattern::Name(name)), matches);
     }
 
     // A set never closed, or with a folder separator, a POSIX class or a range backwards in it.
@@ -109,7 +109,7 @@ private slots:
         QFETCH(QString, pattern);
         const WildcardPattern wildcard(pattern);
         QVERIFY(!wildcard.is_valid());
-        QVERIFY(!wildcard.matches(pattern));
+        QVERIFY(!wildcard.matches(WildcardPattern::Name(pattern)));
     }
 
     // Patterns and names made at random mean what Qt's expression for the pattern meant.
@@ -136,7 +136,8 @@ private slots:
             const auto [valid, matches] = as_expression(pattern, name);
             const WildcardPattern wildcard(pattern);
             QVERIFY2(wildcard.is_valid() == valid, qPrintable(pattern));
-            QVERIFY2(wildcard.matches(name) == matches, qPrintable(pattern + QStringLiteral(" on ") + name));
+            QVERIFY2(wildcard.matches(WildcardPattern::Name(name)) == matches,
+                     qPrintable(pattern + QStringLiteral(" on ") + name));
             matched += matches ? 1 : 0;
         }
         QVERIFY(matched > 1000);  // the names tried match often enough to tell
