@@ -1,5 +1,7 @@
 #include "logs/ExchangeReader.h"
 
+#include "sorting/Keyword.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +30,19 @@ public:
         if (!value.isString())
             fail(name, QStringLiteral("must be a string"));
         return value.toString();
+    }
+
+    // A keyword that no search could keep to its budget is refused; one that does not compile is
+    // taken as it is, and the sorting reports it for every file.
+    QString keyword(const char *name) const
+    {
+        const QString text = string(name);
+        if (text != QLatin1String("*")) {
+            const Keyword compiled(text);
+            if (compiled.fault() == Keyword::Fault::TooCostly)
+                fail(name, QStringLiteral("is too costly to search in every file name: %1").arg(compiled.error()));
+        }
+        return text;
     }
 
     bool boolean(const char *name) const
@@ -174,9 +189,15 @@ private:
     bool scan()
     {
         for (; scanned < pending.size(); ++scanned) {
+            const char c = pending.at(scanned);
+            const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            if (element_end > 0 && !space) {
+                const int end = element_end;
+                element_end = 0;
+                parse(end, false);
+            }
             if (mode == Mode::Whole)  // a batch ended where it seemed not to: no more batches
                 return false;
-            const char c = pending.at(scanned);
             if (in_string) {
                 if (escaped)
                     escaped = false;
@@ -189,7 +210,6 @@ private:
                 }
                 continue;
             }
-            const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
             if (mode == Mode::Start) {
                 if (space || uchar(c) == 0xEF || uchar(c) == 0xBB || uchar(c) == 0xBF)
                     continue;
@@ -219,10 +239,14 @@ private:
         return false;
     }
 
+    // A batch ends there once something other than blanks follows. Qt's parser looks past the
+    // last byte of an element for whether the text goes on: a string that ends the text is
+    // "unterminated", and an object that "]" closes is "unterminated" where only blanks follow
+    // but lacks a "value separator" where something does, which the "]" closing a batch would be.
     void element_ended(int end)
     {
         if (end >= piece_bytes)
-            parse(end, false);
+            element_end = end;
     }
 
     // Parses the first `end` bytes waiting; the last batch as it stands, any other closed by "]".
@@ -266,6 +290,7 @@ private:
     qint64 pending_start = 0;
     QByteArray prefix;
     int scanned = 0;
+    int element_end = 0;  // where a batch ends, once something other than blanks follows
     Mode mode = Mode::Start;
     int depth = 0;
     bool in_string = false;
@@ -287,7 +312,7 @@ bool read(QFile &file, Record (*convert)(const Element &), const std::function<v
 SortingRule rule_from(const Element &element)
 {
     SortingRule rule;
-    rule.keyword = element.string("keyword");
+    rule.keyword = element.keyword("keyword");
     rule.file_type = element.string("file_type");
     rule.destination = element.string("destination");
     rule.enabled = element.boolean("enabled");

@@ -49,6 +49,10 @@ void Keyword::Free::operator()(pcre2_jit_stack *stack) const
 
 Keyword::Keyword(const QString &pattern)
 {
+    if (pattern.size() > kLongestPattern) {
+        refuse(QStringLiteral("it is longer than %1 characters").arg(kLongestPattern));
+        return;
+    }
     const QByteArray text = pattern.normalized(QString::NormalizationForm_C).toUtf8();
     // \C would match a single byte of a character and leave the search inside it.
     const uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_CASELESS | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C;
@@ -57,7 +61,14 @@ Keyword::Keyword(const QString &pattern)
     code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.constData()), PCRE2_SIZE(text.size()), options,
                              &error_code, &error_offset, nullptr));
     if (!code) {
+        refusal = Fault::Invalid;
         compile_error = message_of(error_code);
+        return;
+    }
+    uint32_t groups = 0;
+    pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
+    if (groups > kMostGroups) {
+        refuse(QStringLiteral("it has more than %1 groups").arg(kMostGroups));
         return;
     }
     uint32_t all_options = 0;
@@ -74,16 +85,34 @@ Keyword::Keyword(const QString &pattern)
         start = Start::LineStart;
     context.reset(pcre2_match_context_create(nullptr));
     pcre2_set_depth_limit(context.get(), kDepthLimit);
-    // Machine code where the platform allows it, else the interpreter: both keep to the limits.
-    if (pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0) {
-        jit_stack.reset(pcre2_jit_stack_create(32 * 1024, 512 * 1024, nullptr));
-        pcre2_jit_stack_assign(context.get(), nullptr, jit_stack.get());
+    // Machine code only: the interpreter keeps to the step limits too, but its steps cost so much
+    // more that the budget would not bound the time. "(*NO_JIT)" makes the compiler return success
+    // without compiling anything.
+    const int compiled = pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    if (compiled != 0) {
+        refuse(QStringLiteral("it cannot be compiled to machine code (%1)").arg(message_of(compiled)));
+        return;
     }
+    size_t machine_code = 0;
+    pcre2_pattern_info(code.get(), PCRE2_INFO_JITSIZE, &machine_code);
+    if (machine_code == 0) {
+        refuse(QStringLiteral("it cannot be compiled to machine code (it turns that off with (*NO_JIT))"));
+        return;
+    }
+    jit_stack.reset(pcre2_jit_stack_create(32 * 1024, 512 * 1024, nullptr));
+    pcre2_jit_stack_assign(context.get(), nullptr, jit_stack.get());
     // Only whether it matches counts, not where.
     match_data.reset(pcre2_match_data_create(1, nullptr));
 }
 
 Keyword::~Keyword() = default;
+
+void Keyword::refuse(const QString &why)
+{
+    refusal = Fault::TooCostly;
+    compile_error = why;
+    code.reset();
+}
 
 unsigned Keyword::match_limit(const QByteArray &subject) const
 {

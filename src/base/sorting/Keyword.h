@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 struct pcre2_real_code_8;
@@ -27,8 +28,19 @@ public:
     Keyword(const Keyword &) = delete;
     Keyword &operator=(const Keyword &) = delete;
 
-    bool is_valid() const { return code != nullptr; }
-    // Why the pattern does not compile, in the engine's words.
+    // Why a keyword is not searched: its pattern does not compile, or a search of it could not
+    // keep to its budget. The interpreter, which PCRE2 falls back on where it cannot compile a
+    // pattern to machine code (thousands of groups, or "(*NO_JIT)"), takes each step many times
+    // as long as machine code does; a keyword longer than kLongestPattern or with more than
+    // kMostGroups groups is refused before it comes near that.
+    enum class Fault { None, Invalid, TooCostly };
+    static constexpr int kLongestPattern = 1000;
+    static constexpr uint32_t kMostGroups = 100;
+
+    Fault fault() const { return refusal; }
+    bool is_valid() const { return refusal == Fault::None; }
+    // Why it is not searched: for an invalid pattern in the engine's words, for one too costly in
+    // the program's ("it has more than 100 groups").
     QString error() const { return compile_error; }
 
     // Searches the bytes of a name: whether the keyword is found in it. A failed search carries the
@@ -54,6 +66,8 @@ public:
     static constexpr unsigned kDepthLimit = 1000;
 
 private:
+    // Leaves the keyword unsearched, saying why.
+    void refuse(const QString &why);
     // The step limit of each start position for this keyword on the given bytes.
     unsigned match_limit(const QByteArray &subject) const;
 
@@ -70,6 +84,7 @@ private:
     std::unique_ptr<pcre2_real_match_context_8, Free> context;
     std::unique_ptr<pcre2_real_match_data_8, Free> match_data;
     QString compile_error;
+    Fault refusal = Fault::None;
     // Where a match can start: anywhere, only at the beginning of the name, or there and after
     // a line break.
     enum class Start { Anywhere, Beginning, LineStart } start = Start::Anywhere;

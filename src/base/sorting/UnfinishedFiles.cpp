@@ -2,34 +2,32 @@
 
 #include "core/FilePath.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <filesystem>
 
 UnfinishedFiles::UnfinishedFiles(const QStringList &patterns)
 {
     const QRegularExpression literal_suffix(QStringLiteral("^\\*[^*?\\[\\]]+$"));
-    QStringList alternatives;
     for (const QString &pattern : patterns) {
-        // Checked one by one: a single invalid pattern would make the joined expression match nothing.
-        const QString alternative = QRegularExpression::wildcardToRegularExpression(pattern);
-        if (!QRegularExpression(alternative).isValid()) {
+        WildcardPattern name(pattern);
+        if (!name.is_valid()) {
             invalid.append(pattern);
             continue;
         }
-        alternatives << alternative;
+        names.push_back(std::move(name));
         if (literal_suffix.match(pattern).hasMatch())
             partial_suffixes.append(pattern.mid(1));
     }
-    if (alternatives.isEmpty())
-        return;
-    names = QRegularExpression(alternatives.join(QLatin1Char('|')), QRegularExpression::CaseInsensitiveOption);
-    names.optimize();
 }
 
 bool UnfinishedFiles::is_unfinished_name(const Path &file_name) const
 {
-    // The expression takes text only: a byte that is not UTF-8 is searched as U+FFFD, which "*"
-    // and "?" match like any other character.
-    return !names.pattern().isEmpty() && names.match(file_name.shown()).hasMatch();
+    // Patterns are text: a byte that is not UTF-8 is matched as U+FFFD, which "*" and "?" match
+    // like any other character.
+    const WildcardPattern::Name name(file_name.shown());
+    return std::any_of(names.cbegin(), names.cend(),
+                       [&name](const WildcardPattern &pattern) { return pattern.matches(name); });
 }
 
 bool UnfinishedFiles::is_placeholder(const Path &path, qint64 size) const

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "core/Path.h"
+#include "sorting/WildcardPattern.h"
 
-#include <QRegularExpression>
 #include <QStringList>
+#include <vector>
 
 // Files that say they are not finished yet and must never be sorted: names of partial downloads
 // and lock files (wildcard patterns such as "*.part" or "~$*", compared without regard to case),
@@ -22,7 +23,7 @@ public:
     bool is_placeholder(const Path &path, qint64 size) const;
 
 private:
-    QRegularExpression names;      // every valid pattern in one expression: one search per file
+    std::vector<WildcardPattern> names;
     QStringList partial_suffixes;  // ".part" for "*.part": what a partial download adds to the name
     QStringList invalid;
 };

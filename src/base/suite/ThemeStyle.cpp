@@ -1,6 +1,8 @@
 #include "suite/ThemeStyle.h"
 
 #include <QRegularExpression>
+#include <array>
+#include <vector>
 
 namespace ThemeStyle {
 
@@ -26,38 +28,144 @@ QString background_color(const QString &style_sheet)
     return colour.size() == 4 || colour.size() == 7 ? colour : QStringLiteral("#FFFFFF");
 }
 
+namespace {
+
+// Recognises the start of a url reference, "url(", however a style sheet may spell it for Qt, at
+// any depth: a sheet can set another through a string (qproperty-styleSheet), and each parse turns
+// a backslash and the character after it into that character, and a hex escape ("\75") into the
+// character of that code. Whatever the depth, a character so written is the character itself (in
+// either case) or a run that starts with a backslash, holds nothing but backslashes, hex digits,
+// blanks and the character, and does not end in a backslash. Blanks may stand before the "(". The
+// recognizer reads one character at a time and keeps, for each way of being inside such a start,
+// where that start began.
+class UrlStart
+{
+public:
+    // Reads the character at `position`; returns where a start that it completes began, or -1.
+    int read(QChar c, int position)
+    {
+        const UrlStart before = *this;
+        start.fill(-1);
+        int completed = -1;
+        const auto begin_part = [&](int part, int from) {
+            if (from < 0)
+                return;
+            if (is_part(part, c))
+                completed = earliest(completed, complete(part, Literal, from));
+            else if (c == QLatin1Char('\\'))
+                keep(at(part, Open), from);
+        };
+        begin_part(0, position);
+        for (int part = 0; part < kParts; ++part) {
+            const int from = earliest(before.start[at(part, Open)], before.start[at(part, Escaped)]);
+            if (from < 0 || !in_escape(part, c))
+                continue;
+            if (c == QLatin1Char('\\'))
+                keep(at(part, Open), from);
+            else
+                completed = earliest(completed, complete(part, Escaped, from));
+        }
+        for (int part = 1; part < kParts; ++part)
+            begin_part(part, before.done(part - 1));
+        if (c.isSpace())
+            keep(kBlank, before.done(2));
+        return completed;
+    }
+
+private:
+    static constexpr int kParts = 4;  // u, r, l and "("
+    // Within a part: escaped with the backslash last, escaped and complete, written as itself.
+    enum Way { Open, Escaped, Literal };
+    static constexpr int kBlank = 3 * kParts;  // blanks after the "l"
+    static constexpr int at(int part, Way way) { return part * 3 + way; }
+
+    static bool is_part(int part, QChar c)
+    {
+        static const char parts[kParts + 1] = "url(";
+        return c.toLower() == QLatin1Char(parts[part]);
+    }
+
+    static bool in_escape(int part, QChar c)
+    {
+        const ushort code = c.unicode();
+        return c == QLatin1Char('\\') || (code >= '0' && code <= '9') || (code >= 'a' && code <= 'f')
+            || (code >= 'A' && code <= 'F') || c.isSpace() || is_part(part, c);
+    }
+
+    // Where a start with `part` complete began, or -1.
+    int done(int part) const
+    {
+        const int from = earliest(start[at(part, Escaped)], start[at(part, Literal)]);
+        return part == 2 ? earliest(from, start[kBlank]) : from;
+    }
+
+    // The last part completes the whole: its beginning is returned, and nothing kept.
+    int complete(int part, Way way, int from)
+    {
+        if (part == kParts - 1)
+            return from;
+        keep(at(part, way), from);
+        return -1;
+    }
+
+    // The earliest beginning is kept: all of a spelling is taken out, with nothing of it left to
+    // join the text after it.
+    static int earliest(int one, int other) { return one < 0 ? other : other < 0 ? one : qMin(one, other); }
+    void keep(int state, int from) { start[state] = earliest(start[state], from); }
+
+    std::array<int, 3 *kParts + 1> start = filled();
+    static std::array<int, 3 * kParts + 1> filled()
+    {
+        std::array<int, 3 * kParts + 1> none;
+        none.fill(-1);
+        return none;
+    }
+};
+
+// Where a url reference that starts before `at` ends: past the first closing parenthesis outside
+// a quoted text, or at the end.
+int reference_end(const QString &style_sheet, int at)
+{
+    QChar quote;
+    for (; at < style_sheet.size(); ++at) {
+        const QChar c = style_sheet.at(at);
+        if (c == QLatin1Char('\\'))
+            ++at;
+        else if (!quote.isNull() && c == quote)
+            quote = QChar();
+        else if (quote.isNull() && (c == QLatin1Char('"') || c == QLatin1Char('\'')))
+            quote = c;
+        else if (quote.isNull() && c == QLatin1Char(')'))
+            break;
+    }
+    return qMin(at + 1, int(style_sheet.size()));
+}
+
+}  // namespace
+
 QString without_urls(const QString &style_sheet, int *removed)
 {
-    // Each letter of "url" as CSS lets it be written: itself in either case, or a backslash
-    // escape of its code or of the letter.
-    static const QRegularExpression url_start(QStringLiteral("(u|\\\\0{0,4}(55|75)(\r\n|[ \t\r\n\f])?|\\\\u)"
-                                                             "(r|\\\\0{0,4}(52|72)(\r\n|[ \t\r\n\f])?|\\\\r)"
-                                                             "(l|\\\\0{0,4}(4c|6c)(\r\n|[ \t\r\n\f])?|\\\\l)\\s*\\("),
-                                              QRegularExpression::CaseInsensitiveOption);
-    QString result;
+    // What is kept is read as it grows, so that text joined where a reference was taken out is
+    // read as the sheet will be: "uurl()rl(" leaves no "url(".
+    QString kept;
+    std::vector<UrlStart> after{UrlStart()};  // the recognizer after each character kept
     *removed = 0;
-    int from = 0;
-    for (QRegularExpressionMatch start = url_start.match(style_sheet); start.hasMatch();
-         start = url_start.match(style_sheet, from)) {
-        result += style_sheet.mid(from, start.capturedStart() - from);
-        ++*removed;
-        // To the first closing parenthesis outside a quoted text, or to the end.
-        int at = start.capturedEnd();
-        QChar quote;
-        for (; at < style_sheet.size(); ++at) {
-            const QChar c = style_sheet.at(at);
-            if (c == QLatin1Char('\\'))
-                ++at;
-            else if (!quote.isNull() && c == quote)
-                quote = QChar();
-            else if (quote.isNull() && (c == QLatin1Char('"') || c == QLatin1Char('\'')))
-                quote = c;
-            else if (quote.isNull() && c == QLatin1Char(')'))
-                break;
+    for (int at = 0; at < style_sheet.size();) {
+        const QChar c = style_sheet.at(at);
+        UrlStart reader = after.back();
+        const int begun = reader.read(c, kept.size());
+        if (begun < 0) {
+            kept += c;
+            after.push_back(reader);
+            ++at;
+            continue;
         }
-        from = qMin(at + 1, int(style_sheet.size()));
+        ++*removed;
+        kept.truncate(begun);
+        after.resize(size_t(begun) + 1);
+        at = reference_end(style_sheet, at + 1);
     }
-    return result + style_sheet.mid(from);
+    return kept;
 }
 
 QString with_contrast_rules(const QString &style_sheet)

@@ -15,9 +15,11 @@ bool is_light_theme(const QString &hex_color);
 QString background_color(const QString &style_sheet);
 
 // The style sheet without any url(...) reference, which would make Qt open a file of its
-// choosing (one that never ends reading, a FIFO, holds the window for good). `url` counts also
-// when written with CSS escapes ("\\75 rl("), and a reference that never closes runs to the end.
-// *removed tells how many were taken out.
+// choosing (one that never ends reading, a FIFO, holds the window for good). `url(` counts in every
+// spelling that Qt, or a sheet set through a string in it, could read as such: either case, CSS
+// escapes ("\75 rl(", "u\rl(", "url\28") at any depth of escaping. A reference that never
+// closes runs to the end, and text joined where one was taken out is read again, so that
+// "uurl()rl(" leaves no "url(" and the result holds none. *removed tells how many were taken out.
 QString without_urls(const QString &style_sheet, int *removed);
 
 // The style sheet followed by the program's own rules, coloured for its background.

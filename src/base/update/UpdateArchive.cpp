@@ -1,5 +1,7 @@
 #include "update/UpdateArchive.h"
 
+#include "core/FilePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -8,13 +10,17 @@
 #include <QStringList>
 #include <archive.h>
 #include <archive_entry.h>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace UpdateArchive {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
@@ -26,7 +32,8 @@ constexpr size_t kBlockSize = 1 << 16;
 constexpr qint64 kLargestUnpacked = qint64(1) << 30;
 constexpr qint64 kLargestRatio = 100;
 constexpr qint64 kRatioGrace = qint64(64) << 10;
-// As many links as the system follows on one path before it gives up (Linux's ELOOP).
+// As many links as the system follows in resolving one path, in all, before it gives up (Linux's
+// ELOOP); a count of the links followed, not of their depth, also bounds the work of resolving.
 constexpr int kMostLinks = 40;
 
 Result<Reader> open_reader(const QString &archive_path)
@@ -99,11 +106,12 @@ QString name_key(const QStringList &parts)
 
 // Where a link's target leads from the link's folder, resolved as the system resolves it: a ".."
 // after a link climbs from where that link leads, not from where it lies. Empty when it leaves
-// the update folder or goes round in links.
+// the update folder, or follows more than kMostLinks links (round in links, or "l1" -> "l2/../l2",
+// "l2" -> "l3/../l3" and so on, which doubles the links to follow with each).
 std::optional<Place> resolve(const Place &folder, const QString &target, const QHash<QString, QString> &links,
-                             int depth = 0)
+                             int *followed)
 {
-    if (is_absolute(target) || names_drive(target) || depth > kMostLinks)
+    if (is_absolute(target) || names_drive(target) || ++*followed > kMostLinks)
         return std::nullopt;
     Place place = folder;
     for (const QString &part : components(target)) {
@@ -118,7 +126,7 @@ std::optional<Place> resolve(const Place &folder, const QString &target, const Q
             place.append(part);
             continue;
         }
-        const std::optional<Place> reached = resolve(place, *link, links, depth + 1);
+        const std::optional<Place> reached = resolve(place, *link, links, followed);
         if (!reached)
             return std::nullopt;
         place = *reached;
@@ -126,26 +134,48 @@ std::optional<Place> resolve(const Place &folder, const QString &target, const Q
     return place;
 }
 
+// The size an entry's header declares, which the unpacking extends its file to whatever its data
+// gives; 0 where it declares none.
+qint64 declared_size(archive_entry *entry)
+{
+    return archive_entry_size_is_set(entry) ? qMax<qint64>(archive_entry_size(entry), 0) : 0;
+}
+
 // Reads an entry's data to its end, counting what it unpacks to against the limits: the whole
-// archive at most kLargestUnpacked, an entry at most kLargestRatio times its compressed size.
-Result<> measure_data(archive *reader, qint64 *unpacked)
+// archive at most kLargestUnpacked, an entry at most kLargestRatio times its compressed size. An
+// entry counts as the larger of the data it gives and the size it declares.
+Result<> measure_data(archive *reader, qint64 declared, qint64 *unpacked)
 {
     const la_int64_t compressed_start = archive_filter_bytes(reader, -1);
+    const qint64 before = *unpacked;
     qint64 produced = 0;
     const void *block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     int status = ARCHIVE_OK;
-    while ((status = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK) {
-        produced += qint64(size);
-        *unpacked += qint64(size);
+    const auto within_limits = [&](bool whole) -> Result<> {
+        const qint64 entry_size = qMax(produced, declared);
+        *unpacked = before + entry_size;
         if (*unpacked > kLargestUnpacked)
             return Error(QStringLiteral("would take more than 1 GiB unpacked"));
+        // The declared size is held against the compressed size only once all of it is read.
+        const qint64 measured = whole ? entry_size : produced;
         const qint64 compressed = archive_filter_bytes(reader, -1) - compressed_start;
-        if (produced > kRatioGrace && produced > kLargestRatio * qMax<qint64>(compressed, 1))
+        if (measured > kRatioGrace && measured > kLargestRatio * qMax<qint64>(compressed, 1))
             return Error(QStringLiteral("unpacks to more than 100 times its compressed size"));
+        return {};
+    };
+    Result<> within = within_limits(false);
+    while (within.ok() && (status = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK) {
+        produced += qint64(size);
+        within = within_limits(false);
     }
-    return data_end(status, reader);
+    if (!within.ok())
+        return within;
+    const Result<> ended = data_end(status, reader);
+    if (!ended.ok())
+        return ended;
+    return within_limits(true);
 }
 
 // Every entry checked before anything is written.
@@ -189,7 +219,7 @@ Result<> check_entries(archive *reader, const QString &executable_name)
         }
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kLargestUnpacked)
             return refused(path, QStringLiteral("would take more than 1 GiB unpacked"));
-        const Result<> measured = measure_data(reader, &unpacked);
+        const Result<> measured = measure_data(reader, declared_size(entry), &unpacked);
         if (!measured.ok())
             return refused(path, measured.error().text());
         places.append(parts);
@@ -205,7 +235,8 @@ Result<> check_entries(archive *reader, const QString &executable_name)
                 return refused(paths.at(i), QStringLiteral("lies behind a link"));
         }
         const auto link = links.constFind(name_key(parts));
-        if (link != links.cend() && !resolve(parts.mid(0, parts.size() - 1), *link, links))
+        int followed = 0;
+        if (link != links.cend() && !resolve(parts.mid(0, parts.size() - 1), *link, links, &followed))
             return refused(paths.at(i), QStringLiteral("is a link that points outside the update folder"));
     }
     if (!executable_found)
@@ -213,22 +244,69 @@ Result<> check_entries(archive *reader, const QString &executable_name)
     return {};
 }
 
-Result<> copy_data(archive *reader, archive *writer, qint64 *unpacked)
+Result<> copy_data(archive *reader, archive *writer, qint64 declared, qint64 *unpacked)
 {
     const void *block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     int status = ARCHIVE_OK;
+    // The archive checked is the one unpacked, but a file may change between two readings.
+    const qint64 before = *unpacked;
+    qint64 produced = 0;
+    const auto too_large = [&] {
+        *unpacked = before + qMax(produced, declared);
+        return *unpacked > kLargestUnpacked;
+    };
+    if (too_large())
+        return Error(QStringLiteral("the update would take more than 1 GiB unpacked"));
     while ((status = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK) {
-        // The archive checked is the one unpacked, but a file may change between two readings.
-        *unpacked += qint64(size);
-        if (*unpacked > kLargestUnpacked)
+        produced += qint64(size);
+        if (too_large())
             return Error(QStringLiteral("the update would take more than 1 GiB unpacked"));
         if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
             return Error(text_of(archive_error_string(writer)));
     }
     return data_end(status, reader);
 }
+
+// What an unpacking has made in the folder, so that a failed one can take it all away again: for
+// each entry, the outermost of its folders that did not exist before it, or the entry itself.
+class Written
+{
+public:
+    explicit Written(const QString &folder)
+        : folder(folder)
+    { }
+
+    // Before the entry at `parts` is written.
+    void note(const Place &parts)
+    {
+        Place path;
+        for (const QString &part : parts) {
+            path.append(part);
+            std::error_code failure;
+            const fs::path place = FilePath::to_fs(folder + path.join(QLatin1Char('/')));
+            const bool existed = fs::exists(fs::symlink_status(place, failure));
+            if (!existed || (path.size() == parts.size() && !fs::is_directory(fs::symlink_status(place, failure)))) {
+                made.push_back(place);
+                return;
+            }
+        }
+    }
+
+    // Takes away what was made, the latest first; links are removed, never followed.
+    void remove_all() const
+    {
+        for (auto place = made.crbegin(); place != made.crend(); ++place) {
+            std::error_code failure;
+            fs::remove_all(*place, failure);
+        }
+    }
+
+private:
+    const QString folder;
+    std::vector<fs::path> made;
+};
 
 Result<> extract_entries(archive *reader, const QString &folder)
 {
@@ -239,14 +317,21 @@ Result<> extract_entries(archive *reader, const QString &folder)
                                        | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     archive_write_disk_set_standard_lookup(writer.get());
     const QString base = QDir::fromNativeSeparators(folder) + QLatin1Char('/');
+    Written written(base);
     qint64 unpacked = 0;
     archive_entry *entry = nullptr;
     int status = ARCHIVE_OK;
+    // A failure takes away every entry written before it: the folder is left as it was found.
+    const auto undone = [&written](const Error &failure) {
+        written.remove_all();
+        return failure;
+    };
     while ((status = archive_read_next_header(reader, &entry)) == ARCHIVE_OK) {
         const QString path = text_of(archive_entry_pathname_utf8(entry));
-        const auto failed = [&path](const QString &why) {
-            return Error(QStringLiteral("Cannot unpack \"%1\": %2").arg(path, why));
+        const auto failed = [&path, &undone](const QString &why) {
+            return undone(Error(QStringLiteral("Cannot unpack \"%1\": %2").arg(path, why)));
         };
+        written.note(components(path));
         archive_entry_update_pathname_utf8(entry,
                                            (base + components(path).join(QLatin1Char('/'))).toUtf8().constData());
         if (const char *hardlink = archive_entry_hardlink_utf8(entry))
@@ -254,16 +339,17 @@ Result<> extract_entries(archive *reader, const QString &folder)
                 entry, (base + components(text_of(hardlink)).join(QLatin1Char('/'))).toUtf8().constData());
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
             return failed(text_of(archive_error_string(writer.get())));
-        const Result<> copied = copy_data(reader, writer.get(), &unpacked);
+        const Result<> copied = copy_data(reader, writer.get(), declared_size(entry), &unpacked);
         if (!copied.ok())
             return failed(copied.error().text());
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
             return failed(text_of(archive_error_string(writer.get())));
     }
     if (status != ARCHIVE_EOF)
-        return Error(QStringLiteral("The update archive is damaged: %1").arg(text_of(archive_error_string(reader))));
+        return undone(
+            Error(QStringLiteral("The update archive is damaged: %1").arg(text_of(archive_error_string(reader)))));
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        return Error(text_of(archive_error_string(writer.get())));
+        return undone(Error(text_of(archive_error_string(writer.get()))));
     return {};
 }
 

@@ -123,9 +123,17 @@ void RuleDialog::saveRule()
     const QString file_type = FileTypes::normalized(fileTypeInput->currentText());
     const QString destination = destinationInput->text();
     const int priority = priorityInput->currentText().toInt();
-    // A keyword that does not compile would match no file and log an error for every one.
+    // A keyword that does not compile, or that no search could keep to its budget, would match no
+    // file and log an error for every one.
     if (keyword != QLatin1String("*")) {
         const Keyword compiled(keyword);
+        if (compiled.fault() == Keyword::Fault::TooCostly) {
+            MessageBox::warning(this, windowTitle(),
+                                QStringLiteral("The keyword \"%1\" is too costly to search in every file name: %2.\n\n"
+                                               "Write a shorter keyword with fewer groups.")
+                                    .arg(keyword, compiled.error()));
+            return;
+        }
         if (!compiled.is_valid()) {
             MessageBox::warning(this, windowTitle(),
                                 QStringLiteral("The keyword \"%1\" is not a valid regular expression: %2.\n\n"

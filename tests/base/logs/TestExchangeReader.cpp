@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -78,6 +79,11 @@ private slots:
         QTest::newRow("unterminated string") << "[" + e + ", {\"title\": \"t";
         QTest::newRow("extra brace") << "[" + e + ", {\"a\": 1}}, " + e + "]";
         QTest::newRow("mismatched bracket") << "[" + e + ", {\"a\": [1, 2}, " + e + "]";
+        QTest::newRow("ends right after a string element") << "[" + e + ", \"x\"";
+        QTest::newRow("ends right after a string element and blanks") << "[" + e + ", \"x\"  \n";
+        QTest::newRow("object closed by ], then blanks") << "[" + e + ", {\"a\": 1]  \n";
+        QTest::newRow("array closed by }, then blanks") << "[" + e + ", [1}\t";
+        QTest::newRow("object closed by ], then more") << "[" + e + ", {\"a\": 1] , " + e + "]";
         QTest::newRow("bad number") << "[" + e + ", 12x, " + e + "]";
         QTest::newRow("two numbers") << "[" + e + ", 1 2]";
         QTest::newRow("short literal") << "[" + e + ", tru]";
@@ -117,6 +123,41 @@ private slots:
                      QStringLiteral("The file is not valid JSON: %1 at offset %2.")
                          .arg(error.errorString())
                          .arg(error.offset));
+    }
+
+    // Files damaged at random: whatever the pieces, the outcome is the one batch's, and a fault of
+    // the JSON text reads as a parse of the whole file words it.
+    void sameOutcomeForDamagedFiles()
+    {
+        const QByteArray valid = "[" + entry + ", \"s\", [1, {\"a\": [2, \"]\"]}], " + entry + "]";
+        const QByteArray alphabet = "[]{}\",:\\ 1x";
+        QRandomGenerator random(20240304);
+        for (int round = 0; round < 2000; ++round) {
+            QByteArray content = valid;
+            const int changes = int(random.bounded(1, 4));
+            for (int i = 0; i < changes; ++i) {
+                const int at = int(random.bounded(content.size() + 1));
+                switch (random.bounded(3)) {
+                case 0: content.insert(at, alphabet.at(int(random.bounded(alphabet.size())))); break;
+                case 1: content.remove(at, 1); break;
+                default: content.truncate(at); break;
+                }
+            }
+            const QString path = write(content);
+            const QStringList whole = read_logs(path, qint64(1) << 30);
+            for (const qint64 piece : {1, 2, 5, 17})
+                QVERIFY2(read_logs(path, piece) == whole,
+                         qPrintable(QString::fromUtf8(content) + QStringLiteral(" piece ") + QString::number(piece)
+                                    + QStringLiteral(": ") + read_logs(path, piece).join(QLatin1Char('|'))
+                                    + QStringLiteral(" instead of ") + whole.join(QLatin1Char('|'))));
+            QJsonParseError error;
+            QJsonDocument::fromJson(content, &error);
+            if (error.error != QJsonParseError::NoError)
+                QCOMPARE(whole.last(),
+                         QStringLiteral("The file is not valid JSON: %1 at offset %2.")
+                             .arg(error.errorString())
+                             .arg(error.offset));
+        }
     }
 
     // Elements are numbered across batches, and none is taken after a refused one.

@@ -91,6 +91,15 @@ class TestSortFile : public QObject
         return found;
     }
 
+    // "(?<g1>)(?<g2>)...", `count` named groups.
+    static QString named_groups(int count)
+    {
+        QString keyword;
+        for (int i = 1; i <= count; ++i)
+            keyword += QStringLiteral("(?<g%1>)").arg(i);
+        return keyword;
+    }
+
     static void make_rules(const Rules &rules, const std::function<QString(const QString &)> &destination)
     {
         for (const Rule &rule : rules)
@@ -205,6 +214,30 @@ private slots:
             << QStringList{QStringLiteral("ERROR Regex error with keyword (unclosed for file {b}/watch/Report.pdf: "
                                           "missing closing parenthesis")}
             << "watch/Report.pdf";
+        // A keyword stored before such keywords were refused is never searched in PCRE2's
+        // interpreter, whose steps cost far more: its rule fails as an invalid one does.
+        const auto too_costly = [&](const char *row, const QString &keyword, const QString &why) {
+            QTest::newRow(row) << QStringLiteral("Report.pdf")
+                               << Rules{{keyword, QStringLiteral("pdf"), QStringLiteral("{b}/Bad"), 0},
+                                        {QStringLiteral("*"), QStringLiteral("pdf"), docs, 1}}
+                               << docs_exist
+                               << (QStringList{QStringLiteral("ERROR Regex error with keyword %1 for file "
+                                                              "{b}/watch/Report.pdf: %2")
+                                                   .arg(keyword, why)}
+                                   << moved(QStringLiteral("Report.pdf"), QStringLiteral("Docs/Report.pdf")))
+                               << "Docs/Report.pdf";
+        };
+        too_costly("groups beyond machine code", QStringLiteral("(a?)").repeated(6000),
+                   QStringLiteral("it is longer than 1000 characters"));
+        too_costly("101 groups", QStringLiteral("(a?)").repeated(101), QStringLiteral("it has more than 100 groups"));
+        too_costly("101 named groups", named_groups(101), QStringLiteral("it has more than 100 groups"));
+        too_costly("no machine code asked for", QStringLiteral("(*NO_JIT)report"),
+                   QStringLiteral("it cannot be compiled to machine code (it turns that off with (*NO_JIT))"));
+        QTest::newRow("a hundred groups are searched")
+            << QStringLiteral("Report.pdf")
+            << Rules{{QStringLiteral("(r?)").repeated(100) + QStringLiteral("eport"), QStringLiteral("pdf"), docs}}
+            << docs_exist << moved(QStringLiteral("Report.pdf"), QStringLiteral("Docs/Report.pdf"))
+            << QStringLiteral("Docs/Report.pdf");
         QTest::newRow("keyword anywhere, any case")
             << QStringLiteral("2024_Invoice_March.xlsx")
             << Rules{{QStringLiteral("invoice"), QStringLiteral("xlsx"), docs}} << docs_exist

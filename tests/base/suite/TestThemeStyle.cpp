@@ -1,11 +1,62 @@
 #include "suite/ThemeStyle.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
+#include <cctype>
 
 // The colours read from a theme and the rules added to it.
 class TestThemeStyle : public QObject
 {
     Q_OBJECT
+
+    // What Qt makes of a sheet before it reads a function name: every hex escape (one to six
+    // digits, a code up to FFFF) turned into its character, then every backslash dropped with the
+    // character after it kept. CSS itself also takes a blank after a hex escape as part of it.
+    static QString unescaped(QString text, bool blank_ends_escape)
+    {
+        for (int i = 0; i < text.size(); ++i) {
+            if (text.at(i) != QLatin1Char('\\'))
+                continue;
+            int digits = 0;
+            while (i + 1 + digits < text.size() && digits < 6 && isxdigit(text.at(i + 1 + digits).toLatin1()))
+                ++digits;
+            if (digits == 0)
+                continue;
+            const uint code = text.mid(i + 1, digits).toUInt(nullptr, 16);
+            if (code > 0xFFFF)  // left as it is
+                continue;
+            int length = 1 + digits;
+            if (blank_ends_escape && i + length < text.size() && text.at(i + length).isSpace())
+                ++length;
+            text.replace(i, length, QChar(code));
+        }
+        QString kept;
+        for (int i = 0; i < text.size(); ++i) {
+            if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size())
+                ++i;
+            kept += text.at(i);
+        }
+        return kept;
+    }
+
+    // Whether Qt would read a url reference in the sheet, or in a sheet one to three levels of
+    // escaping down (set through a string of it).
+    static bool reads_url(const QString &sheet)
+    {
+        static const QRegularExpression url(QStringLiteral("url\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+        QStringList texts{sheet};
+        for (int depth = 0; depth <= 3; ++depth) {
+            QStringList deeper;
+            for (const QString &text : texts) {
+                if (url.match(text).hasMatch())
+                    return true;
+                deeper << unescaped(text, false) << unescaped(text, true);
+            }
+            texts = deeper;
+        }
+        return false;
+    }
 
 private slots:
     void colours_data()
@@ -85,6 +136,25 @@ private slots:
                                       << "QLabel { image: " << 1;
         QTest::newRow("an escaped parenthesis") << "QLabel { image: url(/a\\)b); color: red; }"
                                                 << "QLabel { image: ; color: red; }" << 1;
+        QTest::newRow("joined where one was taken out") << "QWidget { background-image: uurl(x)rl(/path/fifo); }"
+                                                        << "QWidget { background-image: ; }" << 2;
+        QTest::newRow("joined twice over") << "a uuurl()rl()rl(/fifo) b"
+                                           << "a  b" << 3;
+        QTest::newRow("an escape before one goes with it") << "u\\72url()l(/fifo)"
+                                                           << "ul(/fifo)" << 1;
+        QTest::newRow("an escaped opening parenthesis") << "QLabel { image: url\\28/fifo); }"
+                                                        << "QLabel { image: ; }" << 1;
+        QTest::newRow("a backslash before an escape") << "QLabel { image: u\\\\72l(/fifo); }"
+                                                      << "QLabel { image: ; }" << 1;
+        QTest::newRow("an escaped backslash before an escape") << "QLabel { image: u\\00005c\\00005c72l(/fifo) }"
+                                                               << "QLabel { image:  }" << 1;
+        QTest::newRow("within a string that sets a sheet")
+            << "QLabel { qproperty-styleSheet: \"QLabel { image: u\\\\rl(/fifo) }\"; }"
+            << "QLabel { qproperty-styleSheet: \"QLabel { image:  }\"; }" << 1;
+        QTest::newRow("a comment parts the letters") << "QLabel { image: u/**/rl(x); }"
+                                                     << "QLabel { image: u/**/rl(x); }" << 0;
+        QTest::newRow("a blank parts the letters") << "QLabel { image: u rl(x); }"
+                                                   << "QLabel { image: u rl(x); }" << 0;
     }
 
     void urlsRemoved()
@@ -95,6 +165,38 @@ private slots:
         int count = -1;
         QCOMPARE(ThemeStyle::without_urls(style_sheet, &count), kept);
         QCOMPARE(count, removed);
+    }
+
+    // Whatever the sheet, what is left holds no reference that Qt would read, at any depth of
+    // escaping, and taking references out again changes nothing.
+    void noUrlSurvives()
+    {
+        const QStringList pieces{
+            QStringLiteral("u"),  QStringLiteral("U"),  QStringLiteral("r"),    QStringLiteral("R"),
+            QStringLiteral("l"),  QStringLiteral("L"),  QStringLiteral("("),    QStringLiteral(")"),
+            QStringLiteral("\\"), QStringLiteral("75"), QStringLiteral("55"),   QStringLiteral("72"),
+            QStringLiteral("4c"), QStringLiteral("6C"), QStringLiteral("28"),   QStringLiteral("5c"),
+            QStringLiteral("00"), QStringLiteral(" "),  QStringLiteral("\n"),   QStringLiteral("x"),
+            QStringLiteral("\""), QStringLiteral("'"),  QStringLiteral("/**/"), QStringLiteral("url(")};
+        QRandomGenerator random(20240304);
+        int with_url = 0;
+        for (int round = 0; round < 20000; ++round) {
+            QString sheet;
+            const int length = int(random.bounded(1, 16));
+            for (int i = 0; i < length; ++i)
+                sheet += pieces.at(int(random.bounded(pieces.size())));
+            int removed = 0;
+            const QString once = ThemeStyle::without_urls(sheet, &removed);
+            QVERIFY2(!reads_url(once), qPrintable(sheet + QStringLiteral(" -> ") + once));
+            int again = -1;
+            QCOMPARE(ThemeStyle::without_urls(once, &again), once);
+            QCOMPARE(again, 0);
+            if (reads_url(sheet)) {
+                QVERIFY2(removed > 0, qPrintable(sheet));
+                ++with_url;
+            }
+        }
+        QVERIFY(with_url > 1000);  // the sheets tried hold many references
     }
 
     void addedRulesFollowTheSheet()

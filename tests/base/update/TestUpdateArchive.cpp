@@ -115,6 +115,21 @@ private slots:
             << QString()
             << QStringList{QStringLiteral("d/"), QStringLiteral("d/l -> {folder}"),
                            QStringLiteral("d/m -> {folder}/d/l/pindle"), QStringLiteral("pindle: new version")};
+        // Each link leads through the next twice, which doubles the links to follow with each: no
+        // more than a path resolved by the system may follow are followed (40).
+        QList<Entry> doubling{pindle};
+        for (int i = 0; i < 30; ++i)
+            doubling << Entry{QStringLiteral("l%1 -> l%2/../l%2").arg(i).arg(i + 1), {}};
+        doubling << Entry{QStringLiteral("l30 -> pindle"), {}};
+        QTest::newRow("links that double the links to follow")
+            << doubling << "The archive entry \"l0\" is a link that points outside the update folder." << QStringList();
+        // Refused only by the unpacking: what was written before is taken away again.
+        QTest::newRow("an entry under a file")
+            << QList<Entry>{pindle, {QStringLiteral("docs/a"), "a file"}, {QStringLiteral("docs/a/b"), "under it"}}
+            << "Cannot unpack \"docs/a/b\": Could not stat {folder}/docs/a/b" << QStringList();
+        QTest::newRow("a link without a target")
+            << QList<Entry>{pindle, {QStringLiteral("docs/a"), "a file"}, {QStringLiteral("docs/l -> "), {}}}
+            << "Cannot unpack \"docs/l\": Can't create '{folder}/docs/l'" << QStringList();
         QTest::newRow("a file of zeros 1000 times smaller compressed")
             << QList<Entry>{pindle, {QStringLiteral("zeros"), QByteArray(1 << 20, '\0')}}
             << "The archive entry \"zeros\" unpacks to more than 100 times its compressed size." << QStringList();
@@ -136,7 +151,8 @@ private slots:
         QDir().mkpath(folder);
         UpdateArchives::write_zip(archive, entries);
 
-        QCOMPARE(failure_text(UpdateArchive::unpack(archive, folder, QStringLiteral("pindle"))), failure);
+        QCOMPARE(failure_text(UpdateArchive::unpack(archive, folder, QStringLiteral("pindle"))),
+                 failure.replace(QStringLiteral("{folder}"), folder));
         for (QString &line : unpacked)
             line.replace(QStringLiteral("{folder}"), folder);
         QCOMPARE(listing(folder), unpacked);

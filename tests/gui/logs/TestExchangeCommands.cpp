@@ -498,6 +498,23 @@ private slots:
                                       << rules_with("{\"keyword\": null, \"file_type\": \"pdf\", \"destination\": "
                                                     "\"/d\", \"enabled\": true, \"priority\": 1}")
                                       << "Element 3: member \"keyword\" must be a string.";
+        const auto keyword_rule = [&](const QString &keyword) {
+            return rules_with("{\"keyword\": \"" + keyword.toUtf8()
+                              + "\", \"file_type\": \"pdf\", \"destination\": \"/d\", \"enabled\": true, "
+                                "\"priority\": 1}");
+        };
+        QTest::newRow("keyword of 6000 groups")
+            << "import_rules" << keyword_rule(QStringLiteral("(a?)").repeated(6000))
+            << "Element 3: member \"keyword\" is too costly to search in every file name: it is longer than 1000 "
+               "characters.";
+        QTest::newRow("keyword of 101 groups")
+            << "import_rules" << keyword_rule(QStringLiteral("(a?)").repeated(101))
+            << "Element 3: member \"keyword\" is too costly to search in every file name: it has more than 100 "
+               "groups.";
+        QTest::newRow("keyword without machine code")
+            << "import_rules" << keyword_rule(QStringLiteral("(*NO_JIT)invoice"))
+            << "Element 3: member \"keyword\" is too costly to search in every file name: it cannot be compiled to "
+               "machine code (it turns that off with (*NO_JIT)).";
         QTest::newRow("destination number") << "import_rules"
                                             << rules_with("{\"keyword\": \"*\", \"file_type\": \"pdf\", "
                                                           "\"destination\": 5, \"enabled\": true, \"priority\": 1}")

@@ -345,6 +345,47 @@ private slots:
         QCOMPARE(SortingRule::get_by_id(rule.id).keyword, QStringLiteral("old"));
     }
 
+    // A keyword that no search could keep to its budget is refused as well, saying why: PCRE2's
+    // interpreter, which takes what it cannot compile to machine code, is far slower.
+    void keywordMustKeepToItsBudget_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("why");  // empty: accepted
+        QTest::newRow("6000 groups") << QStringLiteral("(a?)").repeated(6000) << "it is longer than 1000 characters";
+        QTest::newRow("1001 characters") << QString(1001, QLatin1Char('a')) << "it is longer than 1000 characters";
+        QTest::newRow("101 groups") << QStringLiteral("(a?)").repeated(101) << "it has more than 100 groups";
+        QTest::newRow("no machine code") << "(*NO_JIT)invoice"
+                                         << "it cannot be compiled to machine code (it turns that off with (*NO_JIT))";
+        QTest::newRow("1000 characters") << QString(1000, QLatin1Char('a')) << "";
+        QTest::newRow("100 groups") << QStringLiteral("(a?)").repeated(100) << "";
+    }
+
+    void keywordMustKeepToItsBudget()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QString, why);
+        const SortingRule rule =
+            SortingRule::create(QStringLiteral("old"), QStringLiteral("pdf"), QStringLiteral("/d"), 2);
+        RuleDialog dialog(rule);
+        dialog.show();
+        dialog.keywordInput->setText(keyword);
+        button(&dialog, QStringLiteral("Save"))->click();
+
+        if (why.isEmpty()) {
+            QVERIFY(MessageBox::shown().isEmpty());
+            QCOMPARE(SortingRule::get_by_id(rule.id).keyword, keyword);
+            return;
+        }
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Warning));
+        QCOMPARE(MessageBox::last().text,
+                 QStringLiteral("The keyword \"%1\" is too costly to search in every file "
+                                "name: %2.\n\nWrite a shorter keyword with fewer groups.")
+                     .arg(keyword, why));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(SortingRule::get_by_id(rule.id).keyword, QStringLiteral("old"));
+    }
+
     void fileTypePickedFromTheList()
     {
         add_types({QStringLiteral("pdf"), QStringLiteral("jpg")});

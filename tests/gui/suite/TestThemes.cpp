@@ -9,8 +9,13 @@
 #include "suite/ThemeStyle.h"
 
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 // The theme box of the main window and the styling it applies, from themes stored in the suite
 // database.
@@ -121,6 +126,36 @@ private slots:
         QCOMPARE(lines.filter(QStringLiteral("url(")),
                  QStringList{
                      QStringLiteral("INFO Theme Light: 2 url(...) reference(s) removed; a theme may not open files.")});
+    }
+
+    // References that appear only where others were taken out, and one written with an escape,
+    // point at a FIFO that nothing writes to: Qt would wait to read it for good. The window is
+    // themed, shown and painted.
+    void themeWithJoinedUrlsOpensNothing()
+    {
+#ifdef Q_OS_UNIX
+        QTemporaryDir folder;
+        const QString fifo = folder.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        SuiteDatabase::open()->run(
+            QStringLiteral("UPDATE themes SET CSSContent = ? WHERE Name = 'Light'"),
+            {QString(light()
+                     + QStringLiteral(" QWidget { background-image: uurl(x)rl(%1); } QLabel { image: \\75rl(%1); }")
+                           .arg(fifo))});
+        MainForm window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowParts::theme_box(window)->setCurrentIndex(2);
+        QVERIFY(!window.grab().isNull());
+        QCOMPARE(window.styleSheet(),
+                 ThemeStyle::with_contrast_rules(
+                     light() + QStringLiteral(" QWidget { background-image: ; } QLabel { image: ; }")));
+        QCOMPARE(lines.filter(QStringLiteral("url(")),
+                 QStringList{
+                     QStringLiteral("INFO Theme Light: 3 url(...) reference(s) removed; a theme may not open files.")});
+#else
+        QSKIP("FIFOs belong to POSIX systems");
+#endif
     }
 
     void emptyCatalogue()
