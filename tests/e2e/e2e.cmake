@@ -49,3 +49,8 @@ add_test(NAME e2e_update
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test_update.sh $<TARGET_FILE:pindle> ${CMAKE_BINARY_DIR}/e2e
                  $<TARGET_FILE:pindle_production> $<TARGET_FILE:pindle_next_version> $<TARGET_FILE:updater>)
 set_tests_properties(e2e_update PROPERTIES TIMEOUT 300 LABELS e2e)
+
+# The longest tests start first, also in a fresh tree where ctest has no times of its own yet.
+set_tests_properties(e2e_update PROPERTIES COST 60)
+set_tests_properties(e2e_sorting_editors_and_stops PROPERTIES COST 50)
+set_tests_properties(e2e_interrupted_moves e2e_sorting_real_writers PROPERTIES COST 25)

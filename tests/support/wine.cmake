@@ -42,5 +42,5 @@ endfunction()
 
 add_test(NAME wine_prefix_make COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine_prefix.sh make ${PINDLE_WINE_DIR}/prefix)
 add_test(NAME wine_prefix_remove COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine_prefix.sh remove ${PINDLE_WINE_DIR}/prefix)
-set_tests_properties(wine_prefix_make PROPERTIES FIXTURES_SETUP wine_prefix LABELS wine TIMEOUT 300)
+set_tests_properties(wine_prefix_make PROPERTIES FIXTURES_SETUP wine_prefix LABELS wine TIMEOUT 300 COST 30)
 set_tests_properties(wine_prefix_remove PROPERTIES FIXTURES_CLEANUP wine_prefix LABELS wine TIMEOUT 60)

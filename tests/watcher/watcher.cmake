@@ -13,4 +13,5 @@ if(COMMAND add_wine_test)
                       ${PROJECT_SOURCE_DIR}/src/watcher/win/ReadDirectoryChangesWatcher.cpp)
   add_wine_test(watcher_contract_test_wine ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh
                 ${PINDLE_WINE_DIR}/watcher_contract_test.exe)
+  set_tests_properties(watcher_contract_test_wine PROPERTIES COST 30)
 endif()
