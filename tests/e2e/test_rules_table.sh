@@ -5,8 +5,7 @@
 # a double click and Return open Edit Rule; the rule editor refuses a keyword in the shell's form
 # (*.pdf); Ctrl+N adds a rule; Edit File Types names its controls too; the Rules menu opens with
 # Alt+R. Screenshots at 1024x768.
-[[ -n ${E2E_ON_ACCESSIBILITY_BUS:-} ]] ||
-  exec env E2E_ON_ACCESSIBILITY_BUS=1 dbus-run-session -- bash "$0" "$@"
+source "$(dirname "$0")/on_accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -4,8 +4,7 @@
 # the dialog has a name on the accessibility bus. Continuous sorting then sorts a file saved on the
 # Desktop and one saved in Downloads, and leaves the one in the switched-off Music folder; with
 # sorting off, Run Rules Now sorts both folders in one pass. Screenshot of the dialog at 1024x768.
-[[ -n ${E2E_ON_ACCESSIBILITY_BUS:-} ]] ||
-  exec env E2E_ON_ACCESSIBILITY_BUS=1 dbus-run-session -- bash "$0" "$@"
+source "$(dirname "$0")/on_accessibility_bus.sh"
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
