@@ -13,7 +13,8 @@ source_dir=$1
 output_dir=$2
 wine_compile "$source_dir/src/safemove" "$output_dir/safe_move_contract_test.exe" \
   "$source_dir/tests/safemove/safe_move_contract_test.cpp" \
-  "$source_dir/src/safemove/win/SafeMove.cpp" "$source_dir/src/safemove/CopyFinishedHook.cpp"
+  "$source_dir/src/safemove/win/SafeMove.cpp" "$source_dir/src/safemove/CopyFinishedHook.cpp" \
+  "$source_dir/src/safemove/RemoteFolderSeam.cpp"
 
 wine_prefix
 volumes=$(mktemp -d "${TMPDIR:-/tmp}/pindle-volumes.XXXXXX")
