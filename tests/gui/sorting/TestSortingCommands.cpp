@@ -137,9 +137,19 @@ private slots:
     }
 
     // Another program takes the program database in the middle of a pass: the status says that
-    // the pass waits for it; once it is free the pass goes on and says what it did.
+    // the pass waits for it; once it is free the pass goes on and says what it did. Quitting
+    // meanwhile (what Exit, the tray's Close and a logout do) ends the pass while the lock is
+    // still held.
+    void statusTellsOfAPassWaitingForTheDatabase_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("lock passes") << false;
+        QTest::newRow("quit meanwhile") << true;
+    }
+
     void statusTellsOfAPassWaitingForTheDatabase()
     {
+        QFETCH(bool, quit);
         const int files = 100;
         for (int i = 0; i < files; ++i)
             TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("f%1.txt").arg(i)));
@@ -161,6 +171,14 @@ private slots:
         form->run_rules_now();
         QTRY_COMPARE_WITH_TIMEOUT(status_text(), QStringLiteral("Running rules once: waiting for the program database"),
                                   20000);
+        if (quit) {
+            sorting()->end_for_quit();  // returns once the worker has ended
+            QVERIFY(locker->isRunning());
+            release.release();
+            QVERIFY(locker->wait(10000));
+            QVERIFY(QDir(watch).entryList(QDir::Files).size() > 0);  // the pass ended before its end
+            return;
+        }
         release.release();
         QVERIFY(locker->wait(10000));
         QTRY_COMPARE_WITH_TIMEOUT(status_text(), QStringLiteral("Rules ran once: 100 moved, 0 left in place"), 20000);
