@@ -45,9 +45,10 @@ public:
     // settings file that can't be written is told once.
     bool continuous_sorting() const;
     void set_continuous_sorting(bool on);
-    // Since when continuous sorting has been on ([sorting] continuous_since) and when the program
-    // last ended normally ([sorting] last_end), in UTC; invalid when none is stored. An invalid
-    // time given removes the key.
+    // Since when continuous sorting has covered the watch folders ([sorting] continuous_since: the
+    // time it was switched on, or the end whose arrivals it took up) and when the program last
+    // ended normally ([sorting] last_end), in UTC; invalid when none is stored. An invalid time
+    // given removes the key.
     QDateTime continuous_since() const;
     void set_continuous_since(const QDateTime &at);
     QDateTime last_end() const;

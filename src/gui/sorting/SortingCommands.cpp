@@ -57,18 +57,19 @@ void SortingCommands::toggle_sorting()
 void SortingCommands::resume_sorting()
 {
     const Config &config = Config::instance();
-    // The end of the last run when it was recorded; after a crash, the moment sorting was
-    // switched on: what arrived since may not have been seen.
+    // The end of the last run when it was recorded; after a crash, the time from which that run
+    // covered the folders: what arrived since may not have been sorted.
     const QDateTime ended = config.last_end();
     begin_continuous(ended.isValid() ? ended : config.continuous_since());
     window.show_status(run_status(QStringLiteral("Sorting started")));
 }
 
-// A continuous run that the user, or the last run's end, switched on. Until the program ends
-// normally no end is recorded, so that a crash leaves the moment it was switched on.
+// A continuous run that the user, or the last run's end, switched on. It covers the watch
+// folders from now, or from the time whose arrivals it takes up. Until the program ends normally
+// no end is recorded, so that after a crash the next start takes up everything since then.
 void SortingCommands::begin_continuous(const QDateTime &arrived_since)
 {
-    Config::instance().set_continuous_since(QDateTime::currentDateTimeUtc());
+    Config::instance().set_continuous_since(arrived_since.isValid() ? arrived_since : QDateTime::currentDateTimeUtc());
     Config::instance().set_last_end(QDateTime());
     restart_sorting(arrived_since);
 }

@@ -69,8 +69,10 @@ void accept_lease_break_signals()
 // A read lease on a file, held for the time of one move. The kernel refuses it while any process
 // has the file open for writing, and breaks it when one opens the file for writing or truncates
 // it; that opener waits until the lease is given up. Where leases aren't to be had (a file of
-// another owner: EACCES; a file system without them, network and FUSE: EINVAL) the file is read
-// without one, and the processes that hold it open are asked instead.
+// another owner: EACCES; a file system without them, such as NFS: EINVAL) the file is read
+// without one, and the processes that hold it open are asked instead. A FUSE file system grants
+// leases, but they see only writers through the same mount: on network and FUSE file systems the
+// caller's quiet time and the second look before the source goes are what count.
 class ReadLease
 {
 public:
