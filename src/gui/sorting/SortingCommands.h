@@ -39,7 +39,8 @@ public:
     // `arrived_since`, when valid: the files that arrived after it are sorted as new.
     void restart_sorting(const QDateTime &arrived_since = QDateTime());
     // Continuous sorting that was on when the program last ended goes on: the files that arrived
-    // in the watch folders since then (or, after a crash, since it was switched on) count as new.
+    // in the watch folders since then (or, after a crash, since the time from which that run
+    // covered them) count as new.
     void resume_sorting();
     // The program is ending: the undo and the worker finish the file they are moving and begin
     // nothing further; returns once both have ended, and keeps the time of this end for the next
