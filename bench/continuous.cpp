@@ -41,7 +41,7 @@
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Records when each file name arrives in the destination folder.
 class ArrivalWatch
@@ -58,7 +58,7 @@ public:
                 return;
             const std::string name = path.substr(path.find_last_of('/') + 1);
             std::lock_guard<std::mutex> lock(mutex);
-            arrivals.emplace(name, Steady::now());
+            arrivals.emplace(name, SteadyClock::now());
         };
         if (!watcher->start(
                 note, [] { std::fprintf(stderr, "arrival watch overflowed\n"); }, &error)
@@ -66,7 +66,7 @@ public:
             std::fprintf(stderr, "%s\n", error.c_str());
     }
 
-    bool arrived(const std::string &name, Steady::time_point *when)
+    bool arrived(const std::string &name, SteadyClock::time_point *when)
     {
         std::lock_guard<std::mutex> lock(mutex);
         const auto found = arrivals.find(name);
@@ -85,7 +85,7 @@ public:
 private:
     std::unique_ptr<FileSystemWatcher> watcher;
     std::mutex mutex;
-    std::unordered_map<std::string, Steady::time_point> arrivals;
+    std::unordered_map<std::string, SteadyClock::time_point> arrivals;
 };
 
 void write_file(const QString &path)
@@ -187,10 +187,10 @@ int main(int argc, char **argv)
     ArrivalWatch arrivals(dest);
     if (mode == QLatin1String("latency")) {
         std::vector<double> latencies;
-        std::vector<std::pair<std::string, Steady::time_point>> created;
+        std::vector<std::pair<std::string, SteadyClock::time_point>> created;
         for (int i = 0; i < files; ++i) {
             const std::string name = "latency" + std::to_string(i) + ".txt";
-            created.emplace_back(name, Steady::now());
+            created.emplace_back(name, SteadyClock::now());
             write_file(watch + QLatin1Char('/') + QString::fromStdString(name));
             spin_events(23);  // files arrive spread over the drain cycle
         }
@@ -199,7 +199,7 @@ int main(int argc, char **argv)
         while (arrivals.count() < size_t(files) && waited.elapsed() < 30000)
             spin_events(20);
         for (const auto &[name, start] : created) {
-            Steady::time_point end;
+            SteadyClock::time_point end;
             if (arrivals.arrived(name, &end))
                 latencies.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }

@@ -22,6 +22,7 @@ TEST_PACKAGES=(
   minisign
   xvfb xauth openbox trayer xdotool imagemagick x11-utils
   sqlite3 openssl inotify-tools python3 curl
+  bindfs
   at-spi2-core python3-pyatspi dbus
   clang-format
   g++-mingw-w64-x86-64-posix wine wine64

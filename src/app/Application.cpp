@@ -94,7 +94,13 @@ int run(int argc, char **argv)
     if (!plugin_warning.isEmpty() && display_available())
         MessageBox::warning(nullptr, Config::instance().program_name, plugin_warning);
     // A logout (SIGTERM) or Ctrl+C (SIGINT) ends the program as Quit does.
-    const QuitSignals quit_signals([] { QCoreApplication::exit(0); });
+    MainForm *main_window = nullptr;  // once it exists
+    const QuitSignals quit_signals([&main_window] {
+        if (main_window)
+            main_window->quit();
+        else
+            QCoreApplication::exit(0);
+    });
     std::optional<HubSession> hub_session(std::in_place);  // the start-up's calls of the hub
     SuiteDatabase::begin_start_up();
     run_suite_step("preparing its tables", SuiteDatabase::check_and_initialize_db);  // 3.
@@ -111,6 +117,7 @@ int run(int argc, char **argv)
     if (!go_on)
         return 0;                      // the updater takes over once this program has ended, or a quit came
     MainForm window(&sorter_plugins);  // 5.
+    main_window = &window;
     instance.listen([&window] {
         window.show();
         window.raise();
@@ -128,8 +135,11 @@ int run(int argc, char **argv)
     // Continuous sorting that was on when the program last ended goes on, now that the window
     // that shows it exists.
     if (Config::instance().continuous_sorting())
-        window.toggle_sorting();
-    return application.exec();  // 8. the window stops a running sorting as it goes
+        window.resume_sorting();
+    const int status = application.exec();  // 8.
+    window.end_work();                      // where the end did not come through the window's quit
+    main_window = nullptr;
+    return status;
 }
 
 }  // namespace Startup

@@ -40,7 +40,22 @@ struct [[nodiscard]] Result
     bool writers_unknown = false;
 };
 
-Result move_file(const Path &source, const Path &target);
+// Where writers can be seen. On a network or FUSE file system a program on another computer, or
+// behind another mount, writes a file without breaking a lease, without being refused a handle and
+// without a change notification: only the file's size and time tell.
+enum class FileSystem {
+    Local,
+    Remote,
+    Unknown,  // the folder can't be looked at (gone, no access): ask again later
+};
+// Linux: NFS, SMB/CIFS, FUSE, 9p, Ceph, AFS, Coda, NCP, OCFS2, GFS2, Lustre and GPFS are Remote,
+// by statfs's f_type. Windows: a network drive or a UNC path. One system call.
+FileSystem file_system_of(const Path &folder);
+
+// `source_file_system`: that of the source's folder. From a Remote one, a copy across volumes
+// deletes the source only if its size and time are still those it was copied with a second after
+// the copy.
+Result move_file(const Path &source, const Path &target, FileSystem source_file_system = FileSystem::Local);
 
 // What lies at a path, as a free name for a moved file. Windows: a name that differs only in case
 // from one in the folder is taken, and a name that Windows can't keep as it is (a device name
@@ -67,6 +82,10 @@ int name_limit(const Path &folder);
 // the source and given its final name: tests change the source or the target at that moment. One
 // hook for the whole process, on whichever thread moves; {} removes it.
 void set_copy_finished_hook(std::function<void()> hook);
+
+// Makes file_system_of answer Remote for `folder` whatever its file system (an empty path: for
+// none), so that tests take the path of a network folder on any file system.
+void set_remote_folder_for_tests(const Path &folder);
 
 #ifndef _WIN32
 // Makes every lease on a file be refused with `error_number` (0: leases as the system gives

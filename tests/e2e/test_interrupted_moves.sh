@@ -3,7 +3,8 @@
 # SIGKILL (a crash), at random moments of a sort pass, of continuous sorting and of an undo. The
 # destination lies on /dev/shm and, where root can mount one, on a loop-mounted ext4 volume,
 # which syncs its folders for real; the Desktop lies on another volume, so every move is a copy.
-# After a SIGTERM the program ends with status 0 having finished what it had begun; after a
+# After a SIGTERM the program ends with status 0 having finished what it had begun and begun
+# nothing after the request (no file attempted or moved back after its line); after a
 # SIGKILL the next start repairs. Either way every file lies in exactly one place with its bytes,
 # no temporary copy is left, and the journal and the activity log agree with the disk.
 #   test_interrupted_moves.sh PINDLE ARTIFACTS
@@ -103,6 +104,15 @@ start() {
 
 logged() { grep -q "$1" "$E2E_TMP/pindle.err"; }
 
+# Nothing begins once the quit is asked: the line that tells of it comes after the last file
+# attempted and the last file moved back.
+nothing_begun_after_quit() {  # when
+  local begun
+  begun=$(sed -n '/Asked to end by the system; quitting./,$p' "$E2E_TMP/pindle.err" |
+    grep -cE "Attempting to sort file|Successfully moved .* back to" || true)
+  ((begun == 0)) || e2e_fail "$1: $begun files begun after the quit was asked"
+}
+
 # Waits for the first line of the action's work (looking every 20 ms), then a random moment of up
 # to 0.3 s, while the action still moves files.
 at_a_random_moment() {
@@ -175,6 +185,7 @@ for volume in "${volumes[@]}"; do
       e2e_expect_exit 0
       check_consistent "$dest" "$volume, round $round, after SIGTERM during $action"
       grep -q "Asked to end by the system; quitting." "$E2E_TMP/pindle.err" || e2e_fail "the SIGTERM was not handled"
+      nothing_begun_after_quit "$volume, round $round, SIGTERM during $action"
       start
       check_consistent "$dest" "$volume, round $round, after SIGTERM during $action and a new start"
     fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What one run leaves for the next, in pindle.ini: continuous sorting that was on starts again
-# (and sorts), the theme picked last is applied, the window opens at the size and place it had;
-# a place that is off the screen now is brought back onto it, and sorting switched off stays off.
+# and sorts what arrived while the program was not running (what lay there before stays), the
+# theme picked last is applied, the window opens at the size and place it had; a place that is off
+# the screen now is brought back onto it, and sorting switched off stays off.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2"
 e2e_start_display
@@ -27,6 +28,7 @@ pick_theme() {
 }
 pick_theme
 e2e_wait_for 10 grep -q "\[INFO\] Ocean theme applied." "$E2E_TMP/pindle.err" || e2e_fail "Ocean was not applied"
+echo "there before" >"$HOME/Desktop/before.txt"  # continuous sorting leaves what lies there when it starts
 e2e_tray_menu "Toggle Sorting"
 e2e_wait_for 10 grep -q "\[DEBUG\] Sorting Started" "$E2E_TMP/pindle.err" || e2e_fail "sorting did not start"
 xdotool windowsize "$window" 900 650
@@ -38,6 +40,9 @@ e2e_quit
 for line in "continuous=true" "theme=Ocean" "width=900" "height=650"; do
   grep -qx "$line" "$ini" || e2e_fail "pindle.ini lacks $line: $(cat "$ini")"
 done
+grep -q "^last_end=" "$ini" || e2e_fail "pindle.ini lacks the time of the end: $(cat "$ini")"
+# A download finished while the program was not running.
+echo "arrived" >"$HOME/Desktop/arrived.txt"
 
 # The next start: themed, sorting, at the size it had.
 e2e_start_pindle
@@ -47,8 +52,10 @@ e2e_wait_for 10 grep -q "\[DEBUG\] Sorting Started" "$E2E_TMP/pindle.err" || e2e
 read -r x y width height < <(e2e_window_geometry "$window")
 [[ "$width x $height" == "900 x 650" ]] || e2e_fail "the window opened at ${width}x$height, not 900x650"
 ((x < 100 && y < 140)) || e2e_fail "the window opened at $x,$y, not where it was left (40,60)"
+e2e_wait_for 20 test -f "$HOME/Sorted/arrived.txt" || e2e_fail "what arrived meanwhile was not sorted"
 echo "note" >"$HOME/Desktop/note.txt"
 e2e_wait_for 20 test -f "$HOME/Sorted/note.txt" || e2e_fail "continuous sorting did not sort note.txt"
+[[ -f $HOME/Desktop/before.txt ]] || e2e_fail "what lay there before sorting was switched on was sorted"
 e2e_screenshot restored
 e2e_tray_menu "Toggle Sorting"
 e2e_wait_for 10 grep -q "\[DEBUG\] Sorting Stopped" "$E2E_TMP/pindle.err" || e2e_fail "sorting did not stop"

@@ -80,5 +80,24 @@ e2e_wait_for 15 test -f "$sorted/pass-downloads.pdf" || e2e_fail "the pass did n
 moved=$(e2e_sql "SELECT COUNT(*) FROM log WHERE message LIKE 'Successfully moved $downloads/%'")
 [[ $moved == 2 ]] || e2e_fail "moves from Downloads in the activity log: $moved"
 
+# Downloads vanishes while another program holds the program database: the loss is told, the
+# program and its sorting go on, and the entry is written once the database is free.
+e2e_tray_menu "Toggle Sorting"
+e2e_wait_watching "$downloads" 2
+coproc HOLDER { sqlite3 "$OVRIN_ROOT/Pindle/pindle.db"; }
+E2E_PIDS+=("$HOLDER_PID")
+echo "BEGIN EXCLUSIVE; INSERT INTO log (timestamp, title, message, file_size) VALUES ('x', 'x', 'x', 0); SELECT 'held';" >&"${HOLDER[1]}"
+read -r -t 10 held <&"${HOLDER[0]}" || e2e_fail "sqlite3 did not take the lock"
+rm -r "$downloads"
+lost="Watch folder $downloads is gone; sorting goes on as soon as it exists again."
+e2e_wait_for 20 grep -q "\[ERROR\] The activity log can't be written yet: database is locked" "$E2E_TMP/pindle.err" ||
+  e2e_fail "the entry that waits for the database was not told"
+grep -q "\[ERROR\] $lost" "$E2E_TMP/pindle.err" || e2e_fail "the loss of Downloads was not told"
+e2e_pindle_running || e2e_fail "pindle ended while the database was held"
+echo "ROLLBACK;" >&"${HOLDER[1]}"
+echo desk >"$desk/after-loss.pdf"
+e2e_wait_for 15 test -f "$sorted/after-loss.pdf" || e2e_fail "sorting did not go on after the loss"
+[[ $(e2e_sql "SELECT COUNT(*) FROM log WHERE message = '$lost'") == 1 ]] || e2e_fail "the loss is not in the activity log"
+
 e2e_quit
 e2e_pass

@@ -11,7 +11,8 @@ if(COMMAND add_wine_test)
   add_windows_program(safe_move_contract_test ${PROJECT_SOURCE_DIR}/src/safemove
                       ${CMAKE_CURRENT_LIST_DIR}/safe_move_contract_test.cpp
                       ${PROJECT_SOURCE_DIR}/src/safemove/win/SafeMove.cpp
-                      ${PROJECT_SOURCE_DIR}/src/safemove/CopyFinishedHook.cpp)
+                      ${PROJECT_SOURCE_DIR}/src/safemove/CopyFinishedHook.cpp
+                      ${PROJECT_SOURCE_DIR}/src/safemove/RemoteFolderSeam.cpp)
   add_wine_test(safe_move_contract_test_wine ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh
                 ${PINDLE_WINE_DIR}/safe_move_contract_test.exe)
 endif()

@@ -587,6 +587,20 @@ std::vector<Row> rows()
                                                                              : "not moved back: " + back.error;
     }));
 
+    // A folder on a local volume is Local; a share named by its UNC path is Remote on Windows,
+    // told by its name alone, and on Linux a path that leads nowhere, which can't be told.
+    table.push_back({"the file system of a folder: a local one, and a share by its UNC name",
+                     [](const Folders &) { return std::string(); },
+                     [](const Folders &f) {
+                         if (SafeMove::file_system_of(f.watch) != SafeMove::FileSystem::Local)
+                             return std::string("the watch folder is not taken for a local one");
+                         const Path share = kWindows ? Path(L"\\\\server\\share\\Inbox") : Path("//server/share/Inbox");
+                         const SafeMove::FileSystem found = SafeMove::file_system_of(share);
+                         const SafeMove::FileSystem expected =
+                             kWindows ? SafeMove::FileSystem::Remote : SafeMove::FileSystem::Unknown;
+                         return found == expected ? std::string() : "the share's path is not told right";
+                     }});
+
     for (const std::wstring &name : {std::wstring(L"CON"), std::wstring(L"aux.txt"), std::wstring(L"Com1.log")})
         add(both_ways("the device name " + Path(name).u8string(), [name](const Folders &f, const Path &destination) {
             return special_name(f, destination, name, "reserves the name");

@@ -100,6 +100,40 @@ void Config::set_continuous_sorting(bool on)
     store({{QStringLiteral("sorting/continuous"), on ? QStringLiteral("true") : QStringLiteral("false")}});
 }
 
+QDateTime Config::time(const QString &key) const
+{
+    return QDateTime::fromString(value(key, QString()).trimmed(), Qt::ISODateWithMs);
+}
+
+void Config::set_time(const QString &key, const QDateTime &at)
+{
+    if (at.isValid()) {
+        store({{key, at.toUTC().toString(Qt::ISODateWithMs)}});
+        return;
+    }
+    QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+    use_utf8(settings);
+    settings.remove(key);
+}
+
+QDateTime Config::continuous_since() const
+{
+    return time(QStringLiteral("sorting/continuous_since"));
+}
+void Config::set_continuous_since(const QDateTime &at)
+{
+    set_time(QStringLiteral("sorting/continuous_since"), at);
+}
+
+QDateTime Config::last_end() const
+{
+    return time(QStringLiteral("sorting/last_end"));
+}
+void Config::set_last_end(const QDateTime &at)
+{
+    set_time(QStringLiteral("sorting/last_end"), at);
+}
+
 QString Config::theme() const
 {
     return value(QStringLiteral("appearance/theme"), QString());
@@ -157,6 +191,16 @@ int Config::settle_ms() const
 {
     // 0 sorts a file as soon as it is seen.
     return whole_number(QStringLiteral("sorting/settle_ms"), 1000, 0, 600000);
+}
+
+int Config::remote_quiet_s() const
+{
+    return whole_number(QStringLiteral("sorting/remote_quiet_s"), 60, 0, 86400);
+}
+
+int Config::remote_scan_s() const
+{
+    return whole_number(QStringLiteral("sorting/remote_scan_s"), 30, 1, 86400);
 }
 
 QStringList Config::ignore_patterns() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,11 @@ public:
     // [sorting]
     int settle_ms() const;                // quiet time before a watched file is sorted
     QStringList ignore_patterns() const;  // names never sorted: partial downloads, lock files
+    // On a network or FUSE file system: how long a file must have been unchanged before it is
+    // moved, and how often continuous sorting looks at such a folder for what other computers
+    // wrote there.
+    int remote_quiet_s() const;
+    int remote_scan_s() const;
 
     // [notify]
     bool notify_moves() const;  // tray notifications of what continuous sorting moved
@@ -39,6 +45,14 @@ public:
     // settings file that can't be written is told once.
     bool continuous_sorting() const;
     void set_continuous_sorting(bool on);
+    // Since when continuous sorting has covered the watch folders ([sorting] continuous_since: the
+    // time it was switched on, or the end whose arrivals it took up) and when the program last
+    // ended normally ([sorting] last_end), in UTC; invalid when none is stored. An invalid time
+    // given removes the key.
+    QDateTime continuous_since() const;
+    void set_continuous_since(const QDateTime &at);
+    QDateTime last_end() const;
+    void set_last_end(const QDateTime &at);
     QString theme() const;
     void set_theme(const QString &name);
     QRect window_geometry() const;
@@ -57,4 +71,6 @@ private:
     // The whole number under `key` when it lies in [lowest, highest]; otherwise the fallback, and
     // one ERROR line naming the setting.
     int whole_number(const QString &key, int fallback, int lowest, int highest) const;
+    QDateTime time(const QString &key) const;
+    void set_time(const QString &key, const QDateTime &at);
 };

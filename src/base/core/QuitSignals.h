@@ -7,9 +7,10 @@ class QSocketNotifier;
 
 // Ends the program as its Quit command does when the system asks it to end: on Linux SIGTERM
 // (a logout, a shutdown, kill) and SIGINT (Ctrl+C). The handler only writes a byte to a pipe;
-// a notifier on the GUI thread reads it and calls `quit`, so the file being moved is finished and
-// nothing further starts. The handlers stay for the process's life: a second signal while the
-// program ends changes nothing.
+// a notifier on the GUI thread reads it and calls `quit`, which lets the file being moved finish
+// and begins nothing further; the line that tells of the request follows, so no sorting step
+// after it in the log began after the request. The handlers stay for the process's life: a
+// second signal while the program ends changes nothing.
 class QuitSignals : public QObject
 {
     Q_OBJECT

@@ -15,7 +15,6 @@
 
 #include <QDateTime>
 #include <QStringList>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -118,17 +117,17 @@ void EventHandler::on_any_event(const FileSystemEvent &event)
         record(Path::from_native(event.dest_path), QStringLiteral("moved"));
 }
 
-void EventHandler::record(const Path &path, const QString &event_type)
+bool EventHandler::record(const Path &path, const QString &event_type)
 {
     const auto lies_directly = [&path](const Path &folder) { return path.lies_directly_in(folder); };
     if (std::none_of(watch_paths.cbegin(), watch_paths.cend(), lies_directly)) {
         DiagnosticLog::debug(QStringLiteral("Ignored event for file in subdirectory: %1").arg(path.shown()));
-        return;
+        return false;
     }
     // A partial download or a lock file changes with every write until it is renamed or gone.
     if (unfinished.is_unfinished_name(path.file_name())) {
         DiagnosticLog::debug(QStringLiteral("Ignored event for unfinished file: %1").arg(path.shown()));
-        return;
+        return false;
     }
     const qint64 now = now_ms();
     buffer.set(path, event_type, now);
@@ -136,6 +135,7 @@ void EventHandler::record(const Path &path, const QString &event_type)
     DiagnosticLog::debug(QStringLiteral("Buffered event: %1 for file: %2").arg(event_type, path.shown()));
     if (logs_updated_signal)
         logs_updated_signal();
+    return true;
 }
 
 void EventHandler::on_overflow()
@@ -160,6 +160,67 @@ void EventHandler::buffer_folder_contents(const QString &folder)
         record(file, QStringLiteral("modified"));
 }
 
+int EventHandler::buffer_arrivals(const QString &folder, const QDateTime &since)
+{
+    const Result<QVector<Path>> files = list_regular_files(Path::from_text(folder));
+    if (!files.ok())
+        return 0;  // whoever watches the folder reports it
+    // Compared as ages, so that the file system's clock and the system's need not share an epoch.
+    const qint64 ended_ms_ago = since.msecsTo(QDateTime::currentDateTimeUtc());
+    int arrived = 0;
+    for (const Path &file : files.value()) {
+        const SortPlanner::FileState state = SortPlanner::state_of(file);
+        if ((SortPlanner::ms_since(state.modified) < ended_ms_ago
+             || SortPlanner::ms_since(state.changed) < ended_ms_ago)
+            && record(file, QStringLiteral("created")))
+            ++arrived;
+    }
+    if (arrived > 0)
+        DiagnosticLog::info(
+            (arrived == 1 ? QStringLiteral("1 file arrived in %1 while Pindle was not running; it is sorted as new.")
+                          : QStringLiteral("%2 files arrived in %1 while Pindle was not running; they are sorted as "
+                                           "new."))
+                .arg(folder)
+                .arg(arrived));
+    return arrived;
+}
+
+QStringList EventHandler::remote_folders()
+{
+    QStringList remote;
+    for (int folder = 0; folder < watch_folders.size(); ++folder) {
+        if (planner.file_system(watch_paths.at(folder)) == SafeMove::FileSystem::Remote)
+            remote << watch_folders.at(folder);
+    }
+    return remote;
+}
+
+void EventHandler::look_at_remote_folders()
+{
+    for (const QString &folder : remote_folders()) {
+        const Path path = Path::from_text(folder);
+        const Result<QVector<Path>> files = list_regular_files(path);
+        if (!files.ok())
+            continue;  // a folder that is gone is the watcher's to report
+        const auto last = remote_looks.constFind(path);
+        const bool first = last == remote_looks.constEnd();
+        QHash<Path, QPair<qint64, qint64>> found;
+        for (const Path &file : files.value()) {
+            const SortPlanner::FileState state = SortPlanner::state_of(file);
+            const QPair<qint64, qint64> stamp(state.size, state.modified);
+            found.insert(file, stamp);
+            if (first)
+                continue;
+            const auto before = last->constFind(file);
+            if (before == last->constEnd())
+                record(file, QStringLiteral("created"));
+            else if (before.value() != stamp)
+                record(file, QStringLiteral("modified"));
+        }
+        remote_looks.insert(path, found);
+    }
+}
+
 void EventHandler::check_at(qint64 due_ms)
 {
     if (next_check == 0 || due_ms < next_check)
@@ -171,11 +232,14 @@ void EventHandler::check_buffer()
     DiagnosticLog::debug(QStringLiteral("Timer triggered. Checking buffer for events to process."));
     const qint64 now = now_ms();
     next_check = 0;  // each file kept below says when it is due
+    // What waits for the program database goes first; while it can't be written, nothing is moved.
+    if (!write_outcomes(true))
+        return;
     for (const BufferedEvent &event : buffered()) {
         // A stop ends the drain between two files; what is left goes with the run.
         if (!run_continues())
             return;
-        if (!drain_one(event, now)) {
+        if (!drain_one(event, now) || write_failed) {
             check_at(now + recheck_ms);  // the program database stays locked: try again later
             return;
         }
@@ -210,8 +274,18 @@ bool EventHandler::drain_one(const BufferedEvent &event, qint64 now)
         state.modified = file.modified;
     }
     const qint64 last_change_ms = std::max(event.last_event_ms, state.changed_ms);
+    // On a network or FUSE file system, another computer's writes show only as changes of size
+    // and time, perhaps far apart: the file must have been unchanged for longer.
+    const qint64 quiet_ms = planner.file_system(path.parent()) == SafeMove::FileSystem::Remote
+        ? std::max<qint64>(settle_ms, planner.remote_quiet_ms)
+        : settle_ms;
     if (now - last_change_ms < settle_ms) {
         check_at(last_change_ms + settle_ms);
+        return true;
+    }
+    if (now - last_change_ms < quiet_ms) {
+        report_once(state, planner.hold_back_text(SortPlanner::HoldBack::RemoteNotQuiet, path), DiagnosticLog::info);
+        check_at(last_change_ms + quiet_ms);
         return true;
     }
     // After a failure that may pass, the next try waits for its time, unless the file has changed.
@@ -221,10 +295,11 @@ bool EventHandler::drain_one(const BufferedEvent &event, qint64 now)
         return true;
     }
 
-    switch (const SortPlanner::HoldBack reason = planner.hold_back(path, file, true)) {
+    switch (const SortPlanner::HoldBack reason = planner.hold_back(path, file, SortPlanner::Writers)) {
     case SortPlanner::HoldBack::None: break;
     case SortPlanner::HoldBack::OpenInEditor:
     case SortPlanner::HoldBack::Busy:
+    case SortPlanner::HoldBack::RemoteNotQuiet:
         report_once(state, planner.hold_back_text(reason, path), DiagnosticLog::info);
         check_at(now + recheck_ms);
         return true;
@@ -301,6 +376,21 @@ void EventHandler::report_once(Waiting &state, const QString &message, void (*wr
 QVector<BufferedEvent> EventHandler::buffered() const
 {
     return buffer.entries();
+}
+
+QDateTime EventHandler::unsorted_since() const
+{
+    qint64 oldest_ms_ago = -1;
+    for (const BufferedEvent &event : buffer.entries()) {
+        const SortPlanner::FileState file = SortPlanner::state_of(event.path);
+        if (!is_sortable(event.event_type) || !file.regular)
+            continue;
+        const qint64 ms_ago = std::min(SortPlanner::ms_since(file.modified), SortPlanner::ms_since(file.changed));
+        oldest_ms_ago = std::max(oldest_ms_ago, ms_ago);
+    }
+    if (oldest_ms_ago < 0)
+        return QDateTime();
+    return QDateTime::currentDateTimeUtc().addMSecs(-oldest_ms_ago - 1000);
 }
 
 EventHandler::Outcome EventHandler::sort_file(const Path &src_path)
@@ -417,7 +507,8 @@ EventHandler::Outcome EventHandler::carry_out(Planned &file, QString *reported)
         return carry_out(file, reported);
     remove_leftovers_once(destination);
 
-    const SafeMove::Result moved = SafeMove::move_file(src_path.fs(), destination_path.fs());
+    const SafeMove::Result moved =
+        SafeMove::move_file(src_path.fs(), destination_path.fs(), planner.file_system(src_path.parent()));
     switch (moved.outcome) {
     case SafeMove::Outcome::Moved:
         if (moved.writers_unknown)
@@ -498,9 +589,9 @@ void EventHandler::record_move(Planned &file, const Path &destination_path)
         QStringLiteral("Successfully moved %1 to %2").arg(file.src_path.shown(), destination_path.shown());
     DiagnosticLog::info(message);
     const SortPlanner::FileState moved = SortPlanner::state_of(destination_path);
-    outcomes.append(MoveOutcome{file.intent_id, true, file.src_path, destination_path,
-                                created_folders.value(file.decision.rule.destination), message, moved.size,
-                                moved.modified, DateTime::now(), now_ms()});
+    outcomes.append(Unwritten{file.intent_id, true, file.src_path, destination_path,
+                              created_folders.value(file.decision.rule.destination), message, moved.size,
+                              moved.modified, DateTime::now(), now_ms()});
     file.intent_id = 0;
 }
 
@@ -509,7 +600,7 @@ void EventHandler::end_intent(Planned &file)
 {
     if (file.intent_id == 0)
         return;
-    MoveOutcome ended;
+    Unwritten ended;
     ended.intent_id = file.intent_id;
     ended.queued_ms = now_ms();
     outcomes.append(ended);
@@ -517,78 +608,101 @@ void EventHandler::end_intent(Planned &file)
 }
 
 // The waiting outcomes in one transaction. A move made must be written: a lock on the program
-// database is waited out for as long as the run goes on. Intents of moves that did not happen are
+// database is waited out for as long as the run goes on, and so are the entries of other steps,
+// which keep their place after the moves before them. Intents of moves that did not happen are
 // tried again with the next outcomes; should they never be written, the repair at the next start
 // finds the file still in its place.
-void EventHandler::write_outcomes()
+bool EventHandler::write_outcomes(bool retry)
 {
-    if (outcomes.isEmpty())
-        return;
-    const bool any_moved =
-        std::any_of(outcomes.cbegin(), outcomes.cend(), [](const MoveOutcome &outcome) { return outcome.moved; });
-    bool waiting_reported = false;
-    for (;;) {
-        try {
-            Transaction transaction(Database::connection());
-            for (const MoveOutcome &outcome : qAsConst(outcomes)) {
-                if (outcome.moved) {
-                    Log::create(QStringLiteral("File Sorting Activity"), outcome.message, 0, outcome.moved_at);
-                    MoveJournal::record(run_id, outcome.src_path, outcome.destination_path, outcome.size,
-                                        outcome.modified, outcome.created_folder);
-                }
-                MoveIntent::finish(outcome.intent_id);
-            }
-            transaction.commit();
-            break;
-        } catch (const DatabaseError &error) {
-            if (!any_moved)
-                return;
-            const bool stopped = !run_continues();
-            if (stopped || !waiting_reported) {
-                for (const MoveOutcome &outcome : qAsConst(outcomes)) {
-                    if (!outcome.moved)
-                        continue;
-                    const QString where =
-                        outcome.src_path.shown() + QStringLiteral(" to ") + outcome.destination_path.shown();
-                    DiagnosticLog::error(
-                        stopped ? QStringLiteral("The move of %1 is not in the activity log: sorting stopped while it "
-                                                 "could not be written: %2")
-                                      .arg(where, error.text())
-                                : QStringLiteral("The move of %1 can't be written to the activity log yet: %2. Trying "
-                                                 "again.")
-                                      .arg(where, error.text()));
-                }
-            }
-            if (stopped) {
-                outcomes.clear();  // the repair at the next start records them
-                return;
-            }
-            waiting_reported = true;
-            QThread::msleep(500);
+    if (outcomes.isEmpty()) {
+        write_failed = false;
+        return true;
+    }
+    if (write_failed && !retry)
+        return false;
+    const bool any_entry = std::any_of(outcomes.cbegin(), outcomes.cend(),
+                                       [](const Unwritten &outcome) { return !outcome.message.isEmpty(); });
+    try {
+        Transaction transaction(Database::connection());
+        for (const Unwritten &outcome : qAsConst(outcomes)) {
+            if (!outcome.message.isEmpty())
+                Log::create(QStringLiteral("File Sorting Activity"), outcome.message, 0, outcome.at);
+            if (outcome.moved)
+                MoveJournal::record(run_id, outcome.src_path, outcome.destination_path, outcome.size, outcome.modified,
+                                    outcome.created_folder);
+            MoveIntent::finish(outcome.intent_id);
         }
+        transaction.commit();
+    } catch (const DatabaseError &error) {
+        if (!any_entry)
+            return true;  // only ends of intents: they go with the next write
+        write_failure = error.text();
+        if (!run_continues()) {
+            give_up_writing();
+            return true;
+        }
+        if (!write_failed)
+            report_waiting(error.text());
+        write_failed = true;
+        check_at(now_ms() + recheck_ms);
+        return false;
     }
     outcomes.clear();
-    if (any_moved && logs_updated_signal)
+    if (write_failed)
+        DiagnosticLog::info(QStringLiteral("The activity log can be written again; what waited for it is written."));
+    write_failed = false;
+    if (any_entry && logs_updated_signal)
         logs_updated_signal();
+    return true;
+}
+
+// Once per wait: each move that waits, or the wait itself when no move does.
+void EventHandler::report_waiting(const QString &failure)
+{
+    bool any_moved = false;
+    for (const Unwritten &outcome : qAsConst(outcomes)) {
+        if (!outcome.moved)
+            continue;
+        any_moved = true;
+        DiagnosticLog::error(
+            QStringLiteral("The move of %1 to %2 can't be written to the activity log yet: %3. Trying again.")
+                .arg(outcome.src_path.shown(), outcome.destination_path.shown(), failure));
+    }
+    if (!any_moved)
+        DiagnosticLog::error(QStringLiteral("The activity log can't be written yet: %1. Trying again.").arg(failure));
+}
+
+void EventHandler::give_up_writing()
+{
+    for (const Unwritten &outcome : qAsConst(outcomes)) {
+        if (outcome.moved)
+            DiagnosticLog::error(QStringLiteral("The move of %1 to %2 is not in the activity log: sorting stopped "
+                                                "while it could not be written: %3")
+                                     .arg(outcome.src_path.shown(), outcome.destination_path.shown(), write_failure));
+    }
+    outcomes.clear();  // the repair at the next start records the moves
+    write_failed = false;
 }
 
 void EventHandler::create_log_entry(const QString &message)
 {
-    write_outcomes();  // the moves made before this step come before it in the log
-    Log::create(QStringLiteral("File Sorting Activity"), message);
-    if (logs_updated_signal)
-        logs_updated_signal();
+    Unwritten entry;
+    entry.message = message;
+    entry.at = DateTime::now();
+    entry.queued_ms = now_ms();
+    outcomes.append(entry);  // after the moves made before this step
+    write_outcomes();
 }
 
 // The files are planned, journaled and moved a batch at a time: the "File Sorted" entries and
 // the intents of a batch are written in one transaction before its first move, the outcomes of
 // its moves in one after its last, so a pass costs two commits per batch rather than per file.
-EventHandler::Pass EventHandler::process_existing_files()
+void EventHandler::begin_pass()
 {
-    Pass pass;
+    pass = Pass();
+    pass_state = PassState();
     // The names are taken once, all folders first, so files that arrive during the pass wait for
     // the next one, a file moved into a folder further down the list included.
-    QVector<Path> files;
     QString first_failure;
     int listed = 0;
     for (int folder = 0; folder < watch_folders.size(); ++folder) {
@@ -602,26 +716,39 @@ EventHandler::Pass EventHandler::process_existing_files()
             continue;
         }
         ++listed;
-        files << listing.value();
+        pass_state.files << listing.value();
     }
     if (listed == 0) {
         pass.failure = first_failure;
-        return pass;
+        return;
     }
+    pass_state.over = false;
+}
 
-    const auto stops = [this, &pass] {
-        if (pass.stopped.isEmpty() && !pass_continues())
-            pass.stopped = QStringLiteral("sorting was stopped");
-        return !pass.stopped.isEmpty();
-    };
-    for (int next = 0; next < files.size() && !stops();) {
+bool EventHandler::pass_stops()
+{
+    if (pass.stopped.isEmpty() && !pass_continues())
+        pass.stopped = QStringLiteral("sorting was stopped");
+    return !pass.stopped.isEmpty();
+}
+
+bool EventHandler::continue_pass()
+{
+    if (pass_state.over)
+        return true;
+    const QVector<Path> &files = pass_state.files;
+    int &next = pass_state.next;
+    // The records of the moves made so far are written before any further file is begun.
+    if (!pass_stops() && !write_outcomes(true))
+        return false;
+    while (next < files.size() && !pass_stops()) {
         QVector<Planned> batch;
         for (; next < files.size() && batch.size() < pass_batch_size && pass.stopped.isEmpty(); ++next) {
             const Path &src_path = files.at(next);
             try {
                 // A file being written is left by its move, which holds the file against writers.
                 const SortPlanner::HoldBack reason =
-                    planner.hold_back(src_path, SortPlanner::state_of(src_path), false);
+                    planner.hold_back(src_path, SortPlanner::state_of(src_path), SortPlanner::RemoteQuiet);
                 if (reason != SortPlanner::HoldBack::None) {
                     DiagnosticLog::info(planner.hold_back_text(reason, src_path));
                     continue;
@@ -632,50 +759,68 @@ EventHandler::Pass EventHandler::process_existing_files()
                 if (batch.last().decision.verdict == SortDecision::Verdict::Move)
                     planner.claim(batch.last().decision.target);
             } catch (const std::exception &e) {
-                stop_pass(src_path, e, pass);
+                stop_pass(src_path, e);
             }
         }
-        if (batch.isEmpty() || stops())
+        if (batch.isEmpty() || pass_stops())
             break;  // nothing of a batch cut short is written
         try {
             record_examined(batch, false);
         } catch (const std::exception &e) {
             for (const Planned &file : qAsConst(batch)) {
-                if (stop_pass(file.src_path, e, pass))
+                if (stop_pass(file.src_path, e))
                     break;
             }
             continue;
         }
-        for (Planned &file : batch) {
-            if (stops()) {
-                end_intent(file);
-                continue;
-            }
-            try {
-                // The moves made wait for the batch's end only while it is near: before a file whose
-                // copy to another volume may take long, or once they have waited a second, they are
-                // written, so that the log shows them.
-                if (file.size >= large_file_bytes
-                    || (!outcomes.isEmpty() && now_ms() - outcomes.first().queued_ms >= 1000))
-                    write_outcomes();
-                if (carry_out(file, nullptr) == Outcome::Moved)
-                    ++pass.moved;
-            } catch (const std::exception &e) {
-                end_intent(file);
-                stop_pass(file.src_path, e, pass);
-            }
-        }
+        sort_batch(batch);
         planner.release_claims();
-        write_outcomes();
+        if (!write_outcomes(true))
+            return false;  // the next batch once they are written
     }
+    end_pass();
+    return true;
+}
+
+void EventHandler::sort_batch(QVector<Planned> &batch)
+{
+    for (Planned &file : batch) {
+        if (pass_stops()) {
+            end_intent(file);
+            continue;
+        }
+        try {
+            // The moves made wait for the batch's end only while it is near: before a file whose
+            // copy to another volume may take long, or once they have waited a second, they are
+            // written, so that the log shows them.
+            if (file.size >= large_file_bytes || (!outcomes.isEmpty() && now_ms() - outcomes.first().queued_ms >= 1000))
+                write_outcomes();
+            if (carry_out(file, nullptr) == Outcome::Moved)
+                ++pass.moved;
+        } catch (const std::exception &e) {
+            end_intent(file);
+            stop_pass(file.src_path, e);
+        }
+    }
+}
+
+void EventHandler::end_pass()
+{
     planner.release_claims();
-    pass.left = files.size() - pass.moved;
+    pass.left = pass_state.files.size() - pass.moved;
+    pass_state.over = true;
+}
+
+EventHandler::Pass EventHandler::process_existing_files()
+{
+    begin_pass();
+    continue_pass();
     return pass;
 }
 
 // Reports a failure of one file of a pass. A program database that stays locked stops the pass
 // there (true): every later file would wait for the lock in vain, and keep a quit waiting with it.
-bool EventHandler::stop_pass(const Path &src_path, const std::exception &failure, Pass &pass)
+bool EventHandler::stop_pass(const Path &src_path, const std::exception &failure)
 {
     const auto *database = dynamic_cast<const DatabaseError *>(&failure);
     const QString reason = QString::fromUtf8(failure.what());

@@ -8,9 +8,11 @@
 #include "sorting/UnfinishedFiles.h"
 #include "store/DateTime.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QMetaType>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -67,26 +69,58 @@ public:
     void on_overflow();
     // Buffers every file lying in the folder as modified.
     void buffer_folder_contents(const QString &folder);
+    // Buffers as created the files lying in the folder whose modification or change time is later
+    // than `since`: those that arrived while nothing watched. Returns how many.
+    int buffer_arrivals(const QString &folder, const QDateTime &since);
+    // The watch folders on network and FUSE file systems, where notifications miss what other
+    // computers write.
+    QStringList remote_folders();
+    // Looks at those folders again and buffers what is new or changed since the last look (the
+    // first look of a folder only takes note of what lies there).
+    void look_at_remote_folders();
     // The drain: sorts the buffered created, moved and modified files once they are quiet. It
     // ends between two files when the run is asked to stop.
     void check_buffer();
     QVector<BufferedEvent> buffered() const;
+    // A second before the earliest time at which a file still buffered last changed (its
+    // modification or change time, whichever is later); invalid when none is. The files that a
+    // run leaves buffered at its end are newer than that, for the next start to take up, whatever
+    // the rounding of either clock.
+    QDateTime unsorted_since() const;
     // When (now_ms()) the drain has something to do next: a buffered file becomes quiet, or one
     // held back is to be looked at again. 0 when nothing is buffered.
     qint64 next_check_ms() const { return next_check; }
+    // The drain is to run again after recheck_ms, as after a failure it could not handle.
+    void check_again_later() { check_at(now_ms() + recheck_ms); }
     // The time of the handler's clock, the one of buffered events and next_check_ms().
     qint64 now_ms() const { return clock.now_ms(); }
 
-    // Sorts one file. A file whose size cannot be read (FileAccessError) and a failing program
-    // database (DatabaseError) reach the caller; everything else is reported in the logs.
+    // Sorts one file. A file whose size cannot be read (FileAccessError) and a program database
+    // that fails before the move (DatabaseError) reach the caller; everything else is reported in
+    // the logs. What the move writes afterwards waits, when the database can't take it, until it can.
     Outcome sort_file(const Path &src_path);
-    // Stores a "File Sorting Activity" entry, then raises logs_updated_signal.
+    // Stores a "File Sorting Activity" entry, then raises logs_updated_signal. While the program
+    // database can't be written, the entry waits with the moves' records and goes with them.
     void create_log_entry(const QString &message);
     // Sorts every file lying directly in the watch folders, folder after folder in list order and
     // in the order each folder lists them, a batch of files at a time. A folder that can't be
-    // listed is reported and the others are sorted; the pass fails only when none can be. Stops between two files when
-    // pass_continues says no, or when the program database stays locked.
+    // listed is reported and the others are sorted; the pass fails only when none can be. Stops
+    // between two files when pass_continues says no, or when the program database stays locked.
+    // Made in steps: begin_pass lists the folders; continue_pass goes on until the pass is over
+    // (true) or the records of its moves must wait for the program database (false: call it again
+    // later, and it takes up where it stopped).
+    void begin_pass();
+    bool continue_pass();
+    const Pass &pass_result() const { return pass; }
+    // The pass as far as it goes without waiting for the program database.
     Pass process_existing_files();
+
+    // What the moves and reports wrote waits for the program database, which another program
+    // holds or which fails.
+    bool waiting_for_database() const { return write_failed; }
+    // The run ends with records still waiting: each move among them is named, the rest dropped
+    // (the repair at the next start records the moves).
+    void give_up_writing();
 
     // A diagnostic line at INFO or ERROR, then the same text as an activity-log entry.
     void report_info(const QString &message);
@@ -96,8 +130,8 @@ public:
     const std::function<void()> logs_updated_signal;
     const SorterPlugins *const sorter_plugins;  // none when null
     const int settle_ms;
-    // Asked between two files of a drain, and while the record of a finished move can't be
-    // written: false ends the drain, and gives up retrying.
+    // Asked between two files of a drain, and when the records of finished moves can't be
+    // written: false ends the drain, and gives up waiting to write them.
     std::function<bool()> run_continues = [] { return true; };
     // Asked between two files of a sort pass: false ends it there (the program is quitting).
     std::function<bool()> pass_continues = [] { return true; };
@@ -105,7 +139,8 @@ public:
     // first failure, the second, and every later one.
     std::array<qint64, 3> retry_delays_ms{30000, 60000, 300000};
     // A file held back (another program writes it, an editor has it open) or whose sorting failed
-    // for a reason that is not the destination's is looked at again after this long.
+    // for a reason that is not the destination's is looked at again after this long; so is the
+    // program database, while what waits for it can't be written.
     const int recheck_ms = 1000;
     // Identifies this run's moves in the journal, so that the run can be undone as one.
     const qint64 run_id;
@@ -137,23 +172,33 @@ private:
         qint64 intent_id = 0;
     };
 
-    // What waits to be written in one transaction: a move made (its entry, its journal row and the
-    // end of its intent), or only the end of the intent of a move that did not happen.
-    struct MoveOutcome
+    // What waits to be written in one transaction, in the order it happened: a move made (its
+    // entry, its journal row and the end of its intent), the end of the intent of a move that did
+    // not happen, or an activity-log entry of another step.
+    struct Unwritten
     {
         qint64 intent_id = 0;
         bool moved = false;
         Path src_path;
         Path destination_path;
         Path created_folder;
-        QString message;  // "Successfully moved ..."
+        QString message;  // the entry's text ("Successfully moved ..."); empty for an intent's end alone
         qint64 size = 0;  // the target's, right after the move
         qint64 modified = 0;
-        DateTime moved_at;
+        DateTime at;
         qint64 queued_ms = 0;
     };
 
-    void record(const Path &path, const QString &event_type);
+    // The pass between its steps.
+    struct PassState
+    {
+        QVector<Path> files;
+        int next = 0;
+        bool over = true;
+    };
+
+    // Whether the file was buffered.
+    bool record(const Path &path, const QString &event_type);
     bool drain_one(const BufferedEvent &event, qint64 now);
     void retry_later(Waiting &state, qint64 now);
     void check_at(qint64 due_ms);
@@ -168,12 +213,18 @@ private:
     void record_examined(QVector<Planned> &files, bool again);
     Outcome carry_out(Planned &file, QString *reported);
     bool plan_again(Planned &file);
-    bool stop_pass(const Path &src_path, const std::exception &failure, Pass &pass);
+    bool stop_pass(const Path &src_path, const std::exception &failure);
+    bool pass_stops();
     void report_failure(const QString &message, QString *reported);
     void remove_leftovers_once(const QString &destination);
     void record_move(Planned &file, const Path &destination_path);
     void end_intent(Planned &file);
-    void write_outcomes();
+    void sort_batch(QVector<Planned> &batch);
+    void end_pass();
+    // Writes what waits; false when it has to wait on. Once a write has failed, only an explicit
+    // `retry` tries again, so that a locked database costs no wait for a lock per report.
+    bool write_outcomes(bool retry = false);
+    void report_waiting(const QString &failure);
 
     const Clock &clock;
     const QVector<Path> watch_paths;  // watch_folders, as the watcher writes the paths below them
@@ -182,9 +233,15 @@ private:
     QSet<QString> cleaned_destinations;    // leftovers of interrupted moves removed this run
     QHash<QString, Path> created_folders;  // destination -> the outermost folder this run made for it
     QHash<Path, Waiting> waiting;
-    QVector<MoveOutcome> outcomes;  // in the order the moves were made
+    QVector<Unwritten> outcomes;  // in the order they happened
+    bool write_failed = false;    // the last write of outcomes failed: they wait for a retry
+    QString write_failure;        // why
     EventBuffer buffer;
     qint64 next_check = 0;
+    Pass pass;
+    PassState pass_state;
+    // What the last look at each network or FUSE watch folder found: path -> (size, time).
+    QHash<Path, QHash<Path, QPair<qint64, qint64>>> remote_looks;
 };
 
 Q_DECLARE_METATYPE(EventHandler::Pass)

@@ -18,7 +18,8 @@ Row row_for(SortPlanner &planner, const Path &folder, const Folders::Entry &entr
         row.reason = QStringLiteral("A folder: sorting takes only the files lying in the watch folder.");
         return row;
     }
-    const SortPlanner::HoldBack held = planner.hold_back(path, SortPlanner::state_of(path), true);
+    const SortPlanner::HoldBack held =
+        planner.hold_back(path, SortPlanner::state_of(path), SortPlanner::Writers | SortPlanner::RemoteQuiet);
     if (held != SortPlanner::HoldBack::None) {
         row.reason = planner.hold_back_text(held, path);
         return row;

@@ -7,17 +7,20 @@
 #include "sorting/EditorMarkers.h"
 #include "store/Database.h"
 
+#include <chrono>
 #include <filesystem>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
+#include <ctime>
 #include <sys/stat.h>
 #endif
 
 namespace fs = std::filesystem;
 
 SortPlanner::SortPlanner()
-    : unfinished(Config::instance().ignore_patterns())
+    : remote_quiet_ms(qint64(Config::instance().remote_quiet_s()) * 1000)
+    , unfinished(Config::instance().ignore_patterns())
 { }
 
 SortPlanner::FileState SortPlanner::state_of(const Path &path)
@@ -32,6 +35,7 @@ SortPlanner::FileState SortPlanner::state_of(const Path &path)
     if (state.regular) {
         state.size = qint64(fs::file_size(native, failure));
         state.modified = qint64(fs::last_write_time(native, failure).time_since_epoch().count());
+        state.changed = state.modified;  // the standard library knows no other time
     }
 #else
     // One call where a sort pass over many files makes it for each.
@@ -45,11 +49,35 @@ SortPlanner::FileState SortPlanner::state_of(const Path &path)
     state.regular = S_ISREG(status.st_mode);
     state.size = qint64(status.st_size);
     state.modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    state.changed = qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
 #endif
     return state;
 }
 
-SortPlanner::HoldBack SortPlanner::hold_back(const Path &path, const FileState &file, bool ask_writers) const
+qint64 SortPlanner::ms_since(qint64 file_time)
+{
+#ifdef Q_OS_WIN
+    const auto now = fs::file_time_type::clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - fs::file_time_type::duration(file_time)).count();
+#else
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return (qint64(now.tv_sec) * 1000000000 + now.tv_nsec - file_time) / 1000000;
+#endif
+}
+
+SafeMove::FileSystem SortPlanner::file_system(const Path &folder)
+{
+    const auto known = file_systems.constFind(folder);
+    if (known != file_systems.constEnd())
+        return known.value();
+    const SafeMove::FileSystem found = SafeMove::file_system_of(folder.fs());
+    if (found != SafeMove::FileSystem::Unknown)
+        file_systems.insert(folder, found);
+    return found;
+}
+
+SortPlanner::HoldBack SortPlanner::hold_back(const Path &path, const FileState &file, int checks)
 {
     if (!file.exists)
         return HoldBack::Gone;
@@ -61,8 +89,11 @@ SortPlanner::HoldBack SortPlanner::hold_back(const Path &path, const FileState &
         return HoldBack::Placeholder;
     if (EditorMarkers::is_open_in_editor(path))
         return HoldBack::OpenInEditor;
-    if (ask_writers && SafeMove::being_written(path.fs()))
+    if ((checks & Writers) && SafeMove::being_written(path.fs()))
         return HoldBack::Busy;
+    if ((checks & RemoteQuiet) && ms_since(file.modified) < remote_quiet_ms
+        && file_system(path.parent()) == SafeMove::FileSystem::Remote)
+        return HoldBack::RemoteNotQuiet;
     return HoldBack::None;
 }
 
@@ -82,6 +113,11 @@ QString SortPlanner::hold_back_text(HoldBack reason, const Path &path) const
     case HoldBack::Busy:
         return QStringLiteral("File %1 is still being written by another program; it is left where it is for now.")
             .arg(path.shown());
+    case HoldBack::RemoteNotQuiet:
+        return QStringLiteral("File %1 lies on a network or FUSE file system, where another computer may still be "
+                              "writing it; it is left where it is until it has been unchanged for %2 s.")
+            .arg(path.shown())
+            .arg(remote_quiet_ms / 1000);
     case HoldBack::None: break;
     }
     return QString();

@@ -23,7 +23,16 @@ class SortPlanner
 {
 public:
     // Why a file is left alone before any rule is tried.
-    enum class HoldBack { None, Gone, NotRegular, Unfinished, Placeholder, OpenInEditor, Busy };
+    enum class HoldBack { None, Gone, NotRegular, Unfinished, Placeholder, OpenInEditor, Busy, RemoteNotQuiet };
+
+    // What hold_back looks at besides the file's name, kind and size.
+    enum Check {
+        Names = 0,
+        Writers = 1,  // asks the system whether another program writes the file
+        // On a network or FUSE file system: whether its modification time lies within the quiet
+        // time, the one sign of another computer's writes that a single look has.
+        RemoteQuiet = 2,
+    };
 
     struct FileState
     {
@@ -31,15 +40,24 @@ public:
         bool regular = false;  // a regular file, or a link to one
         qint64 size = 0;
         qint64 modified = 0;  // nanoseconds since the epoch on Linux, the system's ticks on Windows
+        qint64 changed = 0;   // the time of its last change of data or name (Linux: ctime), as `modified`
     };
 
-    // Reads the names of unfinished files from the settings.
+    // Reads the names of unfinished files and the quiet time of network folders from the settings.
     SortPlanner();
 
     static FileState state_of(const Path &path);
-    // `ask_writers`: whether to ask the system if another program is writing the file.
-    HoldBack hold_back(const Path &path, const FileState &file, bool ask_writers) const;
+    // How long ago a time of FileState was, by the system's clock, in milliseconds; negative for
+    // a time still to come.
+    static qint64 ms_since(qint64 file_time);
+    // `checks`: Check values or-ed together.
+    HoldBack hold_back(const Path &path, const FileState &file, int checks);
     QString hold_back_text(HoldBack reason, const Path &path) const;
+
+    // The file system of a folder, looked at once (an answer of Unknown is asked again next time).
+    SafeMove::FileSystem file_system(const Path &folder);
+    // How long a file on a network or FUSE file system must have been unchanged.
+    const qint64 remote_quiet_ms;
 
     // The decision for one file by the enabled rules as they stand now. Throws DatabaseError
     // when the rules can't be read.
@@ -66,4 +84,5 @@ private:
     std::map<QString, std::unique_ptr<Keyword>> keywords;
     QHash<QPair<QString, Path>, bool> destinations;  // (destination, folder) -> the same folder
     QSet<Path> claimed;
+    QHash<Path, SafeMove::FileSystem> file_systems;
 };

@@ -3,14 +3,15 @@
 #include "sorting/SortingWorker.h"
 
 SortingThread::SortingThread(const QStringList &watch_folders, bool run_once, const SorterPlugins *sorter_plugins,
-                             QObject *parent)
+                             QObject *parent, const QDateTime &arrived_since)
     : QObject(parent)
     , run_once(run_once)
-    , worker(new SortingWorker(watch_folders, run_once, sorter_plugins))
+    , worker(new SortingWorker(watch_folders, run_once, sorter_plugins, arrived_since))
 {
     qRegisterMetaType<EventHandler::Pass>();
     worker->moveToThread(&thread);
     connect(worker, &SortingWorker::logs_updated, this, &SortingThread::logs_updated_signal);
+    connect(worker, &SortingWorker::waiting_for_database, this, &SortingThread::waiting_for_database);
     // Reported once the thread is over, so a receiver never sees a run that ended as running.
     connect(worker, &SortingWorker::finished, this, [this](const EventHandler::Pass &pass, const QString &failure) {
         thread.wait();
@@ -61,6 +62,11 @@ bool SortingThread::watching() const
 const QStringList &SortingThread::watch_folders() const
 {
     return worker->watch_folders;
+}
+
+QDateTime SortingThread::unsorted_since() const
+{
+    return worker->unsorted_since;
 }
 
 bool SortingThread::wait(unsigned long ms)

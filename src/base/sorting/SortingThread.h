@@ -2,6 +2,7 @@
 
 #include "sorting/EventHandler.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,8 +21,11 @@ class SortingThread : public QObject
 
 public:
     // `watch_folders`: the current watch folder first, then the enabled further ones, in list order.
+    // `arrived_since`, when valid: a continuous run also sorts the files that arrived after that
+    // time (while the program was not running).
     SortingThread(const QStringList &watch_folders, bool run_once = false,
-                  const SorterPlugins *sorter_plugins = nullptr, QObject *parent = nullptr);
+                  const SorterPlugins *sorter_plugins = nullptr, QObject *parent = nullptr,
+                  const QDateTime &arrived_since = QDateTime());
     // Interrupts the run and waits for it to end.
     ~SortingThread() override;
 
@@ -42,6 +46,9 @@ public:
     bool wait(unsigned long ms = ULONG_MAX);
 
     const QStringList &watch_folders() const;
+    // Once the run has ended: a moment before the earliest change of a file it left buffered,
+    // unsorted; invalid when it left none.
+    QDateTime unsorted_since() const;
     const bool run_once;
 
 signals:
@@ -50,6 +57,9 @@ signals:
     // The run has ended (isRunning() is false by now): what the pass of a one-shot run did, and
     // the failure that ended the run, empty when none did.
     void finished(const EventHandler::Pass &pass, const QString &failure);
+    // What the run wrote waits for the program database, which another program holds (true), or
+    // no longer does (false).
+    void waiting_for_database(bool waiting);
 
 private:
     QThread thread;

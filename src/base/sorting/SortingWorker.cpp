@@ -1,7 +1,9 @@
 #include "sorting/SortingWorker.h"
 
+#include "core/Config.h"
 #include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
+#include "store/Database.h"
 
 #include <QThread>
 #include <algorithm>
@@ -14,6 +16,8 @@ namespace {
 const int notice_interval_ms = 100;
 // A missing watch folder is looked for this often until it can be watched.
 const int watch_folder_look_ms = 1000;
+// A pass whose records wait for the program database tries again this often.
+const int pass_retry_ms = 500;
 
 // The current watch folder may be one of the further folders too (chosen later with Set Default
 // Folder): it is watched and passed over once.
@@ -24,16 +28,22 @@ QStringList distinct(QStringList folders)
 }
 }  // namespace
 
-SortingWorker::SortingWorker(const QStringList &watch_folders, bool run_once, const SorterPlugins *sorter_plugins)
+SortingWorker::SortingWorker(const QStringList &watch_folders, bool run_once, const SorterPlugins *sorter_plugins,
+                             const QDateTime &arrived_since)
     : watch_folders(distinct(watch_folders))
     , run_once(run_once)
     , sorter_plugins(sorter_plugins)
+    , arrived_since(arrived_since)
 {
     drain_timer.setSingleShot(true);
     drain_timer.setTimerType(Qt::PreciseTimer);  // a file is due to the millisecond, not later
     connect(&drain_timer, &QTimer::timeout, this, &SortingWorker::drain);
     watch_folder_timer.setInterval(watch_folder_look_ms);
     connect(&watch_folder_timer, &QTimer::timeout, this, &SortingWorker::look_for_missing_folders);
+    pass_timer.setSingleShot(true);
+    pass_timer.setInterval(pass_retry_ms);
+    connect(&pass_timer, &QTimer::timeout, this, &SortingWorker::go_on_with_pass);
+    connect(&remote_timer, &QTimer::timeout, this, &SortingWorker::look_at_remote_folders);
 }
 
 SortingWorker::~SortingWorker()
@@ -47,10 +57,19 @@ void SortingWorker::request_stop(bool interrupt)
     if (interrupt)
         interrupted = true;
     stop_requested = true;
-    if (run_once)
-        return;  // ends on its own after its pass
+    if (run_once) {
+        // Ends on its own after its pass; quitting ends a pass that waits for the database now.
+        if (interrupt)
+            QMetaObject::invokeMethod(this, &SortingWorker::go_on_with_pass, Qt::QueuedConnection);
+        return;
+    }
     QMetaObject::invokeMethod(
         this, [this] { end_run({}, {}); }, Qt::QueuedConnection);
+}
+
+bool SortingWorker::ending() const
+{
+    return interrupted || (!run_once && stop_requested);
 }
 
 void SortingWorker::begin()
@@ -62,11 +81,17 @@ void SortingWorker::begin()
             watch_folders, [this] { logs_changed(); }, sorter_plugins);
         handler->run_continues = [this] { return !stop_requested; };
         handler->pass_continues = [this] { return !interrupted; };
+        try {
+            Database::connection().give_up_waiting_when([this] { return ending(); });
+        } catch (const DatabaseError &error) {
+            // Each write tries to open it again, and waits while it can't.
+            DiagnosticLog::error(QStringLiteral("Sorting can't open the program database yet: %1").arg(error.text()));
+        }
         if (run_once) {
             // Asked to stop before it began, a one-shot run still makes its pass: the user asked
             // for that pass. Only quitting cuts it short.
-            const EventHandler::Pass pass = handler->process_existing_files();
-            end_run(pass, pass.failure);
+            handler->begin_pass();
+            go_on_with_pass();
             return;
         }
         observer = FileSystemWatcher::create();
@@ -97,9 +122,97 @@ void SortingWorker::begin()
         if (!missing.isEmpty())
             watch_folder_timer.start();
         watching = true;
+        // Started again as the program starts: what arrived while it was not running is new.
+        if (arrived_since.isValid()) {
+            for (const QString &folder : watch_folders) {
+                if (!missing.contains(folder))
+                    handler->buffer_arrivals(folder, arrived_since);
+            }
+        }
+        start_remote_looks();
+        schedule();
+        flush_notice();
+        show_database_wait();
     } catch (const std::exception &e) {
         fail(e);
     }
+}
+
+// The pass, as far as it goes; while the records of its moves wait for the program database, the
+// event loop runs, so that a request to end is taken at once.
+void SortingWorker::go_on_with_pass()
+{
+    if (ended || !handler)
+        return;
+    bool over = false;
+    run_guarded([this, &over] { over = handler->continue_pass(); });
+    if (ended)
+        return;
+    if (over) {
+        const EventHandler::Pass pass = handler->pass_result();  // the handler goes with the run
+        end_run(pass, pass.failure);
+        return;
+    }
+    pass_timer.start();
+}
+
+// The watch folders on network and FUSE file systems are looked at now, to know what lies there,
+// and then every remote_scan_s.
+void SortingWorker::start_remote_looks()
+{
+    const QStringList remote = handler->remote_folders();
+    for (const QString &folder : remote) {
+        if (remote_folders.contains(folder))
+            continue;
+        remote_folders << folder;
+        DiagnosticLog::info(QStringLiteral("Watch folder %1 lies on a network or FUSE file system; it is looked at "
+                                           "every %2 s for what other computers write there.")
+                                .arg(folder)
+                                .arg(Config::instance().remote_scan_s()));
+    }
+    if (remote.isEmpty())
+        return;
+    handler->look_at_remote_folders();
+    if (!remote_timer.isActive())
+        remote_timer.start(Config::instance().remote_scan_s() * 1000);
+}
+
+void SortingWorker::look_at_remote_folders()
+{
+    if (!handler)
+        return;
+    run_guarded([this] {
+        handler->look_at_remote_folders();
+        schedule();
+        flush_notice();
+    });
+}
+
+void SortingWorker::run_guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const DatabaseError &error) {
+        DiagnosticLog::error(
+            QStringLiteral("Sorting could not use the program database: %1. It goes on.").arg(error.text()));
+        if (handler && !run_once) {
+            handler->check_again_later();
+            schedule();
+        }
+    } catch (const std::exception &error) {
+        fail(error);
+        return;
+    }
+    show_database_wait();
+}
+
+void SortingWorker::show_database_wait()
+{
+    const bool waiting = handler && handler->waiting_for_database();
+    if (waiting == shown_waiting)
+        return;
+    shown_waiting = waiting;
+    emit waiting_for_database(waiting);
 }
 
 // The watcher's callbacks run on its thread: each posts its notification to this worker's thread.
@@ -135,20 +248,24 @@ void SortingWorker::on_event(const FileSystemEvent &event)
 {
     if (!handler)
         return;  // posted before the run ended
-    handler->on_any_event(event);
-    if (!handler->lost_folders.isEmpty())
-        follow_lost_folders();
-    schedule();
-    flush_notice();
+    run_guarded([this, &event] {
+        handler->on_any_event(event);
+        if (!handler->lost_folders.isEmpty())
+            follow_lost_folders();
+        schedule();
+        flush_notice();
+    });
 }
 
 void SortingWorker::on_overflow()
 {
     if (!handler)
         return;
-    handler->on_overflow();
-    schedule();
-    flush_notice();
+    run_guarded([this] {
+        handler->on_overflow();
+        schedule();
+        flush_notice();
+    });
 }
 
 void SortingWorker::drain()
@@ -156,14 +273,11 @@ void SortingWorker::drain()
     armed_for_ms = 0;
     if (!handler)
         return;
-    try {
+    run_guarded([this] {
         handler->check_buffer();
-    } catch (const std::exception &e) {
-        fail(e);
-        return;
-    }
-    schedule();
-    flush_notice();
+        schedule();
+        flush_notice();
+    });
 }
 
 // Arms the drain for the earliest moment a buffered file is due; nothing buffered, no wake-up.
@@ -199,19 +313,24 @@ void SortingWorker::follow_lost_folders()
 
 void SortingWorker::look_for_missing_folders()
 {
-    for (const QString &folder : QStringList(missing)) {
-        std::error_code failure;
-        if (!std::filesystem::is_directory(FilePath::to_fs(folder), failure) || !add_folder(folder).ok())
-            continue;
-        missing.removeOne(folder);
-        handler->report_info(QStringLiteral("Watch folder %1 exists again; watching it.").arg(folder));
-        handler->buffer_folder_contents(folder);
-    }
-    if (missing.isEmpty())
-        watch_folder_timer.stop();
-    watching = missing.size() < watch_folders.size();
-    schedule();
-    flush_notice();
+    if (!handler)
+        return;
+    run_guarded([this] {
+        for (const QString &folder : QStringList(missing)) {
+            std::error_code failure;
+            if (!std::filesystem::is_directory(FilePath::to_fs(folder), failure) || !add_folder(folder).ok())
+                continue;
+            missing.removeOne(folder);
+            handler->report_info(QStringLiteral("Watch folder %1 exists again; watching it.").arg(folder));
+            handler->buffer_folder_contents(folder);
+            start_remote_looks();
+        }
+        if (missing.isEmpty())
+            watch_folder_timer.stop();
+        watching = missing.size() < watch_folders.size();
+        schedule();
+        flush_notice();
+    });
 }
 
 // Stops the watcher (no notification is posted after it), drops the handler with what is still
@@ -228,8 +347,15 @@ void SortingWorker::end_run(const EventHandler::Pass &pass, const QString &failu
     watching = false;
     drain_timer.stop();
     watch_folder_timer.stop();
+    pass_timer.stop();
+    remote_timer.stop();
+    if (handler) {
+        handler->give_up_writing();
+        unsorted_since = handler->unsorted_since();
+    }
     handler.reset();
     flush_notice();
+    show_database_wait();
     emit finished(pass, failure);
     thread()->quit();
 }

@@ -4,12 +4,14 @@
 #include "core/Result.h"
 #include "sorting/EventHandler.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class SorterPlugins;
@@ -17,13 +19,18 @@ class SorterPlugins;
 // One run of sorting, on the thread it has been moved to, which runs its event loop: continuous
 // (one watcher for all watch folders, whose notifications arrive as queued calls, and a timer
 // wakes the drain when the earliest buffered file is due) or one-shot (a single sort pass over the
-// watch folders). Between those it sleeps: no polling.
+// watch folders, which goes back to the event loop while it waits for the program database).
+// Between those it sleeps: no polling, but for a look every remote_scan_s at watch folders on
+// network and FUSE file systems, whose notifications miss what other computers write.
 class SortingWorker : public QObject
 {
     Q_OBJECT
 
 public:
-    SortingWorker(const QStringList &watch_folders, bool run_once, const SorterPlugins *sorter_plugins);
+    // `arrived_since`, when valid: a continuous run also sorts the files that arrived in the watch
+    // folders after that time (the program's last end), as if they had been seen arriving.
+    SortingWorker(const QStringList &watch_folders, bool run_once, const SorterPlugins *sorter_plugins,
+                  const QDateTime &arrived_since = QDateTime());
     ~SortingWorker() override;
 
     // On the worker's thread: builds the event handler, then watches or makes the pass.
@@ -36,8 +43,11 @@ public:
     const QStringList watch_folders;
     const bool run_once;
     const SorterPlugins *const sorter_plugins;  // handed to the event handler; none when null
+    const QDateTime arrived_since;
     std::atomic<bool> stop_requested{false};
     std::atomic<bool> watching{false};  // the watcher runs on the watch folders that exist
+    // Once the run has ended (its thread is over): EventHandler::unsorted_since at its end.
+    QDateTime unsorted_since;
 
 signals:
     // The activity log changed; raised at most every notice_interval_ms while entries keep coming,
@@ -45,6 +55,8 @@ signals:
     void logs_updated();
     // The run has ended: what its pass did (one-shot) and the failure that ended it, if any.
     void finished(const EventHandler::Pass &pass, const QString &failure);
+    // What the run wrote waits for the program database (true), or no longer does (false).
+    void waiting_for_database(bool waiting);
 
 private:
     Result<> start_watcher();
@@ -52,9 +64,18 @@ private:
     void on_event(const FileSystemEvent &event);
     void on_overflow();
     void drain();
+    void go_on_with_pass();
+    void look_at_remote_folders();
+    void start_remote_looks();
     void schedule();
     void follow_lost_folders();
     void look_for_missing_folders();
+    // Runs one call into the worker: a failing program database is reported and the run goes on;
+    // any other failure ends it. Then the window hears of a change of the wait for the database.
+    void run_guarded(const std::function<void()> &work);
+    // Whether a statement waiting for another program's lock gives up: the run is ending.
+    bool ending() const;
+    void show_database_wait();
     void end_run(const EventHandler::Pass &pass, const QString &failure);
     void fail(const std::exception &error);
     void logs_changed();
@@ -69,6 +90,10 @@ private:
     qint64 armed_for_ms = 0;          // what drain_timer is armed for, 0 when idle
     QStringList missing;              // watch folders not watched now: gone, or not there at the start
     QTimer watch_folder_timer{this};  // looks for the missing watch folders, only while there are any
+    QTimer pass_timer{this};          // takes up a pass that waits for the program database
+    QTimer remote_timer{this};        // looks at the watch folders on network and FUSE file systems
+    QStringList remote_folders;       // those folders, each told once
     QElapsedTimer since_notice;
     bool notice_pending = false;
+    bool shown_waiting = false;  // what waiting_for_database last said
 };

@@ -10,6 +10,9 @@ namespace {
 
 std::atomic<int> connection_counter{0};
 
+// How long a statement waits for a lock that another connection holds.
+const int lock_wait_ms = 5000;
+
 // SQLite's own words ("file is not a database"), without the driver's addition.
 QString reason(const QSqlError &error)
 {
@@ -57,7 +60,7 @@ Result<> Connection::open(const QString &file, const QStringList &pragmas)
 {
     QSqlDatabase db = database();
     db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lock_wait_ms));
     if (!db.open())
         return Error(reason(db.lastError()));
     // Failures then carry SQLite's extended result code, which says a duplicate from any other
@@ -176,4 +179,23 @@ void Connection::interrupt_at(const QDeadlineTimer &at)
     // A progress handler, asked every thousand steps of a statement.
     if (sqlite3 *handle = native_handle(database()))
         sqlite3_progress_handler(handle, 1000, past_deadline, &deadline);
+}
+
+void Connection::give_up_waiting_when(std::function<bool()> give_up)
+{
+    give_up_waiting = std::move(give_up);
+    if (sqlite3 *handle = native_handle(database()))
+        sqlite3_busy_handler(handle, &Connection::wait_for_lock, this);
+}
+
+// The wait of SQLite's own busy timeout, in steps short enough to notice a request to give up.
+int Connection::wait_for_lock(void *connection, int count)
+{
+    auto *self = static_cast<Connection *>(connection);
+    if (count == 0)
+        self->lock_wait.start();
+    if (self->lock_wait.elapsed() >= lock_wait_ms || self->give_up_waiting())
+        return 0;
+    sqlite3_sleep(count < 4 ? 1 << count : 20);
+    return 1;
 }

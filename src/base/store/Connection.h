@@ -4,6 +4,7 @@
 #include "store/DatabaseError.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,10 @@ public:
     // SQLite's "interrupted": a file that another program shaped (a trigger or a view that never
     // ends) can't hold the caller for longer.
     void interrupt_at(const QDeadlineTimer &deadline);
+    // From now on, a statement that finds the file locked by another connection stops waiting for
+    // it as soon as `give_up` answers true (asked every few milliseconds of the wait), and fails
+    // as locked: a thread that is asked to end is not kept by another program's lock.
+    void give_up_waiting_when(std::function<bool()> give_up);
 
 private:
     friend class Transaction;
@@ -85,6 +90,8 @@ private:
     bool in_transaction() const;
     void close();
     [[noreturn]] static void fail(const QSqlError &error);
+    // SQLite's busy handler while give_up_waiting_when is in force.
+    static int wait_for_lock(void *connection, int count);
 
     QString name;
     // Prepared once and reused.
@@ -93,4 +100,6 @@ private:
     // inner one a savepoint within it.
     int transaction_depth = 0;
     QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    std::function<bool()> give_up_waiting;
+    QElapsedTimer lock_wait;  // since the statement found the file locked
 };

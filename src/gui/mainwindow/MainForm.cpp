@@ -177,13 +177,10 @@ void MainForm::createActions()
         made->setIconVisibleInMenu(false);
     }
 
-    // Quitting ends the event loop directly: from Qt 6 on, QApplication::quit first closes every
-    // window and gives up when one refuses, and this one always refuses (it hides to the tray).
-    const auto quit = [] { QCoreApplication::exit(0); };
     actions.exit = new QAction(QStringLiteral("&Exit"), this);
     actions.exit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     actions.exit->setShortcutContext(Qt::WindowShortcut);
-    connect(actions.exit, &QAction::triggered, qApp, quit);
+    connect(actions.exit, &QAction::triggered, this, &MainForm::quit);
     actions.close = new QAction(QStringLiteral("Close"), this);
     connect(actions.close, &QAction::triggered, this, &MainForm::close_from_tray);
     actions.start_at_login = new QAction(QStringLiteral("Start at Login"), this);
@@ -293,7 +290,20 @@ void MainForm::close_from_tray()
         if (dialog && dialog->isVisible() && dialog->isModal())
             dialog->reject();
     }
+    quit();
+}
+
+// Quitting ends the event loop directly: from Qt 6 on, QApplication::quit first closes every
+// window and gives up when one refuses, and this one always refuses (it hides to the tray).
+void MainForm::quit()
+{
+    end_work();
     QCoreApplication::exit(0);
+}
+
+void MainForm::end_work()
+{
+    sorting->end_for_quit();
 }
 
 void MainForm::restore_geometry()
@@ -400,6 +410,11 @@ void MainForm::export_rules()
 void MainForm::showReportWindow()
 {
     reportWindow = ReportCommands::showReportWindow(this);
+}
+
+void MainForm::resume_sorting()
+{
+    sorting->resume_sorting();
 }
 
 void MainForm::toggle_sorting()

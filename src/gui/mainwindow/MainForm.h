@@ -52,6 +52,9 @@ public:
     void showReportWindow();
 
     // Sorting
+    // Continuous sorting that was on when the program last ended goes on, and sorts what arrived
+    // meanwhile.
+    void resume_sorting();
     void toggle_sorting();
     void run_rules_now();
     void preview_rules();
@@ -73,6 +76,12 @@ public:
     void about_show();
     void donate_show();
     void tutorial_show();
+
+    // Ends the program as Exit does: the file being moved is finished, nothing further begins,
+    // and the event loop ends with status 0.
+    void quit();
+    // What quitting does before the event loop ends, for an end that did not come through quit().
+    void end_work();
 
     void centerWindow();
     void onTrayIconActivated(QSystemTrayIcon::ActivationReason reason);

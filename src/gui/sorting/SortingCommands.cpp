@@ -49,9 +49,47 @@ void SortingCommands::toggle_sorting()
         DiagnosticLog::debug(QStringLiteral("Sorting Stopped"));
         show_sorting_state();
     } else {
-        restart_sorting();
+        begin_continuous(QDateTime());
         window.show_status(run_status(QStringLiteral("Sorting started")));
     }
+}
+
+void SortingCommands::resume_sorting()
+{
+    const Config &config = Config::instance();
+    // The end of the last run when it was recorded; after a crash, the time from which that run
+    // covered the folders: what arrived since may not have been sorted.
+    const QDateTime ended = config.last_end();
+    begin_continuous(ended.isValid() ? ended : config.continuous_since());
+    window.show_status(run_status(QStringLiteral("Sorting started")));
+}
+
+// A continuous run that the user, or the last run's end, switched on. It covers the watch
+// folders from now, or from the time whose arrivals it takes up. Until the program ends normally
+// no end is recorded, so that after a crash the next start takes up everything since then.
+void SortingCommands::begin_continuous(const QDateTime &arrived_since)
+{
+    Config::instance().set_continuous_since(arrived_since.isValid() ? arrived_since : QDateTime::currentDateTimeUtc());
+    Config::instance().set_last_end(QDateTime());
+    restart_sorting(arrived_since);
+}
+
+void SortingCommands::end_for_quit()
+{
+    if (ended)
+        return;
+    ended = true;
+    undo->stop_undo();
+    QDateTime end = QDateTime::currentDateTimeUtc();
+    if (sorting_thread) {
+        sorting_thread->interrupt();
+        sorting_thread->wait();
+        // The files it left buffered are taken up again at the next start.
+        const QDateTime unsorted = sorting_thread->unsorted_since();
+        if (unsorted.isValid() && unsorted < end)
+            end = unsorted;
+    }
+    Config::instance().set_last_end(end);
 }
 
 void SortingCommands::run_rules_now()
@@ -111,7 +149,7 @@ void SortingCommands::watch_folders()
     });
 }
 
-void SortingCommands::restart_sorting()
+void SortingCommands::restart_sorting(const QDateTime &arrived_since)
 {
     if (is_running(sorting_thread)) {
         sorting_thread->stop();
@@ -119,14 +157,14 @@ void SortingCommands::restart_sorting()
         DiagnosticLog::debug(QStringLiteral("Sorting Stopped"));
     }
     Config::instance().set_continuous_sorting(true);
-    start_worker(false);
+    start_worker(false, arrived_since);
     DiagnosticLog::debug(QStringLiteral("Sorting Started"));
     show_sorting_state();
 }
 
 // Called only when the held worker has ended (or was waited for), so a running worker is never
 // dropped.
-void SortingCommands::start_worker(bool run_once)
+void SortingCommands::start_worker(bool run_once, const QDateTime &arrived_since)
 {
     // The current watch folder and the enabled further ones; should the list be unreadable, the
     // run goes over the current folder alone, as it always could, and the user is told why.
@@ -134,7 +172,7 @@ void SortingCommands::start_worker(bool run_once)
     run_command(window.widget(), run_once ? QStringLiteral("Run Rules Now") : QStringLiteral("Toggle Sorting"),
                 [&] { folders = WatchedFolders::with_further(desktop_path); });
     delete sorting_thread;
-    sorting_thread = new SortingThread(folders, run_once, sorter_plugins);
+    sorting_thread = new SortingThread(folders, run_once, sorter_plugins, nullptr, arrived_since);
     if (!run_once)
         window.continuous_sorting_started(folders);
     // Queued to this thread; a notification of a replaced run still refreshes the Log tab.
@@ -143,6 +181,8 @@ void SortingCommands::start_worker(bool run_once)
     // so a replaced run never speaks for the one after it.
     connect(sorting_thread, &SortingThread::finished, sorting_thread,
             [this](const EventHandler::Pass &pass, const QString &failure) { sorting_ended(pass, failure); });
+    connect(sorting_thread, &SortingThread::waiting_for_database, sorting_thread,
+            [this](bool waiting) { show_database_wait(waiting); });
     sorting_thread->start();
 }
 
@@ -160,6 +200,17 @@ void SortingCommands::sorting_ended(const EventHandler::Pass &pass, const QStrin
         window.show_status(status);
     }
     show_sorting_state();
+}
+
+// While the run's records wait for another program's hold on the database, the status says so;
+// after, it shows the run again. A run the user asked to stop keeps "Sorting stopped".
+void SortingCommands::show_database_wait(bool waiting)
+{
+    if (sorting_thread->stop_was_requested())
+        return;
+    const QString run =
+        sorting_thread->run_once ? QStringLiteral("Running rules once") : QStringLiteral("Sorting started");
+    window.show_status(waiting ? run + QStringLiteral(": waiting for the program database") : run_status(run));
 }
 
 void SortingCommands::show_sorting_state()

@@ -2,6 +2,7 @@
 
 #include "sorting/EventHandler.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -35,14 +36,25 @@ public:
     const QString &watch_folder() const { return desktop_path; }
     void set_watch_folder(const QString &folder) { desktop_path = folder; }
     // Continuous sorting of the watch folders by a new worker; one still running ends first.
-    void restart_sorting();
+    // `arrived_since`, when valid: the files that arrived after it are sorted as new.
+    void restart_sorting(const QDateTime &arrived_since = QDateTime());
+    // Continuous sorting that was on when the program last ended goes on: the files that arrived
+    // in the watch folders since then (or, after a crash, since the time from which that run
+    // covered them) count as new.
+    void resume_sorting();
+    // The program is ending: the undo and the worker finish the file they are moving and begin
+    // nothing further; returns once both have ended, and keeps the time of this end for the next
+    // start. Called again, it does nothing.
+    void end_for_quit();
     // The worker last started, or none.
     const SortingThread *worker() const { return sorting_thread; }
     // From the start of a continuous run until the user asks it to stop or it ends on a failure.
     bool sorting_continuously() const;
 
 private:
-    void start_worker(bool run_once);
+    void start_worker(bool run_once, const QDateTime &arrived_since = QDateTime());
+    void begin_continuous(const QDateTime &arrived_since);
+    void show_database_wait(bool waiting);
     void sorting_ended(const EventHandler::Pass &pass, const QString &failure);
     void show_sorting_state();
     // A status text of the run just started, naming its folders when it goes over several.
@@ -53,4 +65,5 @@ private:
     QString desktop_path;
     SortingThread *sorting_thread = nullptr;
     UndoCommand *const undo;
+    bool ended = false;  // end_for_quit has run
 };

@@ -121,6 +121,7 @@ void UndoCommand::stop_undo()
 {
     if (!undo_watcher)
         return;
+    undo_watcher->disconnect(this);  // no summary box while the program ends
     undo->stop();
     undo_watcher->waitForFinished();
 }

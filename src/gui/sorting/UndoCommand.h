@@ -20,10 +20,12 @@ public:
     ~UndoCommand() override;
 
     void undo_last_run();
+    // The program is ending: the file being moved back is finished and nothing further; returns
+    // once the undo has ended, without its summary.
+    void stop_undo();
 
 private:
     void undo_ended(int asked);
-    void stop_undo();
 
     SortingWindow &window;
     std::unique_ptr<UndoRun> undo;  // the undo that runs, if any

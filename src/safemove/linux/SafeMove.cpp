@@ -2,9 +2,11 @@
 
 #include "CopyFinishedHook.h"
 #include "OpenWriters.h"
+#include "RemoteFolderSeam.h"
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -12,8 +14,11 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #ifndef RENAME_NOREPLACE
@@ -64,8 +69,10 @@ void accept_lease_break_signals()
 // A read lease on a file, held for the time of one move. The kernel refuses it while any process
 // has the file open for writing, and breaks it when one opens the file for writing or truncates
 // it; that opener waits until the lease is given up. Where leases aren't to be had (a file of
-// another owner: EACCES; a file system without them, network and FUSE: EINVAL) the file is read
-// without one, and the processes that hold it open are asked instead.
+// another owner: EACCES; a file system without them, such as NFS: EINVAL) the file is read
+// without one, and the processes that hold it open are asked instead. A FUSE file system grants
+// leases, but they see only writers through the same mount: on network and FUSE file systems the
+// caller's quiet time and the second look before the source goes are what count.
 class ReadLease
 {
 public:
@@ -245,6 +252,21 @@ bool same_file_unchanged(const struct stat &before, const struct stat &after)
         && before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
 }
 
+// 0 when the source is still as it was copied a second after the first look, else the errno or
+// EINTR. Another computer's writes reach a network or FUSE file system a moment apart, and its
+// client may answer from a cache: the second look asks the server itself.
+int unchanged_a_second_later(const std::string &source, const struct stat &before)
+{
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    struct statx after;
+    if (::statx(AT_FDCWD, source.c_str(), AT_STATX_FORCE_SYNC, STATX_INO | STATX_SIZE | STATX_MTIME, &after) != 0)
+        return errno;
+    const bool same = makedev(after.stx_dev_major, after.stx_dev_minor) == before.st_dev
+        && after.stx_ino == before.st_ino && off_t(after.stx_size) == before.st_size
+        && after.stx_mtime.tv_sec == before.st_mtim.tv_sec && after.stx_mtime.tv_nsec == before.st_mtim.tv_nsec;
+    return same ? 0 : EINTR;
+}
+
 // Makes the names in `folder` durable, so the copy's name survives a crash before the source goes.
 int flush_folder(const std::string &folder)
 {
@@ -277,7 +299,8 @@ Result place_and_delete_source(TemporaryCopy &copy, const std::string &source, c
     return kMoved;
 }
 
-Result copy_across_volumes(const std::string &source, const std::string &target, const ReadLease &lease)
+Result copy_across_volumes(const std::string &source, const std::string &target, const ReadLease &lease,
+                           FileSystem source_file_system)
 {
     // Without a lease, what a writer adds after the copy would go into the deleted original.
     if (lease.must_wait(lease.writers()))
@@ -316,6 +339,13 @@ Result copy_across_volumes(const std::string &source, const std::string &target,
     // version is moved once it is quiet.
     if (!same_file_unchanged(before, after))
         return kBusy;
+    if (source_file_system == FileSystem::Remote) {
+        failure = unchanged_a_second_later(source, before);
+        if (failure == EINTR || lease.broken())
+            return kBusy;
+        if (failure)
+            return failed(failure);
+    }
     return place_and_delete_source(copy, source, target, lease);
 }
 
@@ -368,7 +398,7 @@ Result with_writers_told(Result result, const ReadLease &lease)
 
 }  // namespace
 
-Result move_file(const Path &source, const Path &target)
+Result move_file(const Path &source, const Path &target, FileSystem source_file_system)
 {
     const std::string &from = source.native();
     const std::string &to = target.native();
@@ -387,7 +417,41 @@ Result move_file(const Path &source, const Path &target)
         return failed(failure);
     if (lease.descriptor < 0)
         return failed(lease.open_error);
-    return with_writers_told(copy_across_volumes(from, to, lease), lease);
+    return with_writers_told(copy_across_volumes(from, to, lease, source_file_system), lease);
+}
+
+FileSystem file_system_of(const Path &folder)
+{
+    if (is_remote_for_tests(folder))
+        return FileSystem::Remote;
+    struct statfs status;
+    if (::statfs(folder.c_str(), &status) != 0)
+        return FileSystem::Unknown;
+    // The f_type values of the file systems where others write unseen, as <linux/magic.h> and
+    // the file systems' own sources give them.
+    static const unsigned long kRemote[] = {
+        0x6969,      // NFS
+        0x517B,      // SMB
+        0xFF534D42,  // CIFS
+        0xFE534D42,  // SMB2
+        0x65735546,  // FUSE (sshfs, bindfs, rclone, gocryptfs, ...)
+        0x01021997,  // 9p
+        0x00C36400,  // Ceph
+        0x5346414F,  // AFS
+        0x6B414653,  // kAFS
+        0x73757245,  // Coda
+        0x564C,      // NCP
+        0x7461636F,  // OCFS2
+        0x01161970,  // GFS2
+        0x0BD00BD0,  // Lustre
+        0x47504653,  // GPFS
+    };
+    const unsigned long type = static_cast<unsigned long>(status.f_type) & 0xFFFFFFFFul;
+    for (const unsigned long remote : kRemote) {
+        if (type == remote)
+            return FileSystem::Remote;
+    }
+    return FileSystem::Local;
 }
 
 Place place_of(const Path &path, std::string *error)

@@ -1,6 +1,7 @@
 #include "SafeMove.h"
 
 #include "CopyFinishedHook.h"
+#include "RemoteFolderSeam.h"
 
 #include <cwctype>
 #include <windows.h>
@@ -199,10 +200,22 @@ bool same_file_unchanged(const BY_HANDLE_FILE_INFORMATION &before, const WIN32_F
         && CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime) == 0;
 }
 
+// Whether the open source is still as it was copied a second after the first look: another
+// computer's writes reach a network drive a moment apart.
+bool unchanged_a_second_later(HANDLE source, const BY_HANDLE_FILE_INFORMATION &before)
+{
+    Sleep(1000);
+    BY_HANDLE_FILE_INFORMATION after;
+    return GetFileInformationByHandle(source, &after) && before.nFileSizeHigh == after.nFileSizeHigh
+        && before.nFileSizeLow == after.nFileSizeLow
+        && CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime) == 0;
+}
+
 // Copies beside the target, flushes, checks the source, names the copy without replacing, and
 // only then deletes the source; the temporary copy never outlives a failure. The caller's handle
 // keeps writers out until the end.
-Result copy_across_volumes(const ReadHandle &source, const std::wstring &from, const std::wstring &to)
+Result copy_across_volumes(const ReadHandle &source, const std::wstring &from, const std::wstring &to,
+                           FileSystem source_file_system)
 {
     BY_HANDLE_FILE_INFORMATION before;
     if (!GetFileInformationByHandle(source.handle, &before))
@@ -230,7 +243,8 @@ Result copy_across_volumes(const ReadHandle &source, const std::wstring &from, c
         return failed(GetLastError());
     // Saved again meanwhile (an editor's save by rename, its time set): the new version is moved
     // once it is quiet.
-    if (!same_file_unchanged(before, after))
+    if (!same_file_unchanged(before, after)
+        || (source_file_system == FileSystem::Remote && !unchanged_a_second_later(source.handle, before)))
         return kBusy;
     // Without MOVEFILE_REPLACE_EXISTING a name taken meanwhile makes this fail.
     if (!MoveFileExW(copy.path.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
@@ -254,7 +268,7 @@ Result copy_across_volumes(const ReadHandle &source, const std::wstring &from, c
 
 }  // namespace
 
-Result move_file(const Path &source, const Path &target)
+Result move_file(const Path &source, const Path &target, FileSystem source_file_system)
 {
     const std::wstring from = literal(source);
     const std::wstring to = literal(target);
@@ -274,7 +288,33 @@ Result move_file(const Path &source, const Path &target)
         return failed(failure);
     if (reading.handle == INVALID_HANDLE_VALUE)
         return failed(reading.error);
-    return copy_across_volumes(reading, from, to);
+    return copy_across_volumes(reading, from, to, source_file_system);
+}
+
+FileSystem file_system_of(const Path &folder)
+{
+    if (is_remote_for_tests(folder))
+        return FileSystem::Remote;
+    // The literal form of a name in the folder: \\?\UNC\server\share\... or \\?\C:\...
+    std::wstring text = literal(folder / L"x");
+    if (text.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return FileSystem::Remote;
+    text.pop_back();
+    const std::wstring plain = text.substr(4);
+    if (plain.size() < 3 || plain[1] != L':')
+        return FileSystem::Unknown;
+    // The folder's volume: its drive, or the folder a volume is mounted at on the way to it.
+    std::wstring root(MAX_PATH + 1, L'\0');
+    if (GetVolumePathNameW(plain.c_str(), root.data(), DWORD(root.size())))
+        root.resize(wcslen(root.c_str()));
+    else
+        root = plain.substr(0, 3);
+    switch (GetDriveTypeW(root.c_str())) {
+    case DRIVE_REMOTE: return FileSystem::Remote;
+    case DRIVE_UNKNOWN:
+    case DRIVE_NO_ROOT_DIR: return FileSystem::Unknown;
+    default: return FileSystem::Local;
+    }
 }
 
 Place place_of(const Path &path, std::string *error)

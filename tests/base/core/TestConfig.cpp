@@ -64,6 +64,23 @@ private slots:
         QVERIFY2(file.contains("theme=D\xc3\xa4mmerung\n"), file.constData());
         config.set_continuous_sorting(false);
         QVERIFY(!config.continuous_sorting());
+
+        // The times of continuous sorting, to the millisecond in UTC; an invalid one removes its key.
+        QVERIFY(!config.continuous_since().isValid());
+        QVERIFY(!config.last_end().isValid());
+        const QDateTime since =
+            QDateTime::fromString(QStringLiteral("2024-05-01T08:00:00.125+02:00"), Qt::ISODateWithMs);
+        config.set_continuous_since(since);
+        config.set_last_end(since.addSecs(3600));
+        QCOMPARE(config.continuous_since(), since);
+        QCOMPARE(config.last_end(), since.addSecs(3600));
+        const QByteArray times = TestEnvironment::read_file(Locations::settings_file());
+        QVERIFY2(times.contains("continuous_since=2024-05-01T06:00:00.125Z\n"), times.constData());
+        QVERIFY2(times.contains("last_end=2024-05-01T07:00:00.125Z\n"), times.constData());
+        config.set_last_end(QDateTime());
+        QVERIFY(!config.last_end().isValid());
+        QVERIFY(!TestEnvironment::read_file(Locations::settings_file()).contains("last_end"));
+        QCOMPARE(config.continuous_since(), since);
     }
 
     // On unless switched off; a value that is no flag keeps it on.
@@ -140,6 +157,16 @@ private slots:
                                   << "0" << 0 << false;
         QTest::newRow("settle 250") << "sorting/settle_ms"
                                     << "250" << 250 << false;
+        QTest::newRow("remote quiet empty") << "sorting/remote_quiet_s"
+                                            << "" << 60 << true;
+        QTest::newRow("remote quiet 0") << "sorting/remote_quiet_s"
+                                        << "0" << 0 << false;
+        QTest::newRow("remote quiet over a day") << "sorting/remote_quiet_s"
+                                                 << "86401" << 60 << true;
+        QTest::newRow("remote scan 0") << "sorting/remote_scan_s"
+                                       << "0" << 30 << true;
+        QTest::newRow("remote scan 5") << "sorting/remote_scan_s"
+                                       << "5" << 5 << false;
     }
 
     void wholeNumberSettings()
@@ -159,8 +186,12 @@ private slots:
                 errors << message;
         });
         const auto read = [&] {
-            return key.startsWith(QLatin1String("hub")) ? Config::instance().timeout_ms()
-                                                        : Config::instance().settle_ms();
+            const Config &config = Config::instance();
+            if (key == QLatin1String("sorting/remote_quiet_s"))
+                return config.remote_quiet_s();
+            if (key == QLatin1String("sorting/remote_scan_s"))
+                return config.remote_scan_s();
+            return key.startsWith(QLatin1String("hub")) ? config.timeout_ms() : config.settle_ms();
         };
         const int first = read();
         const int second = read();

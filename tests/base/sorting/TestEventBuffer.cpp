@@ -2,7 +2,9 @@
 #include "ManualClock.h"
 #include "TestEnvironment.h"
 
+#include "SafeMove.h"
 #include "core/DiagnosticLog.h"
+#include "core/FilePath.h"
 #include "core/Locations.h"
 #include "sorting/EventHandler.h"
 #include "store/Database.h"
@@ -17,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 // The event buffer as the watcher's notifications fill it and the drain empties it, with
@@ -73,6 +76,19 @@ class TestEventBuffer : public QObject
         settings.setValue(QStringLiteral("sorting/settle_ms"), milliseconds);
     }
 
+    static void set_remote_quiet_s(int seconds)
+    {
+        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("sorting/remote_quiet_s"), seconds);
+    }
+
+    // Sets a file's modification time, `seconds` from now (before now when negative).
+    static bool set_modified(const QString &path, qint64 seconds)
+    {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) + seconds, 0}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    }
+
     int error_lines() const
     {
         return int(std::count_if(lines.begin(), lines.end(),
@@ -100,6 +116,7 @@ private slots:
 
     void init()
     {
+        SafeMove::set_remote_folder_for_tests({});
         TestEnvironment::clear_database();
         QDir(watch).removeRecursively();
         QDir(base_dir.filePath(QStringLiteral("sorted"))).removeRecursively();
@@ -330,6 +347,120 @@ private slots:
         handler.check_buffer();
         QCOMPARE(lines.count(attempt), 1);
         QCOMPARE(contents(handler), QStringList());
+    }
+
+    // On a network or FUSE file system a file waits for the longer quiet time, told once why;
+    // another computer's write, seen only as a change of size at a drain, makes it wait anew.
+    void remoteFileWaitsForItsQuietTime()
+    {
+        set_settle_ms(1000);
+        set_remote_quiet_s(60);
+        const QString sorted = base_dir.filePath(QStringLiteral("sorted"));
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), sorted);
+        SafeMove::set_remote_folder_for_tests(FilePath::to_fs(watch));
+        EventHandler handler(watch, notifier(), nullptr, clock);
+        set_settle_ms(0);
+        const QString a = TestEnvironment::write_file(in_watch("a.txt"), "one");
+        handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("a.txt")));
+        const qint64 seen = clock.now_ms();
+        const QString held =
+            QStringLiteral("INFO File %1 lies on a network or FUSE file system, where another computer may "
+                           "still be writing it; it is left where it is until it has been unchanged for 60 s.")
+                .arg(a);
+        const QString attempt = QStringLiteral("INFO Attempting to sort file: ") + a;
+
+        clock.advance(1000);
+        handler.check_buffer();
+        QCOMPARE(lines.count(held), 1);
+        QCOMPARE(handler.next_check_ms(), seen + 60000);
+        clock.advance(29000);
+        QFile file(a);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(" two");
+        file.close();
+        clock.advance(30000);
+        handler.check_buffer();  // sees the change: 60 s more from now
+        QVERIFY(!lines.contains(attempt));
+        const qint64 changed = clock.now_ms();
+        clock.advance(1000);
+        handler.check_buffer();
+        QCOMPARE(handler.next_check_ms(), changed + 60000);
+        clock.advance(58999);
+        handler.check_buffer();
+        QVERIFY(!lines.contains(attempt));
+        clock.advance(1);
+        handler.check_buffer();
+        QCOMPARE(lines.count(attempt), 1);
+        QFile moved(sorted + QStringLiteral("/a.txt"));
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), QByteArray("one two"));
+        QCOMPARE(lines.count(held), 1);
+        QCOMPARE(error_lines(), 0);
+    }
+
+    // Notifications miss other computers' writes on a network folder: a look at it buffers what
+    // is new or changed since the last look, and nothing else; local folders are left to their
+    // notifications.
+    void lookAtRemoteFolders()
+    {
+        const QString local = base_dir.filePath(QStringLiteral("local"));
+        QVERIFY(QDir().mkpath(local));
+        TestEnvironment::write_file(in_watch("kept.txt"), "kept");
+        const QString changed = TestEnvironment::write_file(in_watch("changed.txt"), "first");
+        SafeMove::set_remote_folder_for_tests(FilePath::to_fs(watch));
+        EventHandler handler(QStringList{watch, local}, notifier(), nullptr, clock);
+        QCOMPARE(handler.remote_folders(), QStringList{watch});
+
+        handler.look_at_remote_folders();  // takes note of what lies there
+        QCOMPARE(contents(handler), QStringList());
+        TestEnvironment::write_file(in_watch("new.txt"), "new");
+        QFile file(changed);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(" and more");
+        file.close();
+        TestEnvironment::write_file(local + QStringLiteral("/local.txt"));
+        handler.look_at_remote_folders();
+        QStringList found = contents(handler);
+        found.sort();
+        QCOMPARE(found, QStringList({QStringLiteral("created new.txt"), QStringLiteral("modified changed.txt")}));
+        handler.look_at_remote_folders();  // nothing changed since
+        QCOMPARE(notifications, 2);
+    }
+
+    // When continuous sorting goes on at a start, what arrived while the program was not running
+    // is buffered as created: by a modification time later than the end, or by a change time
+    // later than it (a file moved in keeps its old modification time). What lay there before
+    // stays unbuffered, and so do unfinished downloads.
+    void arrivalsSinceTheLastEnd()
+    {
+        TestEnvironment::write_file(in_watch("before.txt"));
+        const QString later = TestEnvironment::write_file(in_watch("later.txt"));
+        QVERIFY(set_modified(later, 3600));
+        const QString moved_in = TestEnvironment::write_file(in_watch("moved_in.txt"));
+        QVERIFY(set_modified(moved_in, -365 * 24 * 3600));
+        TestEnvironment::write_file(in_watch("film.mkv.part"));
+        EventHandler handler(watch, notifier(), nullptr, clock);
+        QVERIFY(!handler.unsorted_since().isValid());
+
+        // Ended after every change made above: only the later modification time counts.
+        QCOMPARE(handler.buffer_arrivals(watch, QDateTime::currentDateTimeUtc().addMSecs(1)), 1);
+        QCOMPARE(contents(handler), QStringList{QStringLiteral("created later.txt")});
+        QVERIFY(lines.contains(
+            QStringLiteral("INFO 1 file arrived in %1 while Pindle was not running; it is sorted as new.").arg(watch)));
+        QVERIFY(handler.unsorted_since() < QDateTime::currentDateTimeUtc().addSecs(3600));
+
+        // Ended an hour ago: each was made or moved in since.
+        QCOMPARE(handler.buffer_arrivals(watch, QDateTime::currentDateTimeUtc().addSecs(-3600)), 3);
+        QStringList found = contents(handler);
+        found.sort();
+        QCOMPARE(found,
+                 QStringList({QStringLiteral("created before.txt"), QStringLiteral("created later.txt"),
+                              QStringLiteral("created moved_in.txt")}));
+        // The files left buffered are newer than the moment the next start takes them up from.
+        const QDateTime unsorted = handler.unsorted_since();
+        QVERIFY(unsorted.isValid());
+        QCOMPARE(handler.buffer_arrivals(watch, unsorted), 3);
+        QCOMPARE(error_lines(), 0);
     }
 
     // Entries that can't or mustn't be sorted are dropped with one line; a file being written

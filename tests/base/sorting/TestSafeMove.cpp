@@ -1,3 +1,5 @@
+#include "FuseMount.h"
+
 #include "SafeMove.h"
 #include "core/FilePath.h"
 #include "linux/OpenWriters.h"
@@ -8,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
@@ -171,6 +174,7 @@ Attempt move_as(uid_t uid, const QString &source, const QString &target)
 }  // namespace
 
 Q_DECLARE_METATYPE(SafeMove::Outcome)
+Q_DECLARE_METATYPE(SafeMove::FileSystem)
 
 // Moves within one file system (the temporary folder) and across two (the temporary folder and
 // the memory file system /dev/shm).
@@ -258,6 +262,99 @@ private slots:
         }
         SafeMove::set_copy_finished_hook({});
         SafeMove::set_lease_refusal_for_tests(0);
+        SafeMove::set_remote_folder_for_tests({});
+    }
+
+    // Network and FUSE file systems are told apart from local ones by the folder's file system;
+    // a test may have any folder taken for one.
+    void fileSystemOfAFolder_data()
+    {
+        QTest::addColumn<QString>("folder");  // "fuse" stands for a bindfs mount made here
+        QTest::addColumn<bool>("named_by_test");
+        QTest::addColumn<SafeMove::FileSystem>("expected");
+        QTest::newRow("a folder on disk") << "disk" << false << SafeMove::FileSystem::Local;
+        QTest::newRow("memory") << "memory" << false << SafeMove::FileSystem::Local;
+        QTest::newRow("a folder that is gone") << "missing" << false << SafeMove::FileSystem::Unknown;
+        QTest::newRow("a folder on disk named by the test") << "disk" << true << SafeMove::FileSystem::Remote;
+        QTest::newRow("a FUSE mount") << "fuse" << false << SafeMove::FileSystem::Remote;
+    }
+
+    void fileSystemOfAFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, named_by_test);
+        QFETCH(SafeMove::FileSystem, expected);
+        FuseMount fuse;
+        QString path = folder == QLatin1String("memory") ? memory_target : source_folder;
+        if (folder == QLatin1String("missing"))
+            path = disk_dir.filePath(QStringLiteral("missing"));
+        if (folder == QLatin1String("fuse")) {
+            path = disk_dir.filePath(QStringLiteral("share"));
+            QString why_not;
+            if (!fuse.mount(disk_dir.filePath(QStringLiteral("behind")), path, &why_not))
+                QSKIP(qPrintable(why_not));
+        }
+        if (named_by_test)
+            SafeMove::set_remote_folder_for_tests(FilePath::to_fs(path));
+        QCOMPARE(SafeMove::file_system_of(FilePath::to_fs(path)), expected);
+    }
+
+    // A file on a network folder that another computer appends to now and then, unseen by any
+    // lease: a FUSE mount whose file is written from behind it, the first time a moment after
+    // the copy has been checked against it. The source is looked at once more a second later:
+    // changed, it stays whole where it is; unchanged, it moves.
+    void remoteSourceIsLookedAtASecondLater_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("appended to after the copy") << true;
+        QTest::newRow("left alone") << false;
+    }
+
+    void remoteSourceIsLookedAtASecondLater()
+    {
+        QFETCH(bool, written);
+        FuseMount fuse;
+        const QString behind = disk_dir.filePath(QStringLiteral("behind"));
+        const QString share = disk_dir.filePath(QStringLiteral("share"));
+        QString why_not;
+        if (!fuse.mount(behind, share, &why_not))
+            QSKIP(qPrintable(why_not));
+        const QString written_file = behind + QStringLiteral("/share.log");
+        const QString target = memory_target + QStringLiteral("/share.log");
+        write(written_file, "line 0\n");
+        std::atomic<bool> moving{true};
+        QByteArray appended = "line 0\n";
+        // Opens, appends and closes every 100 ms from 300 ms after the copy, as the share's other
+        // client; the copy has been checked against the source long before that.
+        QScopedPointer<QThread> writer(QThread::create([&] {
+            QThread::msleep(300);
+            for (int i = 1; moving; ++i) {
+                const QByteArray line = "line " + QByteArray::number(i) + '\n';
+                QFile file(written_file);
+                if (!file.open(QIODevice::Append))
+                    return;
+                file.write(line);
+                file.close();
+                appended += line;
+                QThread::msleep(100);
+            }
+        }));
+        if (written)
+            SafeMove::set_copy_finished_hook([&] { writer->start(); });
+
+        const SafeMove::Result result = SafeMove::move_file(FilePath::to_fs(share + QStringLiteral("/share.log")),
+                                                            FilePath::to_fs(target), SafeMove::FileSystem::Remote);
+        moving = false;
+        QVERIFY(writer->wait(10000));
+        if (!written) {
+            QVERIFY2(result.outcome == SafeMove::Outcome::Moved, result.error.c_str());
+            QCOMPARE(read(target), QByteArray("line 0\n"));
+            QVERIFY(!QFileInfo::exists(written_file));
+            return;
+        }
+        QVERIFY(result.outcome == SafeMove::Outcome::Busy);
+        QCOMPARE(read(written_file), appended);
+        QCOMPARE(entries(memory_target), QStringList());
     }
 
     void movesAndKeepsContents_data()

@@ -30,6 +30,7 @@
 #include <QThread>
 #include <QtTest>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -140,6 +141,7 @@ private slots:
         notifications = 0;
         on_line = {};
         SafeMove::set_copy_finished_hook({});
+        SafeMove::set_remote_folder_for_tests({});
     }
 
     void sortFile_data()
@@ -812,8 +814,9 @@ private slots:
         QCOMPARE(sequence.filter(QRegularExpression(QStringLiteral("^ERROR "))), QStringList());
     }
 
-    // The move happened, so its entry is written once the database can be written again; a stop
-    // of the run ends the waiting with a line that says where the file now lies.
+    // The move happened, so its entry waits and is written by the next drain once the database
+    // can be written again; a stop of the run ends the waiting with a line that says where the
+    // file now lies.
     void moveIsRecordedOnceTheLogCanBeWritten_data()
     {
         QTest::addColumn<bool>("run_stops");
@@ -847,8 +850,11 @@ private slots:
         EventHandler handler(watch, notifier());
         handler.run_continues = [run_stops] { return !run_stops; };
         QVERIFY(handler.sort_file(Path::from_text(src_path)) == EventHandler::Outcome::Moved);
+        QCOMPARE(handler.waiting_for_database(), !run_stops);
         release.release();
         QVERIFY(locker->wait(20000));
+        handler.check_buffer();
+        QVERIFY(!handler.waiting_for_database());
 
         QVERIFY(QFileInfo::exists(moved_to));
         const QString done = QStringLiteral("Successfully moved %1 to %2").arg(src_path, moved_to);
@@ -1090,6 +1096,106 @@ private slots:
         QCOMPARE(QDir(watch).entryList(QDir::Files).size(), files);
         QVERIFY(MoveIntent::unfinished().isEmpty());
         QCOMPARE(Log::all().size(), 0);
+    }
+
+    // A lock that another program takes in the middle of a pass: the batch being moved is moved,
+    // the pass says that its records wait and stops there; once the lock is gone it takes up
+    // where it stopped and records every move. Quitting meanwhile ends it with each move named.
+    void passWaitsForALockTakenMidway_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("lock passes") << false;
+        QTest::newRow("quit meanwhile") << true;
+    }
+
+    void passWaitsForALockTakenMidway()
+    {
+        QFETCH(bool, quit);
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const int files = 100;  // a batch of 64, then the rest
+        for (int i = 0; i < files; ++i)
+            TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
+        EventHandler handler(watch, notifier());
+        bool quitting = false;
+        handler.pass_continues = [&quitting] { return !quitting; };
+        DatabaseHolder holder;
+        bool held = false;
+        on_line = [&](const QString &message) {
+            if (!held && message.startsWith(QLatin1String("Successfully moved")))
+                held = holder.hold(Database::path());
+        };
+
+        handler.begin_pass();
+        QVERIFY(!handler.continue_pass());
+        QVERIFY(held);
+        QVERIFY(handler.waiting_for_database());
+        const int moved = QDir(docs).entryList(QDir::Files).size();
+        QCOMPARE(moved, 64);
+        const QStringList waiting = sequence.filter(QRegularExpression(
+            QStringLiteral("^ERROR The move of .* can't be written to the activity log yet: database is locked.*"
+                           "Trying again.$")));
+        QVERIFY(!waiting.isEmpty() && waiting.size() <= moved);  // the moves made when the first write failed
+
+        quitting = quit;
+        QVERIFY(holder.release());
+        QVERIFY(handler.continue_pass());
+        const EventHandler::Pass pass = handler.pass_result();
+        if (quit) {
+            handler.give_up_writing();
+            QCOMPARE(pass.stopped, QStringLiteral("sorting was stopped"));
+            QCOMPARE(pass.moved, moved);
+            QCOMPARE(sequence.filter(QStringLiteral("is not in the activity log: sorting stopped")).size(), moved);
+            QCOMPARE(QDir(watch).entryList(QDir::Files).size(), files - moved);
+            return;
+        }
+        QVERIFY(!handler.waiting_for_database());
+        QCOMPARE(pass.moved, files);
+        QCOMPARE(pass.stopped, QString());
+        QCOMPARE(entries(QStringLiteral("File Sorting Activity")).filter(QStringLiteral("Successfully moved")).size(),
+                 files);
+        QCOMPARE(MoveJournal::latest_run().size(), files);
+        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QCOMPARE(sequence.count(
+                     QStringLiteral("INFO The activity log can be written again; what waited for it is written.")),
+                 1);
+    }
+
+    // On a network or FUSE file system a pass, which looks once, takes a modification time within
+    // the quiet time for a sign that another computer may still be writing the file: it stays,
+    // with one line, and the preview says the same. A file unchanged for longer is moved.
+    void passOnARemoteFolderLeavesRecentFiles()
+    {
+        const QString docs = base + QStringLiteral("/Docs");
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const QString recent = TestEnvironment::write_file(watch + QStringLiteral("/recent.txt"));
+        const QString old = TestEnvironment::write_file(watch + QStringLiteral("/old.txt"));
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 7200, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(old).constData(), times, 0) == 0);
+        SafeMove::set_remote_folder_for_tests(FilePath::to_fs(watch));
+        const QString held = QStringLiteral("File %1 lies on a network or FUSE file system, where another computer "
+                                            "may still be writing it; it is left where it is until it has been "
+                                            "unchanged for 60 s.")
+                                 .arg(recent);
+
+        QVector<RulePreview::Row> rows;
+        const std::atomic<bool> cancelled{false};
+        RulePreview::read({watch}, cancelled, [&rows](const QVector<RulePreview::Row> &batch) { rows += batch; });
+        QStringList previewed;
+        for (const RulePreview::Row &row : qAsConst(rows))
+            previewed << row.name + QLatin1Char('|') + row.target + QLatin1Char('|') + row.reason;
+        previewed.sort();
+        QCOMPARE(previewed,
+                 QStringList({QStringLiteral("old.txt|%1/old.txt|").arg(docs), QStringLiteral("recent.txt||") + held}));
+
+        EventHandler handler(watch, notifier());
+        const EventHandler::Pass pass = handler.process_existing_files();
+        QCOMPARE(pass.moved, 1);
+        QCOMPARE(pass.left, 1);
+        QVERIFY(QFileInfo::exists(docs + QStringLiteral("/old.txt")));
+        QVERIFY(QFileInfo::exists(recent));
+        QCOMPARE(sequence.count(QStringLiteral("INFO ") + held), 1);
+        QVERIFY(!sequence.contains(QStringLiteral("INFO Attempting to sort file: ") + recent));
     }
 
     // Quitting ends a pass between two files: the file being moved is finished, nothing further

@@ -1,3 +1,5 @@
+#include "DatabaseHolder.h"
+#include "FuseMount.h"
 #include "TestEnvironment.h"
 
 #include "SafeMove.h"
@@ -5,6 +7,7 @@
 #include "core/FilePath.h"
 #include "core/Locations.h"
 #include "sorting/SortingThread.h"
+#include "store/Database.h"
 #include "store/Log.h"
 #include "store/MoveJournal.h"
 #include "store/SortingRule.h"
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -97,6 +101,13 @@ class TestSortingThread : public QObject
         settings.setValue(QStringLiteral("sorting/settle_ms"), milliseconds);
     }
 
+    static void set_remote_times(int quiet_s, int scan_s)
+    {
+        QSettings settings(Locations::settings_file(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("sorting/remote_quiet_s"), quiet_s);
+        settings.setValue(QStringLiteral("sorting/remote_scan_s"), scan_s);
+    }
+
     static int thread_count()
     {
         return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
@@ -157,6 +168,7 @@ private slots:
         on_line = {};
         notifications = 0;
         SafeMove::set_lease_refusal_for_tests(0);
+        SafeMove::set_remote_folder_for_tests({});
         set_settle_ms(1000);  // the pauses of the writers below are measured against it
     }
 
@@ -291,6 +303,151 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(count_starting(QStringLiteral("INFO File %1 is still being written by another program").arg(path)), 1);
         QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
+    }
+
+    // A file on a network folder that another computer appends to now and then, its writes
+    // unseen by leases and notifications: a pass leaves it, saying why; continuous sorting finds
+    // its changes by looking at the folder again and again, and moves it to another volume only
+    // once it has been unchanged for the quiet time, whole. The network folder is a real FUSE
+    // mount written to from behind where one can be made, else a folder the test has taken for one.
+    void networkFolderWrittenFromElsewhere_data()
+    {
+        QTest::addColumn<bool>("fuse");
+        QTest::newRow("FUSE mount written from behind") << true;
+        QTest::newRow("folder taken for a network one") << false;
+    }
+
+    void networkFolderWrittenFromElsewhere()
+    {
+        QFETCH(bool, fuse);
+        set_remote_times(2, 1);
+        FuseMount mount;
+        const QString share = fuse ? base + QStringLiteral("/share") : watch;
+        const QString behind = fuse ? base + QStringLiteral("/behind") : watch;
+        QString why_not;
+        if (fuse && !mount.mount(behind, share, &why_not))
+            QSKIP(qPrintable(why_not));
+        if (!fuse)
+            SafeMove::set_remote_folder_for_tests(FilePath::to_fs(share));
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-test-XXXXXX"));
+        QVERIFY(memory.isValid());
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("log"), memory.path());
+        QByteArray written;
+        const auto append = [&](int line) {
+            QFile file(behind + QStringLiteral("/recorder.log"));
+            if (!file.open(QIODevice::Append))
+                return false;
+            written += "line " + QByteArray::number(line) + '\n';
+            file.write("line " + QByteArray::number(line) + '\n');
+            return true;
+        };
+        QVERIFY(append(0));
+        const QString path = share + QStringLiteral("/recorder.log");
+        const QString held = QStringLiteral("INFO File %1 lies on a network or FUSE file system, where another "
+                                            "computer may still be writing it; it is left where it is until it has "
+                                            "been unchanged for 2 s.")
+                                 .arg(path);
+
+        const auto pass = make_worker(true, {share});
+        QSignalSpy passed(pass.get(), &SortingThread::finished);
+        pass->start();
+        Ending ending;
+        QVERIFY(wait_for_end(passed, &ending));
+        QCOMPARE(ending.pass.moved, 0);
+        QCOMPARE(lines_now().count(held), 1);
+        QVERIFY(QFileInfo::exists(path));
+
+        const auto worker = start_continuous_run({share});
+        QVERIFY(worker);
+        if (fuse)
+            QVERIFY(has_line(QStringLiteral("INFO Watch folder %1 lies on a network or FUSE file system; it is "
+                                            "looked at every 1 s for what other computers write there.")
+                                 .arg(share)));
+        // A line every half second for three seconds, each write opening and closing the file.
+        for (int line = 1; line <= 6; ++line) {
+            QThread::msleep(500);
+            QVERIFY(append(line));
+        }
+        const QString arrived = memory.path() + QStringLiteral("/recorder.log");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(arrived), 20000);
+        QFile file(arrived);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), written);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(lines_now().count(held), 2);  // the pass's and the continuous run's
+        QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
+    }
+
+    // A watch folder vanishes while another program holds the program database: the loss is
+    // reported and its entry waits; sorting goes on, and the entry is written once the database
+    // is free.
+    void watchFolderGoneWhileTheDatabaseIsHeld()
+    {
+        const QString further = base + QStringLiteral("/further");
+        QVERIFY(QDir().mkpath(further));
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const auto worker = start_continuous_run({watch, further});
+        QVERIFY(worker);
+        DatabaseHolder holder;
+        QVERIFY(holder.hold(Database::path()));
+
+        TestEnvironment::remove_tree(further);
+        const QString lost =
+            QStringLiteral("Watch folder %1 is gone; sorting goes on as soon as it exists again.").arg(further);
+        QTRY_VERIFY_WITH_TIMEOUT(has_line(QStringLiteral("ERROR ") + lost), 10000);
+        const QString waits = QStringLiteral("ERROR The activity log can't be written yet: database is locked");
+        QTRY_COMPARE_WITH_TIMEOUT(count_starting(waits), 1, 20000);
+        QVERIFY(worker->isRunning());
+        QVERIFY(holder.release());
+
+        TestEnvironment::write_file(watch + QStringLiteral("/after.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs), QStringList{QStringLiteral("after.txt")}, 20000);
+        QVERIFY(TestEnvironment::activity().contains(lost));
+        QCOMPARE(count_starting(QStringLiteral("ERROR ")), 2);
+        QVERIFY(worker->isRunning());
+    }
+
+    // A one-shot pass whose records wait for a lock taken in its middle says so, and quitting
+    // ends it while the lock is still held, each move it made named.
+    void quitEndsAPassThatWaitsForTheDatabase()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const int files = 100;
+        for (int i = 0; i < files; ++i)
+            TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
+        QSemaphore locked;
+        QSemaphore release;
+        QScopedPointer<QThread> locker(QThread::create([&] {
+            Database::connection().run(QStringLiteral("BEGIN EXCLUSIVE"));
+            locked.release();
+            release.acquire();
+            Database::connection().run(QStringLiteral("COMMIT"));
+        }));
+        std::atomic<bool> taken{false};
+        on_line = [&](const QString &message) {  // on the worker's thread: it goes on once the lock is held
+            if (message.startsWith(QStringLiteral("Successfully moved")) && !taken.exchange(true)) {
+                locker->start();
+                locked.acquire();
+            }
+        };
+        const auto worker = make_worker(true);
+        QSignalSpy waiting(worker.get(), &SortingThread::waiting_for_database);
+        QSignalSpy finished(worker.get(), &SortingThread::finished);
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.isEmpty(), 20000);
+        QCOMPARE(waiting.first().at(0).toBool(), true);
+
+        worker->interrupt();
+        Ending ending;
+        QVERIFY(wait_for_end(finished, &ending));
+        QVERIFY(locker->isRunning());  // ended while the lock is held
+        release.release();
+        QVERIFY(locker->wait(10000));
+        QCOMPARE(ending.pass.stopped, QStringLiteral("sorting was stopped"));
+        QCOMPARE(waiting.last().at(0).toBool(), false);
+        const int moved = files - files_in(watch).size();
+        QCOMPARE(ending.pass.moved, moved);
+        QCOMPARE(lines_now().filter(QStringLiteral("is not in the activity log: sorting stopped")).size(), moved);
     }
 
     // A file appended line by line, opened and closed for each line, with gaps shorter than the

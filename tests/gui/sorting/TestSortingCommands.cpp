@@ -5,6 +5,7 @@
 #include "core/DiagnosticLog.h"
 #include "mainwindow/MainForm.h"
 #include "sorting/SortingThread.h"
+#include "store/Database.h"
 #include "store/SortingRule.h"
 #include "ui/MessageBox.h"
 
@@ -14,8 +15,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMutex>
+#include <QSemaphore>
+#include <QThread>
 #include <QToolBar>
 #include <QtTest>
+#include <atomic>
 
 class TestSortingCommands : public QObject
 {
@@ -28,6 +32,7 @@ class TestSortingCommands : public QObject
     std::unique_ptr<MainForm> form;
     QMutex lines_lock;
     QStringList debug_lines;
+    std::function<void(const QString &)> on_line;  // runs on the writing thread
 
     SortingCommands *sorting() const { return WindowParts::sorting(*form); }
     const SortingThread *worker() const { return sorting()->worker(); }
@@ -68,6 +73,8 @@ private slots:
                 debug_lines << line;
             if (level == DiagnosticLog::Level::Debug && line == QStringLiteral("Rules running once"))
                 debug_lines << line;
+            if (on_line)
+                on_line(line);
         });
     }
 
@@ -90,6 +97,7 @@ private slots:
 
     void cleanup()
     {
+        on_line = {};
         form.reset();  // stops and joins a running worker
         QDir(watch).removeRecursively();
     }
@@ -126,6 +134,55 @@ private slots:
         QVERIFY(QFileInfo::exists(QDir(watch).filePath(QStringLiteral("b.pdf"))));
         QCOMPARE(lines(), QStringList({QStringLiteral("Rules running once")}));
         expect_sorting_shown(false);
+    }
+
+    // Another program takes the program database in the middle of a pass: the status says that
+    // the pass waits for it; once it is free the pass goes on and says what it did. Quitting
+    // meanwhile (what Exit, the tray's Close and a logout do) ends the pass while the lock is
+    // still held.
+    void statusTellsOfAPassWaitingForTheDatabase_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("lock passes") << false;
+        QTest::newRow("quit meanwhile") << true;
+    }
+
+    void statusTellsOfAPassWaitingForTheDatabase()
+    {
+        QFETCH(bool, quit);
+        const int files = 100;
+        for (int i = 0; i < files; ++i)
+            TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("f%1.txt").arg(i)));
+        QSemaphore locked;
+        QSemaphore release;
+        QScopedPointer<QThread> locker(QThread::create([&] {
+            Database::connection().run(QStringLiteral("BEGIN EXCLUSIVE"));
+            locked.release();
+            release.acquire();
+            Database::connection().run(QStringLiteral("COMMIT"));
+        }));
+        std::atomic<bool> taken{false};
+        on_line = [&](const QString &line) {  // on the worker's thread: it goes on once the lock is held
+            if (line.startsWith(QStringLiteral("Successfully moved")) && !taken.exchange(true)) {
+                locker->start();
+                locked.acquire();
+            }
+        };
+        form->run_rules_now();
+        QTRY_COMPARE_WITH_TIMEOUT(status_text(), QStringLiteral("Running rules once: waiting for the program database"),
+                                  20000);
+        if (quit) {
+            sorting()->end_for_quit();  // returns once the worker has ended
+            QVERIFY(locker->isRunning());
+            release.release();
+            QVERIFY(locker->wait(10000));
+            QVERIFY(QDir(watch).entryList(QDir::Files).size() > 0);  // the pass ended before its end
+            return;
+        }
+        release.release();
+        QVERIFY(locker->wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(status_text(), QStringLiteral("Rules ran once: 100 moved, 0 left in place"), 20000);
+        QCOMPARE(QDir(sorted).entryList(QDir::Files).size(), files);
     }
 
     // A run that ends on a failure says why, and continuous sorting shows as off.

@@ -38,10 +38,11 @@ QuitSignals::QuitSignals(std::function<void()> quit, QObject *parent)
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
         while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) { }
-        if (!was_received)
-            DiagnosticLog::info(QStringLiteral("Asked to end by the system; quitting."));
+        const bool first = !was_received;
         was_received = true;
         this->quit();
+        if (first)
+            DiagnosticLog::info(QStringLiteral("Asked to end by the system; quitting."));
     });
     struct sigaction action = {};
     action.sa_handler = on_signal;
