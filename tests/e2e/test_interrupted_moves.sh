@@ -50,6 +50,13 @@ make_files() {  # prefix count
 }
 put_on_desktop() { mv "$stash"/"$1"-*.bin "$desk/"; }
 
+# The safe move's temporary copies left on the Desktop or in the destination, if it exists.
+temporary_copies() {  # dest
+  local folders=("$desk")
+  [[ -d $1 ]] && folders+=("$1")
+  find "${folders[@]}" -name '.pindle-move-*'
+}
+
 md5_of() { md5sum <"$1" | cut -d' ' -f1; }
 
 # Every file made lies on the Desktop or in the destination, not both, with its bytes; nothing
@@ -62,7 +69,7 @@ check_consistent() {  # dest when
   [[ $(e2e_sql "SELECT COUNT(*) FROM moveintent") == 0 ]] ||
     e2e_fail "$when: unfinished moves in the journal: $(e2e_sql 'SELECT kind, CAST(source AS TEXT), CAST(target AS TEXT) FROM moveintent')"
   local leftovers
-  leftovers=$(find "$desk" "$dest" -name '.pindle-move-*')
+  leftovers=$(temporary_copies "$dest")
   [[ -z $leftovers ]] || e2e_fail "$when: temporary copies left: $leftovers"
   while IFS='|' read -r target rows undone; do
     ROWS[$target]=$rows
@@ -89,6 +96,8 @@ check_consistent() {  # dest when
     ((sorted == rows && back == undone)) ||
       e2e_fail "$when: $name: the log has $sorted moves and $back moves back, the journal $rows and $undone"
   done
+  # An undo that ended takes the destination away with its last file.
+  [[ -d $dest ]] || return 0
   local extra
   extra=$(ls -A "$dest" | grep -v -x -F -f <(printf '%s\n' "${!SUM[@]}") || true)
   [[ -z $extra ]] || e2e_fail "$when: files in the destination that were never made: $extra"
@@ -176,7 +185,7 @@ for volume in "${volumes[@]}"; do
       kill -KILL "$E2E_PINDLE_PID"
       e2e_wait_exit
       e2e_log "unfinished moves left: $(e2e_sql "SELECT COUNT(*) FROM moveintent"), temporary copies:" \
-        "$(find "$dest" "$desk" -name '.pindle-move-*' | wc -l)"
+        "$(temporary_copies "$dest" | wc -l)"
       start  # repairs
       check_consistent "$dest" "$volume, round $round, after SIGKILL during $action and a new start"
     else
