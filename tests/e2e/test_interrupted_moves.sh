@@ -170,7 +170,9 @@ for volume in "${volumes[@]}"; do
   SUM=()
   rm -f "$desk"/*.bin
   start
-  e2e_sql "DELETE FROM sortingrule; INSERT INTO sortingrule (keyword, file_type, destination, enabled, priority)
+  # Each volume begins with no run to undo: an undo as its first round would bring back the
+  # files of the volume before, which this volume's checks do not know.
+  e2e_sql "DELETE FROM movejournal; DELETE FROM sortingrule; INSERT INTO sortingrule (keyword, file_type, destination, enabled, priority)
     VALUES ('*', 'all', '$dest', 1, 1)"
   for ((round = first_round; round < first_round + rounds; round++)); do
     prefix=r$round
