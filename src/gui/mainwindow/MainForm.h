@@ -1,5 +1,6 @@
 #pragma once
 
+#include "setup/SetupWindow.h"
 #include "sorting/SortingWindow.h"
 
 #include <QIcon>
@@ -26,7 +27,7 @@ class ThemeBox;
 // The one main window: menus, toolbar, Rules and Log tabs, status label and tray icon. Every user
 // command starts here and is carried out by its feature (rules/, logs/, sorting/, store/, setup/,
 // suite/, dialogs/), which reaches the window through a small interface of its own.
-class MainForm : public QMainWindow, private SortingWindow
+class MainForm : public QMainWindow, private SortingWindow, private SetupWindow
 {
     Q_OBJECT
 
@@ -35,56 +36,15 @@ public:
     explicit MainForm(const SorterPlugins *sorter_plugins = nullptr, QWidget *parent = nullptr);
     ~MainForm() override;
 
-    // Rules tab
-    void populate_rules();
-    void add_rule();
-    void remove_rule();
-    void edit_rule();
-    void toggle_rule();
-    void manage_file_types();
-
-    // Log tab, exchange files and report
-    void populate_logs();
-    void import_logs();
-    void import_rules();
-    void export_logs();
-    void export_rules();
-    void showReportWindow();
-
-    // Sorting
+    // What start-up asks of the window; the user's commands are its actions.
     // Continuous sorting that was on when the program last ended goes on, and sorts what arrived
     // meanwhile.
     void resume_sorting();
-    void toggle_sorting();
-    void run_rules_now();
-    void preview_rules();
-    void undo_last_run();
-    void watch_folders();
-
-    // Watch folder
-    void set_default_folder();
-
-    // Setup guide
-    void show_folder_setup_window();
-
-    void start_at_login(bool on);
-
-    // Whether the theme was found and applied; otherwise the window keeps its look.
-    bool apply_theme(const QString &theme_name);
-
-    // Information dialogs
-    void about_show();
-    void donate_show();
-    void tutorial_show();
-
     // Ends the program as Exit does: the file being moved is finished, nothing further begins,
     // and the event loop ends with status 0.
     void quit();
     // What quitting does before the event loop ends, for an end that did not come through quit().
     void end_work();
-
-    void centerWindow();
-    void onTrayIconActivated(QSystemTrayIcon::ActivationReason reason);
 
 signals:
     void logs_updated_signal();
@@ -94,6 +54,8 @@ protected:
 
 private:
     void initUI();
+    void centerWindow();
+    void onTrayIconActivated(QSystemTrayIcon::ActivationReason reason);
     void createActions();
     void setupMenuBar();
     void setupToolBar();
@@ -106,14 +68,21 @@ private:
     // The window's frame as the last run left it, kept on screen; and kept for the next start.
     void restore_geometry();
     void save_geometry();
+    // Makes the chosen folder the current watch folder.
+    void set_default_folder();
+    void start_at_login(bool on);
 
-    // What the sorting commands show here.
+    // What the sorting commands and the setup guide show here.
     QWidget *widget() override { return this; }
     void show_status(const QString &text) override;
     void show_sorting_state(bool on, const QString &folders) override;
     void continuous_sorting_started(const QStringList &folders) override;
     void enable_moving_commands(bool enabled) override;
     void logs_updated() override { emit logs_updated_signal(); }
+
+    // What the setup guide refreshes here.
+    void populate_rules() override;
+    void populate_logs() override;
 
     QWidget *bg_theme = nullptr;
     QStatusBar *statusbar = nullptr;

@@ -2,8 +2,8 @@
 
 #include "core/Folders.h"
 #include "core/Locations.h"
-#include "mainwindow/MainForm.h"
 #include "setup/SetupCategories.h"
+#include "setup/SetupWindow.h"
 #include "store/FileTypes.h"
 #include "store/SortingRule.h"
 #include "ui/InputDialog.h"
@@ -80,7 +80,7 @@ bool make_folder(QWidget *window, const QString &path)
 
 }  // namespace
 
-FolderSetupWindow::FolderSetupWindow(const QString &folder, MainForm *main_form, QWidget *parent)
+FolderSetupWindow::FolderSetupWindow(const QString &folder, SetupWindow *main_form, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , desktop_path(folder)
     , main_form(main_form)

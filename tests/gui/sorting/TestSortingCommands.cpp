@@ -104,7 +104,7 @@ private slots:
 
     void toggleStartsAndStopsContinuousSorting()
     {
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QVERIFY(is_running());
         QVERIFY(!worker()->run_once);
         QCOMPARE(status_text(), QStringLiteral("Sorting started"));
@@ -113,7 +113,7 @@ private slots:
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("note.txt")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("note.txt"))), 10000);
 
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
         QCOMPARE(lines(), QStringList({QStringLiteral("Sorting Started"), QStringLiteral("Sorting Stopped")}));
@@ -124,7 +124,7 @@ private slots:
     {
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("a.txt")));
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("b.pdf")));
-        form->run_rules_now();
+        WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         QVERIFY(worker()->run_once);
         QCOMPARE(status_text(), QStringLiteral("Running rules once"));
         expect_sorting_shown(false);
@@ -168,7 +168,7 @@ private slots:
                 locked.acquire();
             }
         };
-        form->run_rules_now();
+        WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         QTRY_COMPARE_WITH_TIMEOUT(status_text(), QStringLiteral("Running rules once: waiting for the program database"),
                                   20000);
         if (quit) {
@@ -201,9 +201,9 @@ private slots:
         sorting()->set_watch_folder(QDir(watch).filePath(QStringLiteral("missing")));
         status.replace(QStringLiteral("{folder}"), sorting()->watch_folder());
         if (run_once)
-            form->run_rules_now();
+            WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         else
-            form->toggle_sorting();
+            WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QSignalSpy finished(worker(), &SortingThread::finished);
         QTRY_VERIFY_WITH_TIMEOUT(status_text().startsWith(status), 10000);
         QCOMPARE(finished.size(), 1);
@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
 
         sorting()->set_watch_folder(watch);
-        form->run_rules_now();
+        WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         expect_sorting_shown(false);
         toggle->trigger();  // a one-shot run asked to stop
         QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
@@ -250,9 +250,9 @@ private slots:
 
     void runRulesNowWarnsWhileAWorkerRuns()
     {
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         const SortingThread *continuous = worker();
-        form->run_rules_now();
+        WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         QCOMPARE(worker(), continuous);
         QVERIFY(!continuous->run_once);
         QCOMPARE(status_text(), QStringLiteral("Sorting started"));
@@ -264,9 +264,9 @@ private slots:
                  QStringLiteral("Sorting is currently active. Please wait for it to complete or stop it "
                                 "before running rules manually."));
         // Also while the worker is only stopping.
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QVERIFY(is_running());
-        form->run_rules_now();
+        WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         QCOMPARE(MessageBox::shown().size(), 2);
         QCOMPARE(worker(), continuous);
     }
@@ -275,9 +275,9 @@ private slots:
     void toggleDuringOneShotLetsThePassComplete()
     {
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("late.txt")));
-        form->run_rules_now();
+        WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         const SortingThread *one_shot = worker();
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
         QCOMPARE(worker(), one_shot);
         // Its pass is not cut short, and says so once it is over.
@@ -285,7 +285,7 @@ private slots:
         QVERIFY(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("late.txt"))));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
 
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QVERIFY(is_running());
         QVERIFY(!worker()->run_once);
         QCOMPARE(status_text(), QStringLiteral("Sorting started"));
@@ -293,17 +293,17 @@ private slots:
 
     void toggleWhileStoppingStartsNothing()
     {
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         const SortingThread *first = worker();
-        form->toggle_sorting();
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QCOMPARE(worker(), first);
         QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
         QCOMPARE(lines(),
                  QStringList({QStringLiteral("Sorting Started"), QStringLiteral("Sorting Stopped"),
                               QStringLiteral("Sorting Stopped")}));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QVERIFY(is_running());
         QCOMPARE(status_text(), QStringLiteral("Sorting started"));
     }
@@ -311,13 +311,13 @@ private slots:
     // The worker takes the watch folder it was started with; a new folder counts from the next run.
     void watchFolderIsCopiedIntoTheWorker()
     {
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         const QString first = worker()->watch_folders().first();
         sorting()->set_watch_folder(QDir(watch).filePath(QStringLiteral("other")));
         QCOMPARE(worker()->watch_folders().first(), first);
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QCOMPARE(worker()->watch_folders().first(), sorting()->watch_folder());
     }
 };
