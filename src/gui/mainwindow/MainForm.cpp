@@ -163,7 +163,13 @@ void MainForm::createActions()
     actions.menu_toggle_rule =
         action(QStringLiteral("&Toggle Rule"), QStringLiteral("menu_toggle_rule"), on_rules(&RulesTab::toggle_rule));
     actions.menu_toggle_rule->setShortcut(QKeySequence(Qt::Key_Space));
-    for (QAction *on_table : {actions.menu_edit_rule, actions.menu_remove_rule, actions.menu_toggle_rule})
+    actions.move_rule_up =
+        action(QStringLiteral("Move &Up"), QStringLiteral("move_rule_up"), on_rules(&RulesTab::move_rule_up));
+    actions.move_rule_up->setShortcut(QKeySequence(QStringLiteral("Ctrl+Up")));
+    actions.move_rule_down =
+        action(QStringLiteral("Move &Down"), QStringLiteral("move_rule_down"), on_rules(&RulesTab::move_rule_down));
+    actions.move_rule_down->setShortcut(QKeySequence(QStringLiteral("Ctrl+Down")));
+    for (QAction *on_table : rules_table_actions())
         on_table->setShortcutContext(Qt::WidgetShortcut);
     actions.set_default_folder = action(QStringLiteral("&Set Default Folder"), QStringLiteral("set_default_folder"),
                                         &MainForm::set_default_folder);
@@ -230,6 +236,9 @@ void MainForm::setupMenuBar()
     QMenu *rules_menu = menuBar()->addMenu(QStringLiteral("&Rules"));
     rules_menu->addActions(
         {actions.menu_add_rule, actions.menu_edit_rule, actions.menu_remove_rule, actions.menu_toggle_rule});
+    // The order in which the rules are tried, which the table shows.
+    rules_menu->addSeparator();
+    rules_menu->addActions({actions.move_rule_up, actions.move_rule_down});
     // Looking at and taking back what the rules do; the toolbar and the tray menu keep to the
     // commands that start and stop sorting.
     QMenu *sorting_menu = menuBar()->addMenu(QStringLiteral("&Sorting"));
@@ -273,8 +282,14 @@ void MainForm::setupCentralWidgets()
 void MainForm::setupRulesTab()
 {
     rules_tab = new RulesTab;
-    rules_tab->addActions({actions.menu_edit_rule, actions.menu_remove_rule, actions.menu_toggle_rule});
+    rules_tab->addActions(rules_table_actions());
     rules_tab->add_to(tab_widget);
+}
+
+QList<QAction *> MainForm::rules_table_actions() const
+{
+    return {actions.menu_edit_rule, actions.menu_remove_rule, actions.menu_toggle_rule, actions.move_rule_up,
+            actions.move_rule_down};
 }
 
 void MainForm::setupLogsTab()

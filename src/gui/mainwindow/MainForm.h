@@ -61,6 +61,8 @@ private:
     void setupToolBar();
     void setupCentralWidgets();
     void setupRulesTab();
+    // The Rules menu's entries that act on the table's selection, with keys of the table alone.
+    QList<QAction *> rules_table_actions() const;
     void setupLogsTab();
     void setupTrayIcon();
     // The tray's Close: open dialogs answer as their Cancel does, and the program ends.
@@ -110,6 +112,7 @@ private:
         QAction *preview_rules, *undo_last_run, *watch_folders;
         // The Rules menu's own entries, with mnemonics and the shortcuts of the Rules table.
         QAction *menu_add_rule, *menu_edit_rule, *menu_remove_rule, *menu_toggle_rule;
+        QAction *move_rule_up, *move_rule_down;
         QAction *set_default_folder, *create_defaults, *edit_file_types;
         QAction *import_logs, *import_rules, *export_logs, *export_rules, *report;
         QAction *about, *donate, *tutorial;

@@ -141,7 +141,8 @@ private slots:
         const QList<QAction *> rules = menus[1]->menu()->actions();
         QCOMPARE(texts(rules),
                  QStringList({QStringLiteral("&Add Rule"), QStringLiteral("&Edit Rule"), QStringLiteral("&Remove Rule"),
-                              QStringLiteral("&Toggle Rule")}));
+                              QStringLiteral("&Toggle Rule"), QStringLiteral("-"), QStringLiteral("Move &Up"),
+                              QStringLiteral("Move &Down")}));
         QCOMPARE(rules[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
         QCOMPARE(rules[0]->shortcutContext(), Qt::WindowShortcut);
         QCOMPARE(
@@ -149,8 +150,12 @@ private slots:
             QList<QKeySequence>({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2)}));
         QCOMPARE(rules[2]->shortcut(), QKeySequence(QKeySequence::Delete));
         QCOMPARE(rules[3]->shortcut(), QKeySequence(Qt::Key_Space));
+        QCOMPARE(rules[5]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Up")));
+        QCOMPARE(rules[6]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Down")));
         // The keys that act on the selected rules act on the Rules table alone.
         for (QAction *on_table : rules.mid(1)) {
+            if (on_table->isSeparator())
+                continue;
             QCOMPARE(on_table->shortcutContext(), Qt::WidgetShortcut);
             QVERIFY(WindowParts::rules_table(window)->actions().contains(on_table));
         }
@@ -167,6 +172,8 @@ private slots:
         const auto mnemonics_unique = [](const QList<QAction *> &entries) {
             QSet<QChar> seen;
             for (const QAction *entry : entries) {
+                if (entry->isSeparator())
+                    continue;
                 const int at = entry->text().indexOf(QLatin1Char('&'));
                 if (at < 0 || seen.contains(entry->text().at(at + 1).toLower()))
                     return false;

@@ -172,6 +172,10 @@ private slots:
                               << "Edit Rule";
         QTest::newRow("toggle") << "toggle_rule"
                                 << "Toggle Rule";
+        QTest::newRow("move up") << "move_rule_up"
+                                 << "Move Up";
+        QTest::newRow("move down") << "move_rule_down"
+                                   << "Move Down";
     }
 
     void emptyTableRefuses()
@@ -196,6 +200,9 @@ private slots:
         QTest::newRow("toggle") << "toggle_rule"
                                 << "Toggle Rule"
                                 << "Selected rule does not exist.";
+        QTest::newRow("move down") << "move_rule_down"
+                                   << "Move Down"
+                                   << "Selected rule does not exist.";
     }
 
     void vanishedRuleRefused()
@@ -231,6 +238,9 @@ private slots:
         QTest::newRow("toggle") << "toggle_rule"
                                 << "Toggle Rule"
                                 << "Invalid rule selected.";
+        QTest::newRow("move up") << "move_rule_up"
+                                 << "Move Up"
+                                 << "Invalid rule selected.";
     }
 
     void rowWithoutIdRefused()
@@ -260,6 +270,9 @@ private slots:
         QTest::newRow("toggle") << "toggle_rule"
                                 << "Toggle Rule"
                                 << "Please select a rule to toggle.";
+        QTest::newRow("move up") << "move_rule_up"
+                                 << "Move Up"
+                                 << "Please select a rule to move.";
     }
 
     void selectionWithoutCurrentRowRefused()
@@ -414,7 +427,7 @@ private slots:
             QTest::keyClicks(dialog->keywordInput, QStringLiteral("invoice"));
             dialog->fileTypeInput->setEditText(QStringLiteral("pdf"));
             QTest::keyClicks(dialog->destinationInput, QStringLiteral("/home/u/Invoices"));
-            dialog->priorityInput->setCurrentIndex(1);
+            dialog->priorityInput->setCurrentIndex(dialog->priorityInput->findText(QStringLiteral("2")));
             for (QPushButton *button : dialog->findChildren<QPushButton *>())
                 if (button->text() == QStringLiteral("Save"))
                     button->click();
@@ -575,7 +588,8 @@ private slots:
             auto *dialog = qobject_cast<RuleDialog *>(modal);
             dialog->keywordInput->setText(QStringLiteral("saved"));
             dialog->destinationInput->setText(QStringLiteral("/dest/saved"));
-            dialog->priorityInput->setCurrentIndex(9);  // 10: the table's last row
+            dialog->priorityInput->setCurrentIndex(
+                dialog->priorityInput->findText(QStringLiteral("10")));  // the table's last row
             dialog->saveRule();
         });
         if (editing)
@@ -638,7 +652,7 @@ private slots:
             auto *dialog = qobject_cast<RuleDialog *>(modal);
             shown = dialog->keywordInput->text();
             dialog->keywordInput->setText(QStringLiteral("edited"));
-            dialog->priorityInput->setCurrentIndex(6);
+            dialog->priorityInput->setCurrentIndex(dialog->priorityInput->findText(QStringLiteral("7")));
             dialog->saveRule();
         });
         WindowParts::trigger(*window, QStringLiteral("edit_rule"));
@@ -691,7 +705,7 @@ private slots:
             if (answer)
                 MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
             dialog->keywordInput->setText(QStringLiteral("changed"));
-            dialog->priorityInput->setCurrentIndex(6);
+            dialog->priorityInput->setCurrentIndex(dialog->priorityInput->findText(QStringLiteral("7")));
             dialog->saveRule();
             boxes_of_save = MessageBox::shown();
             result = dialog->result();
@@ -732,6 +746,42 @@ private slots:
         QVERIFY(SortingRule::get_by_id(other.id).enabled);
         QCOMPARE(column(table(), 0), QStringList({QStringLiteral("other"), QStringLiteral("changed")}));
         QCOMPARE(table()->currentRow(), 1);
+    }
+
+    // The user's rule passes the setup guide's rules (priority 0) with Move Up, from the Rules
+    // menu and with Ctrl+Up on the table: the table shows the order in which the rules are tried,
+    // the moved rule stays the current row, and at the top nothing moves.
+    void moveChangesTheOrderTried()
+    {
+        const SortingRule guide_pdf = make_rule(QStringLiteral("guide pdf"), 0);
+        make_rule(QStringLiteral("guide jpg"), 0);
+        const SortingRule invoice = make_rule(QStringLiteral("invoice"), 1);
+        RulesTab *rules = WindowParts::rules_table(*window);
+        rules->populate_rules();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        rules->setFocus();
+        rules->setCurrentCell(2, 1);
+
+        WindowParts::trigger(*window, QStringLiteral("move_rule_up"));
+        QCOMPARE(column(rules, 0),
+                 QStringList({QStringLiteral("guide pdf"), QStringLiteral("invoice"), QStringLiteral("guide jpg")}));
+        QCOMPARE(rules->currentRow(), 1);
+        QTest::keyClick(rules, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(column(rules, 0),
+                 QStringList({QStringLiteral("invoice"), QStringLiteral("guide pdf"), QStringLiteral("guide jpg")}));
+        QCOMPARE(column(rules, 4), QStringList({QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("2")}));
+        QCOMPARE(rules->currentRow(), 0);
+        QCOMPARE(SortingRule::enabled_by_priority().first().id, invoice.id);
+        QTest::keyClick(rules, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(column(rules, 0).first(), QStringLiteral("invoice"));
+
+        QTest::keyClick(rules, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(column(rules, 0),
+                 QStringList({QStringLiteral("guide pdf"), QStringLiteral("invoice"), QStringLiteral("guide jpg")}));
+        QCOMPARE(rules->currentRow(), 1);
+        QCOMPARE(SortingRule::enabled_by_priority().first().id, guide_pdf.id);
+        QVERIFY(MessageBox::shown().isEmpty());
     }
 
     void removeFromTrayWhileHidden()
