@@ -126,10 +126,12 @@ QWidget *FolderSetupWindow::make_tab(const QString &title, const QString &descri
 
 QString FolderSetupWindow::get_sort_folder_name()
 {
-    const std::optional<QString> name = InputDialog::getText(this, QStringLiteral("Sort Folder Name"),
-                                                             QStringLiteral("Enter the folder name for sorting:"));
+    // The name an empty answer stands for is filled in, so the question shows it.
+    const QString sort = QStringLiteral("SORT");
+    const std::optional<QString> name = InputDialog::getText(
+        this, QStringLiteral("Sort Folder Name"), QStringLiteral("Enter the folder name for sorting:"), sort);
     if (!name || name->isEmpty())
-        return QStringLiteral("SORT");
+        return sort;
     return *name;
 }
 
@@ -167,6 +169,10 @@ void FolderSetupWindow::create_default_folders(const QString &level)
             this, QStringLiteral("Setup Complete"),
             QStringLiteral("Setup complete with all specified folders, subfolders, file types, and rules."));
     refresh_main_form();
+    // Its work is done, and the Rules tab behind it shows the rules it made. After a failure the
+    // guide stays open for another try.
+    if (completed)
+        close();
 }
 
 // The sort folder and the nine basic category folders in it, the same for both levels.

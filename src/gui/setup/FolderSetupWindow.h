@@ -22,9 +22,10 @@ public:
     SetupWindow *main_form = nullptr;
     QTabWidget *tabs = nullptr;
 
-    // Runs the setup for "Basic" or "Advanced".
+    // Runs the setup for "Basic" or "Advanced"; once it is complete, the guide closes.
     void create_default_folders(const QString &level);
-    // The sort folder's name; "SORT" when the prompt is cancelled or left empty.
+    // The sort folder's name, asked with "SORT" filled in; "SORT" also when the prompt is
+    // cancelled or left empty.
     QString get_sort_folder_name();
 
 private:

@@ -160,7 +160,9 @@ private slots:
         QCOMPARE(InputDialog::requests().size(), 1);
         QCOMPARE(InputDialog::requests().first().title, QStringLiteral("Sort Folder Name"));
         QCOMPARE(InputDialog::requests().first().label, QStringLiteral("Enter the folder name for sorting:"));
+        QCOMPARE(InputDialog::requests().first().text, QStringLiteral("SORT"));
         QCOMPARE(InputDialog::requests().first().parent, window.get());
+        QCOMPARE(served->refreshed, QStringList({QStringLiteral("rules"), QStringLiteral("logs")}));
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::last().kind, MessageBox::Kind::Information);
         QCOMPARE(MessageBox::last().title, QStringLiteral("Setup Complete"));
@@ -285,6 +287,36 @@ private slots:
         QVERIFY(QFileInfo(sort()).isDir());
         QCOMPARE(QDir(watch).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList({QStringLiteral("SORT")}));
         QCOMPARE(SortingRule::all().size(), 96);
+    }
+
+    // A complete setup closes the guide, after the tabs were refreshed; one that did not complete
+    // leaves it open for another try.
+    void closesOnceComplete_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("existing");  // the sort folder is there, and the question is answered No
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("complete") << QStringLiteral("SORT") << false << true;
+        QTest::newRow("complete, existing folder answered Yes") << QStringLiteral("SORT") << true << true;
+        QTest::newRow("existing folder answered No") << QStringLiteral("SORT") << true << false;
+        QTest::newRow("name refused") << QStringLiteral("a/b") << false << false;
+    }
+
+    void closesOnceComplete()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, existing);
+        QFETCH(bool, closed);
+        if (existing) {
+            QDir().mkpath(sort());
+            MessageBox::setNextAnswer(closed ? QMessageBox::Yes : QMessageBox::No);
+        }
+        const auto window = guide();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        run(*window, QStringLiteral("Basic"), name);
+        QCOMPARE(window->isVisible(), !closed);
+        QCOMPARE(box_titles().contains(QStringLiteral("Setup Complete")), closed);
     }
 
     void existingFolderAnsweredNoChangesNothing_data()
@@ -525,17 +557,16 @@ private slots:
         QCOMPARE(first->desktop_path, watch);
         QCOMPARE(second->desktop_path, other);
 
+        // A closed guide is freed, also one that closed itself once its setup was complete.
+        second->close();
+        QTRY_VERIFY(second.isNull());
+        QCOMPARE(main_form->findChildren<FolderSetupWindow *>(), QList<FolderSetupWindow *>({first.data()}));
         run(*first, QStringLiteral("Basic"));
         QVERIFY(QFileInfo(sort()).isDir());
         QVERIFY(!QFileInfo::exists(
             Locations::join(WindowParts::sorting(*main_form)->watch_folder(), QStringLiteral("SORT"))));
         QVERIFY(!QFileInfo::exists(Locations::join(other, QStringLiteral("SORT"))));
-
-        // A closed guide is freed.
-        second->close();
-        QTRY_VERIFY(second.isNull());
-        QCOMPARE(main_form->findChildren<FolderSetupWindow *>(), QList<FolderSetupWindow *>({first.data()}));
-        first->close();
+        QCOMPARE(WindowParts::rules_table(*main_form)->rowCount(), 96);
         QTRY_VERIFY(first.isNull());
     }
 
