@@ -197,8 +197,8 @@ void MainForm::createActions()
     actions.tutorial = action(QStringLiteral("&Tutorial"), QStringLiteral("tutorial_show"),
                               [this] { InformationCommands::tutorial_show(this); });
 
-    // The toolbar shows icons, its texts as tooltips, so that all of it fits the window's width;
-    // menus show the texts alone, where a checked entry keeps its check mark.
+    // The toolbar shows icons with their texts; menus show the texts alone, where a checked entry
+    // keeps its check mark.
     const QPair<QAction *, QIcon> icons[] = {
         {actions.add_rule, toolbar_icon(QStringLiteral("list-add"), QStringLiteral("rule-add"))},
         {actions.remove_rule, toolbar_icon(QStringLiteral("list-remove"), QStringLiteral("rule-remove"))},
@@ -251,14 +251,17 @@ void MainForm::setupToolBar()
 {
     toolbar = addToolBar(QStringLiteral("General"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // Each command's text under its icon, where the Tutorial tells the user to click it. Under
+    // rather than beside: the narrower form, in which the whole toolbar fits a screen 1280 pixels
+    // wide. A narrower window shows the first items and the rest behind the extension button.
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar->addActions({actions.add_rule, actions.remove_rule, actions.edit_rule, actions.toggle_sorting,
                          actions.run_rules_now, actions.toggle_rule, actions.set_default_folder,
                          actions.create_defaults, actions.edit_file_types});
 
     themes_combo = new ThemeBox(this);
     toolbar->addWidget(themes_combo);
-    // The button that shows the items a narrow window has no room for; Qt gives it no name.
+    // The button that shows the items the window has no room for; Qt gives it no name.
     if (auto *more = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
         more->setAccessibleName(QStringLiteral("More Tools"));
 }
