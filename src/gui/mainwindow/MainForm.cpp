@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -64,6 +65,26 @@ QIcon sorting_icon()
     icon.addPixmap(toolbar_icon(QStringLiteral("media-playback-stop"), QStringLiteral("sorting-stop")).pixmap(48),
                    QIcon::Normal, QIcon::On);
     return icon;
+}
+
+// The tray's icon with a green dot in its lower right corner, which says that sorting is on.
+QIcon with_sorting_mark(const QIcon &icon)
+{
+    QIcon marked;
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        icon.paint(&painter, pixmap.rect());
+        const qreal ring = qMax(1.0, side / 16.0);
+        const qreal dot = side * 0.45;
+        painter.setPen(QPen(Qt::white, ring));
+        painter.setBrush(QColor(0x1e, 0xa0, 0x3c));
+        painter.drawEllipse(QRectF(side - dot - ring / 2, side - dot - ring / 2, dot, dot));
+        marked.addPixmap(pixmap);
+    }
+    return marked;
 }
 }  // namespace
 
@@ -303,7 +324,9 @@ void MainForm::setupLogsTab()
 
 void MainForm::setupTrayIcon()
 {
-    trayIcon = new QSystemTrayIcon(QIcon(Locations::app_icon_file()), this);
+    tray_icon = QIcon(Locations::app_icon_file());
+    tray_icon_sorting = with_sorting_mark(tray_icon);
+    trayIcon = new QSystemTrayIcon(tray_icon, this);
     trayIcon->setObjectName(QStringLiteral("trayIcon"));
     trayMenu = new QMenu(this);
     trayMenu->addAction(actions.open);
@@ -430,10 +453,13 @@ void MainForm::show_status(const QString &text)
     statusLabel->setText(text);
 }
 
-// The check mark of Toggle Sorting and the tray icon's tooltip.
+// The check mark of Toggle Sorting and its text in the toolbar (menus keep "Toggle Sorting"), and
+// the tray icon's mark and tooltip.
 void MainForm::show_sorting_state(bool on, const QString &folders)
 {
     actions.toggle_sorting->setChecked(on);
+    actions.toggle_sorting->setIconText(on ? QStringLiteral("Sorting: On") : QStringLiteral("Sorting: Off"));
+    trayIcon->setIcon(on ? tray_icon_sorting : tray_icon);
     const QString &name = Config::instance().program_name;
     trayIcon->setToolTip(on ? QStringLiteral("%1: sorting %2").arg(name, folders)
                             : QStringLiteral("%1: not sorting").arg(name));

@@ -101,7 +101,8 @@ private:
     SortingCommands *sorting = nullptr;
     MoveNotifier *move_notifier = nullptr;  // what continuous sorting moved while hidden
     QIcon app_icon;
-    bool tray_balloon_shown = false;  // the close-to-tray balloon, once per start
+    QIcon tray_icon, tray_icon_sorting;  // the program's icon, and with the mark of sorting on
+    bool tray_balloon_shown = false;     // the close-to-tray balloon, once per start
     // The windows opened last; each is freed when closed, and the field then holds null.
     QPointer<ReportWindow> reportWindow;
     QPointer<FolderSetupWindow> folder_setup_window;

@@ -3,6 +3,7 @@
 #include "WindowParts.h"
 
 #include "core/DiagnosticLog.h"
+#include "core/Locations.h"
 #include "mainwindow/MainForm.h"
 #include "sorting/SortingThread.h"
 #include "store/Database.h"
@@ -17,7 +18,9 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 #include <atomic>
 
@@ -47,15 +50,23 @@ class TestSortingCommands : public QObject
         return nullptr;
     }
 
-    // The toolbar's and the tray menu's entry (one action) and the tray icon's tooltip.
+    // The toolbar's and the tray menu's entry (one action), its text in the toolbar (the menus keep
+    // "Toggle Sorting"), and the tray icon's mark and tooltip.
     void expect_sorting_shown(bool on, const QString &folder = QString())
     {
         QAction *toggle = toggle_action();
         QVERIFY(toggle && toggle->isCheckable());
-        QVERIFY(WindowParts::tray_icon(*form)->contextMenu()->actions().contains(toggle));
+        QSystemTrayIcon *tray = WindowParts::tray_icon(*form);
+        QVERIFY(tray->contextMenu()->actions().contains(toggle));
         QCOMPARE(toggle->isChecked(), on);
-        QCOMPARE(WindowParts::tray_icon(*form)->toolTip(),
+        const auto *button = qobject_cast<QToolButton *>(WindowParts::toolbar(*form)->widgetForAction(toggle));
+        QCOMPARE(button->text(), on ? QStringLiteral("Sorting: On") : QStringLiteral("Sorting: Off"));
+        QCOMPARE(toggle->text(), QStringLiteral("Toggle Sorting"));
+        QCOMPARE(tray->toolTip(),
                  on ? QStringLiteral("OVRIN:Pindle: sorting ") + folder : QStringLiteral("OVRIN:Pindle: not sorting"));
+        const QImage plain = QIcon(Locations::app_icon_file()).pixmap(32).toImage();
+        QVERIFY(!plain.isNull());
+        QCOMPARE(tray->icon().pixmap(32).toImage().convertToFormat(plain.format()) != plain, on);
     }
 
     QStringList lines()
@@ -117,6 +128,43 @@ private slots:
         QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
         QCOMPARE(lines(), QStringList({QStringLiteral("Sorting Started"), QStringLiteral("Sorting Stopped")}));
+    }
+
+    // Switched on, sorting tells how many regular files already lay directly in the watch folders,
+    // which it leaves to Run Rules Now; with none, "Sorting started" stays.
+    void toggleTellsOfFilesAlreadyThere_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("none") << 0 << QStringLiteral("Sorting started");
+        QTest::newRow("one") << 1 << QStringLiteral("Sorting started; 1 file was already here; Run Rules Now sorts it");
+        QTest::newRow("thirteen") << 13
+                                  << QStringLiteral(
+                                         "Sorting started; 13 files were already here; Run Rules Now sorts them");
+    }
+
+    void toggleTellsOfFilesAlreadyThere()
+    {
+        QFETCH(int, files);
+        QFETCH(QString, status);
+        for (int i = 0; i < files; ++i)
+            TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("old %1.txt").arg(i)));
+        TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("folder/inside.txt")));
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
+        // The count is over once the pool is idle; its answer is then delivered here.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(status_text(), status);
+        QCOMPARE(QDir(watch).entryList(QDir::Files).size(), files);  // none of them sorted
+
+        // Stopped before its count is told, the run keeps "Sorting stopped".
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
     }
 
     // The status says what the pass did once it is over: a.txt moved, b.pdf matched no rule.
