@@ -169,7 +169,7 @@ int main(int argc, char **argv)
         form->show();
         // The Log tab, as a user who watches the entries come.
         form->findChild<QTabWidget *>(QStringLiteral("tab_widget"))->setCurrentIndex(1);
-        form->toggle_sorting();
+        form->findChild<SortingCommands *>()->toggle_sorting();
         spin_events(1500);  // the watcher is registered
     }
 

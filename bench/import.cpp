@@ -25,6 +25,7 @@
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -173,10 +174,11 @@ int run(int argc, char **argv, const QString &kind, const QString &path)
         since_tick.start();
         tick.start(10);
         done.start(10);
-        if (kind == QLatin1String("rules"))
-            window.import_rules();
-        else
-            window.import_logs();
+        // The command of the File menu, by the name of its handler.
+        window
+            .findChild<QAction *>(kind == QLatin1String("rules") ? QStringLiteral("import_rules")
+                                                                 : QStringLiteral("import_logs"))
+            ->trigger();
         // Gone when the records are stored, before the tab is reloaded and the box shown.
         if (auto *progress = window.findChild<QProgressDialog *>(QStringLiteral("import_progress")))
             QObject::connect(progress, &QObject::destroyed, [&] {

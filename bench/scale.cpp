@@ -13,6 +13,7 @@
 // Environment: BENCH_START_NS, the wall-clock time (date +%s%N) at which the process was started.
 #include "Startup.h"
 #include "core/Locations.h"
+#include "logs/ReportCommands.h"
 #include "logs/ReportWindow.h"
 #include "mainwindow/MainForm.h"
 #include "sorting/SortingCommands.h"
@@ -218,7 +219,7 @@ void measure_report(MainForm *form, StallMeter *stalls)
             };
         });
     });
-    form->showReportWindow();
+    ReportCommands::showReportWindow(form);
 }
 
 void measure_start()
@@ -251,7 +252,7 @@ void measure_run()
         auto *stalls = new StallMeter;
         after(500, [=] {
             stalls->restart();
-            form->run_rules_now();
+            form->findChild<SortingCommands *>()->run_rules_now();
             stalls->on_tick = [=] {
                 if (form->findChild<SortingCommands *>()->worker()->isRunning())
                     return;

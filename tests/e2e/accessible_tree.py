@@ -4,6 +4,10 @@
                                        name, one "role: description" a line; exit 1 if any
     accessible_tree.py cells TABLE     every cell of the table named TABLE: "text|editable" a line
     accessible_tree.py dump TITLE      the window's whole tree, for a person reading a failure
+    accessible_tree.py shown TITLE     what the window gives a reader: "role 'name': text" a line for
+                                       each node, with its text where it holds one (a field)
+    accessible_tree.py centre NAME     the screen point "X Y" at the middle of the showing node
+                                       named NAME, for a click where it is
 
 Exit 2 when the program or the window is not on the bus.
 """
@@ -109,10 +113,38 @@ def dump(title):
     return 0
 
 
+def text_of(node):
+    try:
+        text = node.queryText()
+    except NotImplementedError:
+        return None
+    return text.getText(0, text.characterCount)
+
+
+def shown(title):
+    for node, _ in walk(window(title)):
+        text = text_of(node) if node.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY) else None
+        print("%s %r%s" % (node.getRoleName(), node.name, "" if text is None else ": " + text))
+    return 0
+
+
+def centre(name):
+    application = program()
+    if application is None:
+        sys.exit("pindle is not on the accessibility bus")
+    node = find(application, lambda node: node.name == name and node.getState().contains(pyatspi.STATE_SHOWING))
+    if node is None:
+        sys.exit("nothing named %r is shown" % name)
+    x, y, width, height = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    print(x + width // 2, y + height // 2)
+    return 0
+
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("unnamed", "cells", "dump"):
+    commands = {"unnamed": unnamed, "cells": cells, "dump": dump, "shown": shown, "centre": centre}
+    if len(sys.argv) != 3 or sys.argv[1] not in commands:
         sys.exit(__doc__)
-    command = {"unnamed": unnamed, "cells": cells, "dump": dump}[sys.argv[1]]
+    command = commands[sys.argv[1]]
     return command(sys.argv[2])
 
 

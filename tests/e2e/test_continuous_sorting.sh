@@ -25,7 +25,7 @@ grep -q "\[INFO\] Successfully moved $HOME/Desktop/Report.PDF to $sorted/Report.
 
 # The Log tab (second tab, each tab 100 pixels wide) shows the move.
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-xdotool mousemove --window "$window" 160 90 click 1
+xdotool mousemove --window "$window" 160 107 click 1
 sleep 1
 e2e_screenshot log-tab
 

@@ -13,11 +13,13 @@ ini=$OVRIN_ROOT/Pindle/pindle.ini
 mkdir -p "$HOME/Sorted"
 e2e_sql "INSERT INTO sortingrule (keyword, file_type, destination, enabled, priority) VALUES ('*', 'txt', '$HOME/Sorted', 1, 1)"
 
-# The theme box is the toolbar's last item, after the nine command icons (see test_themes.sh).
+# The theme box is the toolbar's last item, shown once the window is widened (see test_themes.sh).
 box_open() { e2e_windows_of_type COMBO || e2e_popup_menus; }
 pick_theme() {
   local x
-  for x in 340 380; do
+  xdotool windowsize --sync "$window" 1270 600
+  sleep 0.5
+  for x in 975 1010 1045; do
     xdotool mousemove --window "$window" "$x" 40 click 1
     if e2e_wait_for 3 box_open; then
       xdotool key Down Down Return  # past "Default" and Graphite

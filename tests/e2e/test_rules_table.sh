@@ -61,7 +61,7 @@ Yes|read-only
 1|read-only" ]] || e2e_fail "cells of the Rules table: $cells"
 # A click on the rule's row (below the menu bar, the toolbar, the tab bar and the header) gives
 # the table the focus.
-row_x=300 row_y=138
+row_x=300 row_y=159
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 xdotool mousemove --window "$window" $row_x $row_y click 1
 sleep 0.3
@@ -86,9 +86,12 @@ for open in key mouse; do
   e2e_wait_window_gone '^OVRIN:PD - Add/Edit Rule$'
 done
 
-# Edit File Types, the toolbar's last button before the theme box.
+# Edit File Types, the toolbar's last command before the theme box, shown once the window is
+# widened to the screen.
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-xdotool mousemove --window "$window" 300 42 click 1
+xdotool windowsize --sync "$window" 1020 600
+sleep 0.5
+xdotool mousemove --window "$window" 880 42 click 1
 types=$(e2e_wait_window '^OVRIN:PD - Edit File Types$')
 sleep 1
 unnamed=$(tree unnamed 'OVRIN:PD - Edit File Types') || e2e_fail "controls of Edit File Types without a name: $unnamed"

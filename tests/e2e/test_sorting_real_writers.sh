@@ -123,7 +123,7 @@ fi
 
 window=$(e2e_wait_window '^OVRIN:Pindle$')
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-xdotool mousemove --window "$window" 160 90 click 1
+xdotool mousemove --window "$window" 160 107 click 1
 sleep 1
 e2e_screenshot log-tab
 rm -rf "$memory"

@@ -16,12 +16,15 @@ New program information added to the local database.
 Themes fetched, stored, and updated successfully for program_id 7."
 [[ $(cat "$E2E_TMP/pindle.out") == "$expected" ]] || e2e_fail "unexpected start-up lines: $(cat "$E2E_TMP/pindle.out")"
 
-# The theme box is the toolbar's last item, after the nine command icons.
+# The theme box is the toolbar's last item, after the nine commands. At the window's starting
+# width it lies behind the toolbar's extension button; widened to the screen, the toolbar shows it.
 box_open() { e2e_windows_of_type COMBO || e2e_popup_menus; }
 pick_theme() {  # how many entries down from the current one
   local x i
-  # The box spans about 319 to 404 px with Qt 5; Qt 6's buttons are a little wider.
-  for x in 340 380; do
+  xdotool windowsize --sync "$window" 1270 600
+  sleep 0.5
+  # The box spans about 950 to 1015 px with Qt 5; Qt 6's buttons are a little wider.
+  for x in 975 1010 1045; do
     xdotool mousemove --window "$window" "$x" 40 click 1
     if e2e_wait_for 3 box_open; then
       for ((i = 0; i < $1; i++)); do xdotool key Down; done

@@ -31,7 +31,7 @@ size=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/ { print $2 }')
 sleep 1
 e2e_screenshot rules-tab
 # The destination is cut in the middle; resting the mouse on it shows it whole.
-e2e_hover_tooltip "$window" 430 138 || e2e_fail "the cut destination shows no tooltip"
+e2e_hover_tooltip "$window" 430 159 || e2e_fail "the cut destination shows no tooltip"
 e2e_screenshot rules-tooltip
 
 e2e_tray_menu "Run Rules Now"
@@ -43,7 +43,7 @@ e2e_screenshot finished-pass
 # The Log tab (second tab, each tab 100 pixels wide) shows the move, its destination cut in the
 # middle.
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-xdotool mousemove --window "$window" 160 90 click 1
+xdotool mousemove --window "$window" 160 107 click 1
 sleep 1
 e2e_screenshot log-tab
 

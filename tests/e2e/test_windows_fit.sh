@@ -86,8 +86,11 @@ sleep 0.5
 xdotool key Down Down Down Down Down Return
 check_window '^Ultimate File Movement Report$' report Escape
 
-# Edit File Types, the toolbar's ninth icon; its search narrows the list.
-xdotool mousemove --window "$window" "${E2E_FILE_TYPES_X:-300}" 40 click 1
+# Edit File Types, the toolbar's ninth command, shown once the window is widened to the screen;
+# its search narrows the list.
+xdotool windowsize --sync "$window" 1020 600
+sleep 0.5
+xdotool mousemove --window "$window" "${E2E_FILE_TYPES_X:-880}" 40 click 1
 types_window=$(e2e_wait_window '^OVRIN:PD - Edit File Types$')
 sleep 1
 on_screen "$types_window" file-types
@@ -98,6 +101,7 @@ sleep 0.5
 e2e_screenshot file-types-search
 e2e_keys "$types_window" Escape
 e2e_wait_window_gone '^OVRIN:PD - Edit File Types$'
+xdotool windowsize --sync "$window" 850 600
 
 e2e_tray_menu "Add Rule"
 check_window '^OVRIN:PD - Add/Edit Rule$' rule-editor Escape

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "logs/LogTab.h"
+#include "rules/RulesTab.h"
 #include "sorting/SortingCommands.h"
+#include "suite/ThemeBox.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
@@ -36,9 +39,9 @@ inline QTabWidget *tabs(const QObject &window)
     return find<QTabWidget>(window, QStringLiteral("tab_widget"));
 }
 
-inline QTableWidget *rules_table(const QObject &window)
+inline RulesTab *rules_table(const QObject &window)
 {
-    return find<QTableWidget>(window, QStringLiteral("rules_tab"));
+    return find<RulesTab>(window, QStringLiteral("rules_tab"));
 }
 
 inline LogTab *log_tab(const QObject &window)
@@ -51,9 +54,9 @@ inline QToolBar *toolbar(const QObject &window)
     return find<QToolBar>(window, QStringLiteral("toolbar"));
 }
 
-inline QComboBox *theme_box(const QObject &window)
+inline ThemeBox *theme_box(const QObject &window)
 {
-    return find<QComboBox>(window, QStringLiteral("themes_combo"));
+    return find<ThemeBox>(window, QStringLiteral("themes_combo"));
 }
 
 inline QSystemTrayIcon *tray_icon(const QObject &window)
@@ -65,6 +68,18 @@ inline QSystemTrayIcon *tray_icon(const QObject &window)
 inline SortingCommands *sorting(const QObject &window)
 {
     return find<SortingCommands>(window, QStringLiteral("sorting"));
+}
+
+// A command of the window, by the name of its handler ("add_rule", "toggle_sorting", ...).
+inline QAction *action(const QObject &window, const QString &command)
+{
+    return find<QAction>(window, command);
+}
+
+// Gives the command as the user does, through its action: a disabled one does nothing.
+inline void trigger(const QObject &window, const QString &command)
+{
+    action(window, command)->trigger();
 }
 
 }  // namespace WindowParts

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -64,6 +65,26 @@ QIcon sorting_icon()
     icon.addPixmap(toolbar_icon(QStringLiteral("media-playback-stop"), QStringLiteral("sorting-stop")).pixmap(48),
                    QIcon::Normal, QIcon::On);
     return icon;
+}
+
+// The tray's icon with a green dot in its lower right corner, which says that sorting is on.
+QIcon with_sorting_mark(const QIcon &icon)
+{
+    QIcon marked;
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        icon.paint(&painter, pixmap.rect());
+        const qreal ring = qMax(1.0, side / 16.0);
+        const qreal dot = side * 0.45;
+        painter.setPen(QPen(Qt::white, ring));
+        painter.setBrush(QColor(0x1e, 0xa0, 0x3c));
+        painter.drawEllipse(QRectF(side - dot - ring / 2, side - dot - ring / 2, dot, dot));
+        marked.addPixmap(pixmap);
+    }
+    return marked;
 }
 }  // namespace
 
@@ -113,54 +134,92 @@ void MainForm::initUI()
 }
 
 // Each command is one action, added wherever it appears: the menu bar, the toolbar, the tray menu.
+// An action is named after the handler of the command, so that tests find and trigger it.
 void MainForm::createActions()
 {
-    const auto action = [this](const QString &text, void (MainForm::*command)()) {
+    const auto action = [this](const QString &text, const QString &name, auto command) {
         auto *made = new QAction(text, this);
+        made->setObjectName(name);
         connect(made, &QAction::triggered, this, command);
         return made;
     };
-    actions.add_rule = action(QStringLiteral("Add Rule"), &MainForm::add_rule);
-    actions.remove_rule = action(QStringLiteral("Remove Rule"), &MainForm::remove_rule);
-    actions.edit_rule = action(QStringLiteral("Edit Rule"), &MainForm::edit_rule);
-    actions.toggle_rule = action(QStringLiteral("Toggle Rule"), &MainForm::toggle_rule);
-    actions.toggle_sorting = action(QStringLiteral("Toggle Sorting"), &MainForm::toggle_sorting);
+    const auto on_rules = [this](void (RulesTab::*command)()) { return [this, command] { (rules_tab->*command)(); }; };
+    const auto on_sorting = [this](void (SortingCommands::*command)()) {
+        return [this, command] { (sorting->*command)(); };
+    };
+    actions.add_rule = action(QStringLiteral("Add Rule"), QStringLiteral("add_rule"), on_rules(&RulesTab::add_rule));
+    actions.remove_rule =
+        action(QStringLiteral("Remove Rule"), QStringLiteral("remove_rule"), on_rules(&RulesTab::remove_rule));
+    actions.edit_rule =
+        action(QStringLiteral("Edit Rule"), QStringLiteral("edit_rule"), on_rules(&RulesTab::edit_rule));
+    actions.toggle_rule =
+        action(QStringLiteral("Toggle Rule"), QStringLiteral("toggle_rule"), on_rules(&RulesTab::toggle_rule));
+    actions.toggle_sorting = action(QStringLiteral("Toggle Sorting"), QStringLiteral("toggle_sorting"),
+                                    on_sorting(&SortingCommands::toggle_sorting));
     // Checked while continuous sorting runs; toggle_sorting sets the mark to what is true.
     actions.toggle_sorting->setCheckable(true);
-    actions.run_rules_now = action(QStringLiteral("Run Rules Now"), &MainForm::run_rules_now);
-    actions.preview_rules = action(QStringLiteral("&Preview Rules"), &MainForm::preview_rules);
+    actions.run_rules_now = action(QStringLiteral("Run Rules Now"), QStringLiteral("run_rules_now"),
+                                   on_sorting(&SortingCommands::run_rules_now));
+    actions.preview_rules = action(QStringLiteral("&Preview Rules"), QStringLiteral("preview_rules"),
+                                   on_sorting(&SortingCommands::preview_rules));
     actions.preview_rules->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    actions.undo_last_run = action(QStringLiteral("&Undo Last Run"), &MainForm::undo_last_run);
+    actions.undo_last_run = action(QStringLiteral("&Undo Last Run"), QStringLiteral("undo_last_run"),
+                                   on_sorting(&SortingCommands::undo_last_run));
     actions.undo_last_run->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
-    actions.watch_folders = action(QStringLiteral("&Watch Folders…"), &MainForm::watch_folders);
+    actions.watch_folders = action(QStringLiteral("&Watch Folders…"), QStringLiteral("watch_folders"),
+                                   on_sorting(&SortingCommands::watch_folders));
     // The Rules menu's entries. Adding works from anywhere in the window; the others act on the
     // Rules table's selection, so their keys count only while the table has the focus (the table
     // also carries these actions, see setupRulesTab).
-    actions.menu_add_rule = action(QStringLiteral("&Add Rule"), &MainForm::add_rule);
+    actions.menu_add_rule =
+        action(QStringLiteral("&Add Rule"), QStringLiteral("menu_add_rule"), on_rules(&RulesTab::add_rule));
     actions.menu_add_rule->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    actions.menu_edit_rule = action(QStringLiteral("&Edit Rule"), &MainForm::edit_rule);
+    actions.menu_edit_rule =
+        action(QStringLiteral("&Edit Rule"), QStringLiteral("menu_edit_rule"), on_rules(&RulesTab::edit_rule));
     actions.menu_edit_rule->setShortcuts(
         {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2)});
-    actions.menu_remove_rule = action(QStringLiteral("&Remove Rule"), &MainForm::remove_rule);
+    actions.menu_remove_rule =
+        action(QStringLiteral("&Remove Rule"), QStringLiteral("menu_remove_rule"), on_rules(&RulesTab::remove_rule));
     actions.menu_remove_rule->setShortcut(QKeySequence(QKeySequence::Delete));
-    actions.menu_toggle_rule = action(QStringLiteral("&Toggle Rule"), &MainForm::toggle_rule);
+    actions.menu_toggle_rule =
+        action(QStringLiteral("&Toggle Rule"), QStringLiteral("menu_toggle_rule"), on_rules(&RulesTab::toggle_rule));
     actions.menu_toggle_rule->setShortcut(QKeySequence(Qt::Key_Space));
-    for (QAction *on_table : {actions.menu_edit_rule, actions.menu_remove_rule, actions.menu_toggle_rule})
+    actions.move_rule_up =
+        action(QStringLiteral("Move &Up"), QStringLiteral("move_rule_up"), on_rules(&RulesTab::move_rule_up));
+    actions.move_rule_up->setShortcut(QKeySequence(QStringLiteral("Ctrl+Up")));
+    actions.move_rule_down =
+        action(QStringLiteral("Move &Down"), QStringLiteral("move_rule_down"), on_rules(&RulesTab::move_rule_down));
+    actions.move_rule_down->setShortcut(QKeySequence(QStringLiteral("Ctrl+Down")));
+    for (QAction *on_table : rules_table_actions())
         on_table->setShortcutContext(Qt::WidgetShortcut);
-    actions.set_default_folder = action(QStringLiteral("&Set Default Folder"), &MainForm::set_default_folder);
-    actions.create_defaults = action(QStringLiteral("Create Defaults"), &MainForm::show_folder_setup_window);
-    actions.edit_file_types = action(QStringLiteral("Edit File Types"), &MainForm::manage_file_types);
-    actions.import_logs = action(QStringLiteral("&Import Logs"), &MainForm::import_logs);
-    actions.import_rules = action(QStringLiteral("&Import Rules"), &MainForm::import_rules);
-    actions.export_logs = action(QStringLiteral("&Export Logs"), &MainForm::export_logs);
-    actions.export_rules = action(QStringLiteral("&Export Rules"), &MainForm::export_rules);
-    actions.report = action(QStringLiteral("File Movement Report"), &MainForm::showReportWindow);
-    actions.about = action(QStringLiteral("&About"), &MainForm::about_show);
-    actions.donate = action(QStringLiteral("&Donate"), &MainForm::donate_show);
-    actions.tutorial = action(QStringLiteral("&Tutorial"), &MainForm::tutorial_show);
+    actions.set_default_folder = action(QStringLiteral("&Set Default Folder"), QStringLiteral("set_default_folder"),
+                                        &MainForm::set_default_folder);
+    actions.create_defaults =
+        action(QStringLiteral("Create Defaults"), QStringLiteral("show_folder_setup_window"), [this] {
+            if (FolderSetupWindow *opened = FolderSetupCommand::show_folder_setup_window(*this))
+                folder_setup_window = opened;
+        });
+    actions.edit_file_types = action(QStringLiteral("Edit File Types"), QStringLiteral("manage_file_types"),
+                                     on_rules(&RulesTab::manage_file_types));
+    actions.import_logs = action(QStringLiteral("&Import Logs"), QStringLiteral("import_logs"),
+                                 [this] { ExchangeCommands::import_logs(this, [this] { populate_logs(); }); });
+    actions.import_rules = action(QStringLiteral("&Import Rules"), QStringLiteral("import_rules"),
+                                  [this] { ExchangeCommands::import_rules(this, [this] { populate_rules(); }); });
+    actions.export_logs = action(QStringLiteral("&Export Logs"), QStringLiteral("export_logs"),
+                                 [this] { ExchangeCommands::export_logs(this); });
+    actions.export_rules = action(QStringLiteral("&Export Rules"), QStringLiteral("export_rules"),
+                                  [this] { ExchangeCommands::export_rules(this); });
+    actions.report = action(QStringLiteral("File Movement Report"), QStringLiteral("showReportWindow"),
+                            [this] { reportWindow = ReportCommands::showReportWindow(this); });
+    actions.about = action(QStringLiteral("&About"), QStringLiteral("about_show"),
+                           [this] { InformationCommands::about_show(this); });
+    actions.donate = action(QStringLiteral("&Donate"), QStringLiteral("donate_show"),
+                            [this] { InformationCommands::donate_show(this); });
+    actions.tutorial = action(QStringLiteral("&Tutorial"), QStringLiteral("tutorial_show"),
+                              [this] { InformationCommands::tutorial_show(this); });
 
-    // The toolbar shows icons, its texts as tooltips, so that all of it fits the window's width;
-    // menus show the texts alone, where a checked entry keeps its check mark.
+    // The toolbar shows icons with their texts; menus show the texts alone, where a checked entry
+    // keeps its check mark.
     const QPair<QAction *, QIcon> icons[] = {
         {actions.add_rule, toolbar_icon(QStringLiteral("list-add"), QStringLiteral("rule-add"))},
         {actions.remove_rule, toolbar_icon(QStringLiteral("list-remove"), QStringLiteral("rule-remove"))},
@@ -177,17 +236,14 @@ void MainForm::createActions()
         made->setIconVisibleInMenu(false);
     }
 
-    actions.exit = new QAction(QStringLiteral("&Exit"), this);
+    actions.exit = action(QStringLiteral("&Exit"), QStringLiteral("exit"), &MainForm::quit);
     actions.exit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     actions.exit->setShortcutContext(Qt::WindowShortcut);
-    connect(actions.exit, &QAction::triggered, this, &MainForm::quit);
-    actions.close = new QAction(QStringLiteral("Close"), this);
-    connect(actions.close, &QAction::triggered, this, &MainForm::close_from_tray);
-    actions.start_at_login = new QAction(QStringLiteral("Start at Login"), this);
+    actions.close = action(QStringLiteral("Close"), QStringLiteral("close"), &MainForm::close_from_tray);
+    actions.start_at_login =
+        action(QStringLiteral("Start at Login"), QStringLiteral("start_at_login"), &MainForm::start_at_login);
     actions.start_at_login->setCheckable(true);
-    connect(actions.start_at_login, &QAction::triggered, this, &MainForm::start_at_login);
-    actions.open = new QAction(QStringLiteral("Open"), this);
-    connect(actions.open, &QAction::triggered, this, &QWidget::show);
+    actions.open = action(QStringLiteral("Open"), QStringLiteral("open"), &QWidget::show);
 }
 
 void MainForm::setupMenuBar()
@@ -201,6 +257,9 @@ void MainForm::setupMenuBar()
     QMenu *rules_menu = menuBar()->addMenu(QStringLiteral("&Rules"));
     rules_menu->addActions(
         {actions.menu_add_rule, actions.menu_edit_rule, actions.menu_remove_rule, actions.menu_toggle_rule});
+    // The order in which the rules are tried, which the table shows.
+    rules_menu->addSeparator();
+    rules_menu->addActions({actions.move_rule_up, actions.move_rule_down});
     // Looking at and taking back what the rules do; the toolbar and the tray menu keep to the
     // commands that start and stop sorting.
     QMenu *sorting_menu = menuBar()->addMenu(QStringLiteral("&Sorting"));
@@ -213,14 +272,17 @@ void MainForm::setupToolBar()
 {
     toolbar = addToolBar(QStringLiteral("General"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // Each command's text under its icon, where the Tutorial tells the user to click it. Under
+    // rather than beside: the narrower form, in which the whole toolbar fits a screen 1280 pixels
+    // wide. A narrower window shows the first items and the rest behind the extension button.
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar->addActions({actions.add_rule, actions.remove_rule, actions.edit_rule, actions.toggle_sorting,
                          actions.run_rules_now, actions.toggle_rule, actions.set_default_folder,
                          actions.create_defaults, actions.edit_file_types});
 
     themes_combo = new ThemeBox(this);
     toolbar->addWidget(themes_combo);
-    // The button that shows the items a narrow window has no room for; Qt gives it no name.
+    // The button that shows the items the window has no room for; Qt gives it no name.
     if (auto *more = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
         more->setAccessibleName(QStringLiteral("More Tools"));
 }
@@ -244,8 +306,14 @@ void MainForm::setupCentralWidgets()
 void MainForm::setupRulesTab()
 {
     rules_tab = new RulesTab;
-    rules_tab->addActions({actions.menu_edit_rule, actions.menu_remove_rule, actions.menu_toggle_rule});
+    rules_tab->addActions(rules_table_actions());
     rules_tab->add_to(tab_widget);
+}
+
+QList<QAction *> MainForm::rules_table_actions() const
+{
+    return {actions.menu_edit_rule, actions.menu_remove_rule, actions.menu_toggle_rule, actions.move_rule_up,
+            actions.move_rule_down};
 }
 
 void MainForm::setupLogsTab()
@@ -256,7 +324,9 @@ void MainForm::setupLogsTab()
 
 void MainForm::setupTrayIcon()
 {
-    trayIcon = new QSystemTrayIcon(QIcon(Locations::app_icon_file()), this);
+    tray_icon = QIcon(Locations::app_icon_file());
+    tray_icon_sorting = with_sorting_mark(tray_icon);
+    trayIcon = new QSystemTrayIcon(tray_icon, this);
     trayIcon->setObjectName(QStringLiteral("trayIcon"));
     trayMenu = new QMenu(this);
     trayMenu->addAction(actions.open);
@@ -357,89 +427,14 @@ void MainForm::populate_rules()
     rules_tab->populate_rules();
 }
 
-void MainForm::add_rule()
-{
-    rules_tab->add_rule();
-}
-
-void MainForm::remove_rule()
-{
-    rules_tab->remove_rule();
-}
-
-void MainForm::edit_rule()
-{
-    rules_tab->edit_rule();
-}
-
-void MainForm::toggle_rule()
-{
-    rules_tab->toggle_rule();
-}
-
-void MainForm::manage_file_types()
-{
-    rules_tab->manage_file_types();
-}
-
 void MainForm::populate_logs()
 {
     log_tab->populate_logs();
 }
 
-void MainForm::import_logs()
-{
-    ExchangeCommands::import_logs(this, [this] { populate_logs(); });
-}
-
-void MainForm::import_rules()
-{
-    ExchangeCommands::import_rules(this, [this] { populate_rules(); });
-}
-
-void MainForm::export_logs()
-{
-    ExchangeCommands::export_logs(this);
-}
-
-void MainForm::export_rules()
-{
-    ExchangeCommands::export_rules(this);
-}
-
-void MainForm::showReportWindow()
-{
-    reportWindow = ReportCommands::showReportWindow(this);
-}
-
 void MainForm::resume_sorting()
 {
     sorting->resume_sorting();
-}
-
-void MainForm::toggle_sorting()
-{
-    sorting->toggle_sorting();
-}
-
-void MainForm::run_rules_now()
-{
-    sorting->run_rules_now();
-}
-
-void MainForm::preview_rules()
-{
-    sorting->preview_rules();
-}
-
-void MainForm::undo_last_run()
-{
-    sorting->undo_last_run();
-}
-
-void MainForm::watch_folders()
-{
-    sorting->watch_folders();
 }
 
 void MainForm::set_default_folder()
@@ -453,41 +448,18 @@ void MainForm::set_default_folder()
     });
 }
 
-void MainForm::show_folder_setup_window()
-{
-    if (FolderSetupWindow *opened = FolderSetupCommand::show_folder_setup_window(this))
-        folder_setup_window = opened;
-}
-
-bool MainForm::apply_theme(const QString &theme_name)
-{
-    return themes_combo->apply_theme(theme_name);
-}
-
-void MainForm::about_show()
-{
-    InformationCommands::about_show(this);
-}
-
-void MainForm::donate_show()
-{
-    InformationCommands::donate_show(this);
-}
-
-void MainForm::tutorial_show()
-{
-    InformationCommands::tutorial_show(this);
-}
-
 void MainForm::show_status(const QString &text)
 {
     statusLabel->setText(text);
 }
 
-// The check mark of Toggle Sorting and the tray icon's tooltip.
+// The check mark of Toggle Sorting and its text in the toolbar (menus keep "Toggle Sorting"), and
+// the tray icon's mark and tooltip.
 void MainForm::show_sorting_state(bool on, const QString &folders)
 {
     actions.toggle_sorting->setChecked(on);
+    actions.toggle_sorting->setIconText(on ? QStringLiteral("Sorting: On") : QStringLiteral("Sorting: Off"));
+    trayIcon->setIcon(on ? tray_icon_sorting : tray_icon);
     const QString &name = Config::instance().program_name;
     trayIcon->setToolTip(on ? QStringLiteral("%1: sorting %2").arg(name, folders)
                             : QStringLiteral("%1: not sorting").arg(name));

@@ -60,10 +60,15 @@ RuleDialog::RuleDialog(const std::optional<SortingRule> &rule, QWidget *parent)
 
     priorityInput = new QComboBox;
     label(QStringLiteral("Priority:"), priorityInput);
-    for (int priority = 1; priority <= 10; ++priority)
+    // 0 is the priority of the setup guide's rules.
+    for (int priority = 0; priority <= 10; ++priority)
         priorityInput->addItem(QString::number(priority));
+    priorityInput->setCurrentIndex(priorityInput->findText(QStringLiteral("1")));
     priorityInput->view()->setAccessibleName(QStringLiteral("Priorities"));
     layout->addWidget(priorityInput);
+    const QString order = QStringLiteral("Rules with lower numbers run first");
+    layout->addWidget(new QLabel(order));
+    priorityInput->setAccessibleDescription(order);
 
     auto *save_button = new QPushButton(QStringLiteral("Save"));
     save_button->setDefault(true);
@@ -98,15 +103,13 @@ void RuleDialog::showRule()
         fileTypeInput->setEditText(rule->file_type);
     }
 
-    if (rule->priority >= 1 && rule->priority <= 10) {
-        priorityInput->setCurrentIndex(rule->priority - 1);
-    } else {
-        // A priority outside 1 to 10 (0 from the setup guide or an import) gets an item of its
+    const QString priority = QString::number(rule->priority);
+    if (priorityInput->findText(priority) < 0) {
+        // A priority outside the list (from Move Up or Down, or an import) gets an item of its
         // own, in order, so it is shown and kept unless another is picked.
-        const int position = rule->priority < 1 ? 0 : priorityInput->count();
-        priorityInput->insertItem(position, QString::number(rule->priority));
-        priorityInput->setCurrentIndex(position);
+        priorityInput->insertItem(rule->priority < 0 ? 0 : priorityInput->count(), priority);
     }
+    priorityInput->setCurrentIndex(priorityInput->findText(priority));
 }
 
 void RuleDialog::selectDestination()

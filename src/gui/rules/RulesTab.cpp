@@ -241,6 +241,37 @@ void RulesTab::toggle_rule()
                                 .arg(rule->enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
 }
 
+void RulesTab::move_rule_up()
+{
+    move_rule(RuleOrder::Direction::Up, QStringLiteral("Move Up"));
+}
+
+void RulesTab::move_rule_down()
+{
+    move_rule(RuleOrder::Direction::Down, QStringLiteral("Move Down"));
+}
+
+void RulesTab::move_rule(RuleOrder::Direction direction, const QString &title)
+{
+    std::optional<SortingRule> rule;
+    bool moved = false;
+    run_command(window(), title, [&] {
+        rule = rule_of_current_row(this, title, QStringLiteral("Please select a rule to move."),
+                                   QStringLiteral("Invalid rule selected."));
+        if (!rule)
+            return;
+        try {
+            moved = RuleOrder::move(rule->id, direction);
+        } catch (const DoesNotExist &) {
+            MessageBox::warning(window(), title, QStringLiteral("Selected rule does not exist."));
+        }
+    });
+    if (!moved)
+        return;
+    populate_rules();
+    select_rule(rule->id);
+}
+
 void RulesTab::manage_file_types()
 {
     // Over the main window, so that it opens centred there and leaves the tray menu usable.

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "store/RuleOrder.h"
+
 #include <QTableWidget>
 
 class QTabWidget;
 
-// The Rules tab: one row per sorting rule, by ascending priority, and the commands that work on
-// it (Add, Remove, Edit and Toggle Rule) and on the file types. Its message boxes and dialogs
+// The Rules tab: one row per sorting rule, in the order the rules are tried (ascending priority,
+// equal priorities in the order they were added), and the commands that work on it (Add, Remove,
+// Edit and Toggle Rule, Move Up and Down) and on the file types. Its message boxes and dialogs
 // belong to the window that shows the tab.
 class RulesTab : public QTableWidget
 {
@@ -26,5 +29,12 @@ public:
     void remove_rule();
     void edit_rule();
     void toggle_rule();
+    // The current row's rule one place earlier or later in the order, by as few changes of
+    // priorities as that needs; it stays the current row. At the end of the order, nothing.
+    void move_rule_up();
+    void move_rule_down();
     void manage_file_types();
+
+private:
+    void move_rule(RuleOrder::Direction direction, const QString &title);
 };

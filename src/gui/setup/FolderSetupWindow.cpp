@@ -2,8 +2,8 @@
 
 #include "core/Folders.h"
 #include "core/Locations.h"
-#include "mainwindow/MainForm.h"
 #include "setup/SetupCategories.h"
+#include "setup/SetupWindow.h"
 #include "store/FileTypes.h"
 #include "store/SortingRule.h"
 #include "ui/InputDialog.h"
@@ -80,7 +80,7 @@ bool make_folder(QWidget *window, const QString &path)
 
 }  // namespace
 
-FolderSetupWindow::FolderSetupWindow(const QString &folder, MainForm *main_form, QWidget *parent)
+FolderSetupWindow::FolderSetupWindow(const QString &folder, SetupWindow *main_form, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , desktop_path(folder)
     , main_form(main_form)
@@ -126,10 +126,12 @@ QWidget *FolderSetupWindow::make_tab(const QString &title, const QString &descri
 
 QString FolderSetupWindow::get_sort_folder_name()
 {
-    const std::optional<QString> name = InputDialog::getText(this, QStringLiteral("Sort Folder Name"),
-                                                             QStringLiteral("Enter the folder name for sorting:"));
+    // The name an empty answer stands for is filled in, so the question shows it.
+    const QString sort = QStringLiteral("SORT");
+    const std::optional<QString> name = InputDialog::getText(
+        this, QStringLiteral("Sort Folder Name"), QStringLiteral("Enter the folder name for sorting:"), sort);
     if (!name || name->isEmpty())
-        return QStringLiteral("SORT");
+        return sort;
     return *name;
 }
 
@@ -167,6 +169,10 @@ void FolderSetupWindow::create_default_folders(const QString &level)
             this, QStringLiteral("Setup Complete"),
             QStringLiteral("Setup complete with all specified folders, subfolders, file types, and rules."));
     refresh_main_form();
+    // Its work is done, and the Rules tab behind it shows the rules it made. After a failure the
+    // guide stays open for another try.
+    if (completed)
+        close();
 }
 
 // The sort folder and the nine basic category folders in it, the same for both levels.

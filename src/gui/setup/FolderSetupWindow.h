@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-class MainForm;
+class SetupWindow;
 class QTabWidget;
 
 // The setup guide: creates a sort folder with category folders in the saved watch folder,
@@ -16,15 +16,16 @@ public:
     // Works in `folder`, the saved watch folder when the guide opens, and refreshes the tabs of
     // `main_form`. A window of its own also with a parent; given the main window as its parent,
     // it is freed with it.
-    FolderSetupWindow(const QString &folder, MainForm *main_form, QWidget *parent = nullptr);
+    FolderSetupWindow(const QString &folder, SetupWindow *main_form, QWidget *parent = nullptr);
 
     QString desktop_path;
-    MainForm *main_form = nullptr;
+    SetupWindow *main_form = nullptr;
     QTabWidget *tabs = nullptr;
 
-    // Runs the setup for "Basic" or "Advanced".
+    // Runs the setup for "Basic" or "Advanced"; once it is complete, the guide closes.
     void create_default_folders(const QString &level);
-    // The sort folder's name; "SORT" when the prompt is cancelled or left empty.
+    // The sort folder's name, asked with "SORT" filled in; "SORT" also when the prompt is
+    // cancelled or left empty.
     QString get_sort_folder_name();
 
 private:

@@ -11,6 +11,9 @@
 #include "ui/MessageBox.h"
 #include "ui/RunCommand.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
 namespace {
 bool is_running(const SortingThread *worker)
 {
@@ -50,8 +53,30 @@ void SortingCommands::toggle_sorting()
         show_sorting_state();
     } else {
         begin_continuous(QDateTime());
-        window.show_status(run_status(QStringLiteral("Sorting started")));
+        const QString started = run_status(QStringLiteral("Sorting started"));
+        window.show_status(started);
+        tell_files_already_there(started);
     }
+}
+
+// A continuous run takes only the files that arrive, so the status tells of those that were
+// there before and how they are sorted. They are counted off the GUI thread, since a share can
+// be slow to list; a count that comes after the run was stopped or replaced is dropped with it.
+void SortingCommands::tell_files_already_there(const QString &started)
+{
+    auto *counting = new QFutureWatcher<int>(sorting_thread);
+    connect(counting, &QFutureWatcher<int>::finished, this, [this, counting, started] {
+        counting->deleteLater();
+        const int count = counting->result();
+        if (count == 0 || !sorting_continuously())
+            return;
+        window.show_status(
+            count == 1
+                ? QStringLiteral("%1; 1 file was already here; Run Rules Now sorts it").arg(started)
+                : QStringLiteral("%1; %2 files were already here; Run Rules Now sorts them").arg(started).arg(count));
+    });
+    counting->setFuture(QtConcurrent::run(
+        [folders = sorting_thread->watch_folders()] { return WatchedFolders::files_lying_in(folders); }));
 }
 
 void SortingCommands::resume_sorting()

@@ -57,6 +57,8 @@ private:
     void show_database_wait(bool waiting);
     void sorting_ended(const EventHandler::Pass &pass, const QString &failure);
     void show_sorting_state();
+    // Tells, after `started`, how many files already lay in the folders of the run just started.
+    void tell_files_already_there(const QString &started);
     // A status text of the run just started, naming its folders when it goes over several.
     QString run_status(const QString &text) const;
 

@@ -1,6 +1,7 @@
 #include "sorting/WatchedFolders.h"
 
 #include "core/FilePath.h"
+#include "core/Folders.h"
 #include "store/WatchFolder.h"
 
 #include <filesystem>
@@ -30,6 +31,19 @@ QString named(const QStringList &folders)
     if (more == 1)
         return first + QStringLiteral(" and 1 more folder");
     return first + QStringLiteral(" and %1 more folders").arg(more);
+}
+
+int files_lying_in(const QStringList &folders)
+{
+    int count = 0;
+    for (const QString &folder : folders) {
+        // An unreadable folder is reported by the pass that tries it.
+        (void)Folders::list(Path::from_text(folder), [&count](const Folders::Entry &entry) {
+            count += entry.is_file;
+            return true;
+        });
+    }
+    return count;
 }
 
 }  // namespace WatchedFolders

@@ -14,4 +14,8 @@ QStringList with_further(const QString &current);
 // "/home/ann/Desktop and 1 more folder", "/home/ann/Desktop and 2 more folders".
 QString named(const QStringList &folders);
 
+// How many regular files, or links to one, lie directly in the folders; of a folder that can't be
+// read to its end, those listed. Reads every folder, which can take long on a slow share.
+int files_lying_in(const QStringList &folders);
+
 }  // namespace WatchedFolders

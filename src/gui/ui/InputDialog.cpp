@@ -15,7 +15,8 @@ QList<std::pair<QString, bool>> next_results;
 QList<InputDialog::Request> recorded;
 }  // namespace
 
-std::optional<QString> InputDialog::getText(QWidget *parent, const QString &title, const QString &label)
+std::optional<QString> InputDialog::getText(QWidget *parent, const QString &title, const QString &label,
+                                            const QString &text)
 {
     QMutexLocker locker(&seam_lock);
     if (!testing_mode) {
@@ -24,12 +25,13 @@ std::optional<QString> InputDialog::getText(QWidget *parent, const QString &titl
         QInputDialog dialog(parent);
         dialog.setWindowTitle(title);
         dialog.setLabelText(label);
+        dialog.setTextValue(text);
         dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.textValue();
     }
-    recorded.append(Request{parent, title, label});
+    recorded.append(Request{parent, title, label, text});
     const auto result = next_results.isEmpty() ? std::make_pair(QString(), false) : next_results.takeFirst();
     if (!result.second)
         return std::nullopt;

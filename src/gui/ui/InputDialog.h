@@ -16,10 +16,13 @@ public:
         QWidget *parent;
         QString title;
         QString label;
+        QString text;
     };
 
-    // The text entered; none when the question was cancelled.
-    static std::optional<QString> getText(QWidget *parent, const QString &title, const QString &label);
+    // The text entered, the input line starting with `text`; none when the question was
+    // cancelled.
+    static std::optional<QString> getText(QWidget *parent, const QString &title, const QString &label,
+                                          const QString &text = QString());
 
     // Test seam.
     static void setTesting(bool testing);

@@ -1,5 +1,5 @@
-#include "Commands.h"
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "core/Locations.h"
 #include "dialogs/AboutDialog.h"
@@ -23,7 +23,6 @@
 #include <memory>
 
 using Link = QPair<QString, QString>;  // target, visible text
-Q_DECLARE_METATYPE(Command)
 
 namespace {
 
@@ -258,30 +257,32 @@ private slots:
     // close both end it.
     void commands_data()
     {
-        QTest::addColumn<Command>("command");
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("close_with_button");
         const struct
         {
-            Command command;
+            const char *command;
             const char *name;
             const char *title;
             QSize size;
         } rows[] = {
-            {&MainForm::about_show, "about", "OVRIN:PD - About Us", QSize(500, 400)},
-            {&MainForm::donate_show, "donate", "OVRIN:PD - Donate", QSize(450, 400)},
-            {&MainForm::tutorial_show, "tutorial", "OVRIN:PD - Tutorial", QSize(500, 500)},
+            {"about_show", "about", "OVRIN:PD - About Us", QSize(500, 400)},
+            {"donate_show", "donate", "OVRIN:PD - Donate", QSize(450, 400)},
+            {"tutorial_show", "tutorial", "OVRIN:PD - Tutorial", QSize(500, 500)},
         };
         for (const auto &row : rows) {
-            QTest::addRow("%s, Close button", row.name) << row.command << row.title << row.size << true;
-            QTest::addRow("%s, window closed", row.name) << row.command << row.title << row.size << false;
+            QTest::addRow("%s, Close button", row.name)
+                << QString::fromLatin1(row.command) << row.title << row.size << true;
+            QTest::addRow("%s, window closed", row.name)
+                << QString::fromLatin1(row.command) << row.title << row.size << false;
         }
     }
 
     void commands()
     {
-        QFETCH(Command, command);
+        QFETCH(QString, command);
         QFETCH(QString, title);
         QFETCH(QSize, size);
         QFETCH(bool, close_with_button);
@@ -308,7 +309,7 @@ private slots:
             else
                 seen->close();
         });
-        (main_form.get()->*command)();
+        WindowParts::trigger(*main_form, command);
         QVERIFY2(opened, "no modal dialog was open");
         QVERIFY(seen.isNull());  // built for this opening only, gone when the command returns
         QVERIFY(was_modal);
@@ -335,7 +336,7 @@ private slots:
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
             dialog->close();
         });
-        main_form->tutorial_show();
+        WindowParts::trigger(*main_form, QStringLiteral("tutorial_show"));
         QCOMPARE(first_index, 0);
 
         int second_index = -1;
@@ -348,7 +349,7 @@ private slots:
             scroll = dialog->tabWidget->widget(1)->findChild<QScrollArea *>()->verticalScrollBar()->value();
             dialog->close();
         });
-        main_form->tutorial_show();
+        WindowParts::trigger(*main_form, QStringLiteral("tutorial_show"));
         QCOMPARE(second_index, 0);
         QCOMPARE(scroll, 0);
     }

@@ -1,5 +1,4 @@
 #include "Boxes.h"
-#include "Commands.h"
 #include "TestEnvironment.h"
 #include "WindowParts.h"
 
@@ -114,7 +113,7 @@ class TestExchangeCommands : public QObject
     void start(const QString &name, const QString &path, MainForm *form = nullptr)
     {
         FileDialog::setNextResult(path);
-        ((form ? form : window)->*command_named(name))();
+        WindowParts::trigger(*(form ? form : window), name);
     }
 
     static void wait_for_import(MainForm *form)

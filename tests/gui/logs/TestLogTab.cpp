@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(cell(model, 200, 2), QStringLiteral("first"));
 
         entry_at("2024-03-03 10:00:00", QStringLiteral("imported"));
-        form.populate_logs();
+        WindowParts::log_tab(form)->populate_logs();
         QCOMPARE(model->rowCount(), 202);
         QCOMPARE(cell(model, 201, 2), QStringLiteral("imported"));
         QCOMPARE(cell(model, 200, 2), QStringLiteral("first"));
@@ -238,7 +238,7 @@ private slots:
         QAbstractItemModel *model = shown_log(form);
         QVERIFY(model->setData(model->index(0, 2), QStringLiteral("typed")));
         QCOMPARE(cell(model, 0, 2), QStringLiteral("typed"));
-        form.populate_logs();
+        WindowParts::log_tab(form)->populate_logs();
         QCOMPARE(cell(model, 0, 2), QStringLiteral("stored"));
 
         // Typed in the cell's editor, and gone with the refresh that the next notification brings.
@@ -266,14 +266,14 @@ private slots:
         QAbstractItemModel *model = shown_log(form);
         QVERIFY(model->setData(model->index(0, 2), QStringLiteral("typed")));
         Database::connection().run(QStringLiteral("ALTER TABLE \"log\" RENAME TO \"log_away\""));
-        form.populate_logs();
+        WindowParts::log_tab(form)->populate_logs();
         emit form.logs_updated_signal();
         QVERIFY(WindowParts::log_tab(form)->refresh_pending());
         QTRY_VERIFY(!WindowParts::log_tab(form)->refresh_pending());  // the refresh has run, and failed
         Database::connection().run(QStringLiteral("ALTER TABLE \"log_away\" RENAME TO \"log\""));
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(cell(model, 0, 2), QStringLiteral("typed"));
-        form.populate_logs();
+        WindowParts::log_tab(form)->populate_logs();
         QCOMPARE(cell(model, 0, 2), QStringLiteral("shown"));
     }
 
@@ -301,7 +301,7 @@ private slots:
         if (notified)
             emit form.logs_updated_signal();
         else
-            form.populate_logs();
+            WindowParts::log_tab(form)->populate_logs();
         QTRY_COMPARE(column(shown_log(form), 2),
                      QStringList({QStringLiteral("added"), QStringLiteral("kept"), QStringLiteral("oldest")}));
     }

@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "logs/ReportFilter.h"
 #include "logs/ReportModel.h"
@@ -314,11 +315,11 @@ private slots:
     {
         MainForm main;
         addTypicalEntries();
-        main.showReportWindow();
+        WindowParts::trigger(main, QStringLiteral("showReportWindow"));
         QCOMPARE(main.findChildren<ReportWindow *>().size(), 1);
         QPointer<ReportWindow> first = main.findChildren<ReportWindow *>().last();
         add(QStringLiteral("2024-03-06 12:00:00"), QStringLiteral("Later"), QStringLiteral("m"), 0);
-        main.showReportWindow();
+        WindowParts::trigger(main, QStringLiteral("showReportWindow"));
         QPointer<ReportWindow> second = main.findChildren<ReportWindow *>().last();
         QVERIFY(second && second != first);
         QCOMPARE(main.findChildren<ReportWindow *>().size(), 2);

@@ -141,7 +141,8 @@ private slots:
         const QList<QAction *> rules = menus[1]->menu()->actions();
         QCOMPARE(texts(rules),
                  QStringList({QStringLiteral("&Add Rule"), QStringLiteral("&Edit Rule"), QStringLiteral("&Remove Rule"),
-                              QStringLiteral("&Toggle Rule")}));
+                              QStringLiteral("&Toggle Rule"), QStringLiteral("-"), QStringLiteral("Move &Up"),
+                              QStringLiteral("Move &Down")}));
         QCOMPARE(rules[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
         QCOMPARE(rules[0]->shortcutContext(), Qt::WindowShortcut);
         QCOMPARE(
@@ -149,8 +150,12 @@ private slots:
             QList<QKeySequence>({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2)}));
         QCOMPARE(rules[2]->shortcut(), QKeySequence(QKeySequence::Delete));
         QCOMPARE(rules[3]->shortcut(), QKeySequence(Qt::Key_Space));
+        QCOMPARE(rules[5]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Up")));
+        QCOMPARE(rules[6]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Down")));
         // The keys that act on the selected rules act on the Rules table alone.
         for (QAction *on_table : rules.mid(1)) {
+            if (on_table->isSeparator())
+                continue;
             QCOMPARE(on_table->shortcutContext(), Qt::WidgetShortcut);
             QVERIFY(WindowParts::rules_table(window)->actions().contains(on_table));
         }
@@ -167,6 +172,8 @@ private slots:
         const auto mnemonics_unique = [](const QList<QAction *> &entries) {
             QSet<QChar> seen;
             for (const QAction *entry : entries) {
+                if (entry->isSeparator())
+                    continue;
                 const int at = entry->text().indexOf(QLatin1Char('&'));
                 if (at < 0 || seen.contains(entry->text().at(at + 1).toLower()))
                     return false;
@@ -190,9 +197,10 @@ private slots:
         QCOMPARE(general->widgetForAction(general->actions().last()), WindowParts::theme_box(window));
     }
 
-    // Every toolbar item shows at the starting width and at the smallest, none behind the overflow
-    // button: the commands as icons with their texts as tooltips, then the theme box with the
-    // hub's themes.
+    // The commands show their texts under their icons, where the Tutorial tells the user to click
+    // them. At the starting size and at the smallest, the toolbar shows its first items whole, Add
+    // Rule among them, and the others behind the extension button; widened as far as a screen 1280
+    // pixels wide allows, it shows every item and the theme box with the hub's themes.
     // Also run on a real X display with a window manager (tests/e2e/e2e.cmake).
     void toolbarFitsAtStartingSize()
     {
@@ -207,16 +215,11 @@ private slots:
         QToolBar *toolbar = WindowParts::toolbar(window);
         const QList<QAction *> items = toolbar->actions();
         QCOMPARE(items.size(), 10);
-        for (QAction *item : items) {
-            const QWidget *shown = toolbar->widgetForAction(item);
-            QVERIFY2(shown && shown->isVisible(), qPrintable(item->text()));
-            QVERIFY2(toolbar->rect().contains(shown->geometry()), qPrintable(item->text()));
-        }
         for (QAction *command : items.mid(0, 9)) {
             QVERIFY2(!command->icon().isNull(), qPrintable(command->text()));
             QCOMPARE(command->toolTip(), QString(command->text()).remove(QLatin1Char('&')));
             QCOMPARE(qobject_cast<QToolButton *>(toolbar->widgetForAction(command))->toolButtonStyle(),
-                     Qt::ToolButtonIconOnly);
+                     Qt::ToolButtonTextUnderIcon);
             QVERIFY(!command->isIconVisibleInMenu());  // menus keep texts and check marks alone
         }
         // Toggle Sorting, checked while sorting runs, shows another picture then, themed or not.
@@ -225,14 +228,38 @@ private slots:
                 != sorting.pixmap(24, QIcon::Normal, QIcon::Off).toImage());
         const auto *overflow = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
         QVERIFY(overflow);
-        QVERIFY(!overflow->isVisible());
-        // Shrunk as far as it goes, every item still shows.
+
+        // The items shown come first and lie whole in the toolbar, and the extension button shows
+        // exactly when some are left for it.
+        const auto shown_items = [&] {
+            int shown = 0;
+            while (shown < items.size() && toolbar->widgetForAction(items[shown])->isVisible())
+                ++shown;
+            for (int i = 0; i < items.size(); ++i) {
+                const QWidget *item = toolbar->widgetForAction(items[i]);
+                if (i < shown ? !toolbar->rect().contains(item->geometry()) : item->isVisible())
+                    return -1;
+            }
+            if (overflow->isVisible() != (shown < items.size())
+                || (overflow->isVisible() && !toolbar->rect().contains(overflow->geometry())))
+                return -1;
+            return shown;
+        };
+        QVERIFY(shown_items() >= 1);
         window.resize(200, 600);
         QCOMPARE(window.width(), window.minimumWidth());
         QCoreApplication::processEvents();
-        for (QAction *item : items)
-            QVERIFY2(toolbar->rect().contains(toolbar->widgetForAction(item)->geometry()), qPrintable(item->text()));
-        QVERIFY(!overflow->isVisible());
+        QVERIFY(shown_items() >= 1);
+
+        // The offscreen platform's stand-in font is wider than a desktop's; there the window is
+        // widened to the toolbar's own width instead.
+        const int frame = window.frameGeometry().width() - window.width();
+        const int wide = QGuiApplication::platformName() == QLatin1String("offscreen")
+            ? window.width() - toolbar->width() + toolbar->sizeHint().width()
+            : 1280 - frame;
+        window.resize(wide, 600);
+        QTRY_COMPARE(window.width(), wide);
+        QTRY_COMPARE(shown_items(), items.size());
     }
 
     void trayMenu()

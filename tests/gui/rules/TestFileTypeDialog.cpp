@@ -1,6 +1,7 @@
 #include "Boxes.h"
 #include "ModalDialog.h"
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "mainwindow/MainForm.h"
 #include "rules/FileTypeDialog.h"
@@ -329,7 +330,7 @@ private slots:
             click(dialog, QStringLiteral("Add"));
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
-        window.manage_file_types();
+        WindowParts::trigger(window, QStringLiteral("manage_file_types"));
         QCOMPARE(parent, &window);
         QVERIFY(modal);
         QCOMPARE(int(modality), int(Qt::WindowModal));

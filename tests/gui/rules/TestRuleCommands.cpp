@@ -1,5 +1,4 @@
 #include "Boxes.h"
-#include "Commands.h"
 #include "ModalDialog.h"
 #include "TestEnvironment.h"
 #include "VerifyThrowsException.h"
@@ -142,7 +141,7 @@ private slots:
         const SortingRule off = make_rule(QStringLiteral("off"), 1, false);
         const SortingRule on = make_rule(QStringLiteral("on"), 1);
         const SortingRule guide = make_rule(QStringLiteral("guide"), 0);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
 
         QCOMPARE(column(table(), 0),
                  QStringList(
@@ -173,13 +172,17 @@ private slots:
                               << "Edit Rule";
         QTest::newRow("toggle") << "toggle_rule"
                                 << "Toggle Rule";
+        QTest::newRow("move up") << "move_rule_up"
+                                 << "Move Up";
+        QTest::newRow("move down") << "move_rule_down"
+                                   << "Move Down";
     }
 
     void emptyTableRefuses()
     {
         QFETCH(QString, command);
         QFETCH(QString, title);
-        (window.get()->*command_named(command))();
+        WindowParts::trigger(*window, command);
         expect_box(window.get(), MessageBox::Kind::Warning, title, QStringLiteral("No rule selected."));
     }
 
@@ -197,6 +200,9 @@ private slots:
         QTest::newRow("toggle") << "toggle_rule"
                                 << "Toggle Rule"
                                 << "Selected rule does not exist.";
+        QTest::newRow("move down") << "move_rule_down"
+                                   << "Move Down"
+                                   << "Selected rule does not exist.";
     }
 
     void vanishedRuleRefused()
@@ -206,13 +212,13 @@ private slots:
         QFETCH(QString, text);
         const SortingRule rule = make_rule(QStringLiteral("gone"), 1);
         const SortingRule other = make_rule(QStringLiteral("other"), 2);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         selectRowAsCurrent(0);
         rule.delete_instance();
 
         if (command == QLatin1String("remove_rule"))
             confirm_next_removal();
-        (window.get()->*command_named(command))();
+        WindowParts::trigger(*window, command);
         expect_box_after_removal_question(command, 1, window.get(), MessageBox::Kind::Warning, title, text);
         QCOMPARE(column(table(), 0), QStringList({QStringLiteral("gone"), QStringLiteral("other")}));  // not refilled
         QVERIFY(SortingRule::get_by_id(other.id).enabled);
@@ -232,6 +238,9 @@ private slots:
         QTest::newRow("toggle") << "toggle_rule"
                                 << "Toggle Rule"
                                 << "Invalid rule selected.";
+        QTest::newRow("move up") << "move_rule_up"
+                                 << "Move Up"
+                                 << "Invalid rule selected.";
     }
 
     void rowWithoutIdRefused()
@@ -240,11 +249,11 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, text);
         make_rule(QStringLiteral("kept"), 1);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         table()->item(0, 0)->setData(Qt::UserRole, QVariant());
         selectRowAsCurrent(0);
 
-        (window.get()->*command_named(command))();
+        WindowParts::trigger(*window, command);
         expect_box(window.get(), MessageBox::Kind::Warning, title, text);
         QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("kept")}));
         QVERIFY(SortingRule::all().first().enabled);
@@ -261,6 +270,9 @@ private slots:
         QTest::newRow("toggle") << "toggle_rule"
                                 << "Toggle Rule"
                                 << "Please select a rule to toggle.";
+        QTest::newRow("move up") << "move_rule_up"
+                                 << "Move Up"
+                                 << "Please select a rule to move.";
     }
 
     void selectionWithoutCurrentRowRefused()
@@ -269,12 +281,12 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, text);
         make_rule(QStringLiteral("a"), 1);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         table()->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         selectCells({{0, 1}});
         QCOMPARE(table()->currentRow(), -1);
 
-        (window.get()->*command_named(command))();
+        WindowParts::trigger(*window, command);
         expect_box(window.get(), MessageBox::Kind::Warning, title, text);
         QVERIFY(SortingRule::all().first().enabled);
     }
@@ -297,12 +309,12 @@ private slots:
         make_rule(QStringLiteral("a"), 1);
         make_rule(QStringLiteral("b"), 2);
         make_rule(QStringLiteral("c"), 3);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         table()->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         selectCells(cells);
 
         confirm_next_removal();
-        window->remove_rule();
+        WindowParts::trigger(*window, QStringLiteral("remove_rule"));
         QSet<int> rows;
         for (const QPoint &cell : cells)
             rows.insert(cell.x());
@@ -335,10 +347,10 @@ private slots:
         for (int round = 0; round < 40; ++round) {
             MessageBox::clearShown();
             make_rule(QStringLiteral("r%1").arg(round), 1);
-            window->populate_rules();
+            WindowParts::rules_table(*window)->populate_rules();
             selectCells({{0, 0}});
             confirm_next_removal();
-            window->remove_rule();
+            WindowParts::trigger(*window, QStringLiteral("remove_rule"));
             expect_box_after_removal_question(QStringLiteral("remove_rule"), 1, window.get(),
                                               MessageBox::Kind::Information, QStringLiteral("Success"),
                                               QStringLiteral("1 rule(s) removed successfully."));
@@ -352,11 +364,11 @@ private slots:
     {
         const SortingRule a = make_rule(QStringLiteral("a"), 1);
         const SortingRule b = make_rule(QStringLiteral("b"), 2);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         selectCells({{0, 0}});
         table()->selectionModel()->setCurrentIndex(table()->model()->index(1, 2), QItemSelectionModel::Select);
 
-        window->toggle_rule();
+        WindowParts::trigger(*window, QStringLiteral("toggle_rule"));
         expect_box(window.get(), MessageBox::Kind::Information, QStringLiteral("Toggle Rule"),
                    QStringLiteral("Rule successfully disabled."));
         QVERIFY(SortingRule::get_by_id(a.id).enabled);
@@ -368,7 +380,7 @@ private slots:
     {
         make_rule(QStringLiteral("a"), 1);
         make_rule(QStringLiteral("b"), 2);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         selectCells({{0, 0}});
         table()->selectionModel()->setCurrentIndex(table()->model()->index(1, 2), QItemSelectionModel::Select);
 
@@ -377,7 +389,7 @@ private slots:
             shown = qobject_cast<RuleDialog *>(modal)->keywordInput->text();
             modal->close();
         });
-        window->edit_rule();
+        WindowParts::trigger(*window, QStringLiteral("edit_rule"));
         QCOMPARE(shown, QStringLiteral("b"));
         QVERIFY(MessageBox::shown().isEmpty());
     }
@@ -385,16 +397,16 @@ private slots:
     void toggleTwiceRestores()
     {
         const SortingRule rule = make_rule(QStringLiteral("a"), 1);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         selectRowAsCurrent(0);
-        window->toggle_rule();
+        WindowParts::trigger(*window, QStringLiteral("toggle_rule"));
         QCOMPARE(MessageBox::last().text, QStringLiteral("Rule successfully disabled."));
         QVERIFY(!SortingRule::get_by_id(rule.id).enabled);
         QCOMPARE(column(table(), 3), QStringList({QStringLiteral("No")}));
         QVERIFY(table()->selectionModel()->selectedIndexes().isEmpty());
 
         selectRowAsCurrent(0);
-        window->toggle_rule();
+        WindowParts::trigger(*window, QStringLiteral("toggle_rule"));
         QCOMPARE(MessageBox::shown().size(), 2);
         QCOMPARE(MessageBox::last().title, QStringLiteral("Toggle Rule"));
         QCOMPARE(MessageBox::last().text, QStringLiteral("Rule successfully enabled."));
@@ -405,7 +417,7 @@ private slots:
     void addRuleSaved()
     {
         make_rule(QStringLiteral("first"), 5);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         QWidget *dialog_parent = nullptr;
         bool dialog_modal = false;
         onNextModal([&](QWidget *modal) {
@@ -415,12 +427,12 @@ private slots:
             QTest::keyClicks(dialog->keywordInput, QStringLiteral("invoice"));
             dialog->fileTypeInput->setEditText(QStringLiteral("pdf"));
             QTest::keyClicks(dialog->destinationInput, QStringLiteral("/home/u/Invoices"));
-            dialog->priorityInput->setCurrentIndex(1);
+            dialog->priorityInput->setCurrentIndex(dialog->priorityInput->findText(QStringLiteral("2")));
             for (QPushButton *button : dialog->findChildren<QPushButton *>())
                 if (button->text() == QStringLiteral("Save"))
                     button->click();
         });
-        window->add_rule();
+        WindowParts::trigger(*window, QStringLiteral("add_rule"));
 
         QCOMPARE(dialog_parent, window.get());
         QVERIFY(dialog_modal);
@@ -441,7 +453,7 @@ private slots:
     void cellsAreReadOnly()
     {
         make_rule(QStringLiteral("a"), 1);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         QCOMPARE(table()->editTriggers(), QAbstractItemView::NoEditTriggers);
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -470,7 +482,7 @@ private slots:
         QFETCH(bool, double_click);
         make_rule(QStringLiteral("a"), 1);
         const SortingRule b = make_rule(QStringLiteral("b"), 2);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         table()->setFocus();
@@ -501,7 +513,7 @@ private slots:
     {
         const SortingRule a = make_rule(QStringLiteral("a"), 1);
         make_rule(QStringLiteral("b"), 2);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         table()->setFocus();
@@ -543,11 +555,11 @@ private slots:
         QFETCH(int, answer);
         make_rule(QStringLiteral("a"), 1);
         make_rule(QStringLiteral("b"), 2);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         selectCells({{0, 0}, {1, 3}});
         if (answer)
             MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
-        window->remove_rule();
+        WindowParts::trigger(*window, QStringLiteral("remove_rule"));
         expect_box(window.get(), MessageBox::Kind::Question, QStringLiteral("Remove Rule"),
                    QStringLiteral("Remove the 2 selected rule(s)?"));
         QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
@@ -568,7 +580,7 @@ private slots:
         QFETCH(bool, editing);
         for (int i = 0; i < 60; ++i)
             make_rule(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), 1);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         selectRowAsCurrent(0);
@@ -576,13 +588,14 @@ private slots:
             auto *dialog = qobject_cast<RuleDialog *>(modal);
             dialog->keywordInput->setText(QStringLiteral("saved"));
             dialog->destinationInput->setText(QStringLiteral("/dest/saved"));
-            dialog->priorityInput->setCurrentIndex(9);  // 10: the table's last row
+            dialog->priorityInput->setCurrentIndex(
+                dialog->priorityInput->findText(QStringLiteral("10")));  // the table's last row
             dialog->saveRule();
         });
         if (editing)
-            window->edit_rule();
+            WindowParts::trigger(*window, QStringLiteral("edit_rule"));
         else
-            window->add_rule();
+            WindowParts::trigger(*window, QStringLiteral("add_rule"));
 
         const int last = table()->rowCount() - 1;
         QCOMPARE(table()->item(last, 0)->text(), QStringLiteral("saved"));
@@ -609,7 +622,7 @@ private slots:
         QFETCH(bool, editing);
         QFETCH(bool, escape);
         const SortingRule rule = make_rule(QStringLiteral("a"), 1);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         selectRowAsCurrent(0);
         onNextModal([escape](QWidget *modal) {
             auto *dialog = qobject_cast<RuleDialog *>(modal);
@@ -620,9 +633,9 @@ private slots:
                 dialog->close();
         });
         if (editing)
-            window->edit_rule();
+            WindowParts::trigger(*window, QStringLiteral("edit_rule"));
         else
-            window->add_rule();
+            WindowParts::trigger(*window, QStringLiteral("add_rule"));
         QVERIFY(MessageBox::shown().isEmpty());
         QCOMPARE(keywords_in_store(), QStringList({QStringLiteral("a")}));
         QVERIFY(!table()->selectionModel()->selectedIndexes().isEmpty());  // not refilled
@@ -631,7 +644,7 @@ private slots:
     void editRuleSaved()
     {
         const SortingRule rule = make_rule(QStringLiteral("a"), 1, false);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         selectRowAsCurrent(0);
         table()->item(0, 0)->setText(QStringLiteral("typed in the cell"));
         QString shown;
@@ -639,10 +652,10 @@ private slots:
             auto *dialog = qobject_cast<RuleDialog *>(modal);
             shown = dialog->keywordInput->text();
             dialog->keywordInput->setText(QStringLiteral("edited"));
-            dialog->priorityInput->setCurrentIndex(6);
+            dialog->priorityInput->setCurrentIndex(dialog->priorityInput->findText(QStringLiteral("7")));
             dialog->saveRule();
         });
-        window->edit_rule();
+        WindowParts::trigger(*window, QStringLiteral("edit_rule"));
 
         QCOMPARE(shown, QStringLiteral("a"));
         const SortingRule stored = SortingRule::get_by_id(rule.id);
@@ -672,7 +685,7 @@ private slots:
         QFETCH(int, answer);
         const SortingRule other = make_rule(QStringLiteral("other"), 1);
         const SortingRule edited = make_rule(QStringLiteral("edited"), 2, false);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         selectRowAsCurrent(1);
 
         QString removal;
@@ -683,7 +696,7 @@ private slots:
             auto *dialog = qobject_cast<RuleDialog *>(modal);
             if (by_command) {
                 confirm_next_removal();
-                window->remove_rule();
+                WindowParts::trigger(*window, QStringLiteral("remove_rule"));
                 removal = MessageBox::last().text;
             } else {
                 edited.delete_instance();
@@ -692,7 +705,7 @@ private slots:
             if (answer)
                 MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
             dialog->keywordInput->setText(QStringLiteral("changed"));
-            dialog->priorityInput->setCurrentIndex(6);
+            dialog->priorityInput->setCurrentIndex(dialog->priorityInput->findText(QStringLiteral("7")));
             dialog->saveRule();
             boxes_of_save = MessageBox::shown();
             result = dialog->result();
@@ -700,7 +713,7 @@ private slots:
             if (open_after_save)
                 dialog->close();
         });
-        window->edit_rule();
+        WindowParts::trigger(*window, QStringLiteral("edit_rule"));
 
         if (by_command)
             QCOMPARE(removal, QStringLiteral("1 rule(s) removed successfully."));
@@ -735,11 +748,47 @@ private slots:
         QCOMPARE(table()->currentRow(), 1);
     }
 
+    // The user's rule passes the setup guide's rules (priority 0) with Move Up, from the Rules
+    // menu and with Ctrl+Up on the table: the table shows the order in which the rules are tried,
+    // the moved rule stays the current row, and at the top nothing moves.
+    void moveChangesTheOrderTried()
+    {
+        const SortingRule guide_pdf = make_rule(QStringLiteral("guide pdf"), 0);
+        make_rule(QStringLiteral("guide jpg"), 0);
+        const SortingRule invoice = make_rule(QStringLiteral("invoice"), 1);
+        RulesTab *rules = WindowParts::rules_table(*window);
+        rules->populate_rules();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        rules->setFocus();
+        rules->setCurrentCell(2, 1);
+
+        WindowParts::trigger(*window, QStringLiteral("move_rule_up"));
+        QCOMPARE(column(rules, 0),
+                 QStringList({QStringLiteral("guide pdf"), QStringLiteral("invoice"), QStringLiteral("guide jpg")}));
+        QCOMPARE(rules->currentRow(), 1);
+        QTest::keyClick(rules, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(column(rules, 0),
+                 QStringList({QStringLiteral("invoice"), QStringLiteral("guide pdf"), QStringLiteral("guide jpg")}));
+        QCOMPARE(column(rules, 4), QStringList({QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("2")}));
+        QCOMPARE(rules->currentRow(), 0);
+        QCOMPARE(SortingRule::enabled_by_priority().first().id, invoice.id);
+        QTest::keyClick(rules, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(column(rules, 0).first(), QStringLiteral("invoice"));
+
+        QTest::keyClick(rules, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(column(rules, 0),
+                 QStringList({QStringLiteral("guide pdf"), QStringLiteral("invoice"), QStringLiteral("guide jpg")}));
+        QCOMPARE(rules->currentRow(), 1);
+        QCOMPARE(SortingRule::enabled_by_priority().first().id, guide_pdf.id);
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
     void removeFromTrayWhileHidden()
     {
         make_rule(QStringLiteral("a"), 1);
         make_rule(QStringLiteral("b"), 2);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         QVERIFY(!window->isVisible());
         selectCells({{1, 1}});
         QAction *remove = nullptr;
@@ -776,7 +825,7 @@ private slots:
         QFETCH(QString, title);
         make_rule(QStringLiteral("a"), 1);
         make_rule(QStringLiteral("b"), 2);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         selectCells({{0, 0}, {1, 0}});
         table()->selectionModel()->setCurrentIndex(table()->model()->index(1, 0), QItemSelectionModel::Select);
         Database::connection().run(
@@ -785,7 +834,7 @@ private slots:
         const bool removing = command == QLatin1String("remove_rule");
         if (removing)
             confirm_next_removal();
-        (window.get()->*command_named(command))();
+        WindowParts::trigger(*window, command);
         QCOMPARE(MessageBox::shown().size(), removing ? 2 : 1);
         QCOMPARE(int(MessageBox::last().kind), int(MessageBox::Kind::Critical));
         QCOMPARE(MessageBox::last().title, title);
@@ -814,7 +863,7 @@ private slots:
         QFETCH(QString, trigger);
         QFETCH(QString, title);
         make_rule(QStringLiteral("a"), 1);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         selectRowAsCurrent(0);
         Database::connection().run(
             QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused by test'); END").arg(trigger));
@@ -831,9 +880,9 @@ private slots:
             dialog->close();
         });
         if (editing)
-            window->edit_rule();
+            WindowParts::trigger(*window, QStringLiteral("edit_rule"));
         else
-            window->add_rule();
+            WindowParts::trigger(*window, QStringLiteral("add_rule"));
 
         QVERIFY(open_after_save);
         QCOMPARE(MessageBox::shown().size(), 1);  // no success message afterwards
@@ -847,7 +896,7 @@ private slots:
     void lockedDatabaseReported()
     {
         make_rule(QStringLiteral("a"), 1);
-        window->populate_rules();
+        WindowParts::rules_table(*window)->populate_rules();
         selectRowAsCurrent(0);
         {
             QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
@@ -856,7 +905,7 @@ private slots:
             QSqlQuery lock(locker);
             QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
 
-            window->toggle_rule();
+            WindowParts::trigger(*window, QStringLiteral("toggle_rule"));
 
             QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
             locker.close();

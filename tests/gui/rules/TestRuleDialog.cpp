@@ -76,13 +76,15 @@ private slots:
             labels << label->text();
         QCOMPARE(labels,
                  QStringList({QStringLiteral("Keyword (* for all files):"), QStringLiteral("File Type:"),
-                              QStringLiteral("Destination:"), QStringLiteral("Priority:")}));
+                              QStringLiteral("Destination:"), QStringLiteral("Priority:"),
+                              QStringLiteral("Rules with lower numbers run first")}));
         QVERIFY(dialog.fileTypeInput->isEditable());
         QVERIFY(!dialog.priorityInput->isEditable());
         QCOMPARE(items(dialog.priorityInput),
-                 QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                              QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
-                              QStringLiteral("9"), QStringLiteral("10")}));
+                 QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                              QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
+                              QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10")}));
+        QCOMPARE(dialog.priorityInput->accessibleDescription(), QStringLiteral("Rules with lower numbers run first"));
         QVERIFY(button(&dialog, QStringLiteral("Select Folder")));
         QVERIFY(button(&dialog, QStringLiteral("Save")));
     }
@@ -171,17 +173,18 @@ private slots:
         QTest::addColumn<int>("priority");
         QTest::addColumn<QStringList>("offered");
         QTest::addColumn<int>("index");
-        const QStringList ten = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                                 QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
-                                 QStringLiteral("9"), QStringLiteral("10")};
-        QTest::newRow("1") << 1 << ten << 0;
-        QTest::newRow("10") << 10 << ten << 9;
-        QTest::newRow("0 from the setup guide") << 0 << QStringList{QStringLiteral("0")} + ten << 0;
-        QTest::newRow("negative") << -3 << QStringList{QStringLiteral("-3")} + ten << 0;
-        QTest::newRow("11") << 11 << ten + QStringList{QStringLiteral("11")} << 10;
+        const QStringList offered = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                     QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
+                                     QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10")};
+        QTest::newRow("0 from the setup guide") << 0 << offered << 0;
+        QTest::newRow("1") << 1 << offered << 1;
+        QTest::newRow("10") << 10 << offered << 10;
+        QTest::newRow("negative, from Move Up") << -3 << QStringList{QStringLiteral("-3")} + offered << 0;
+        QTest::newRow("11, from Move Down") << 11 << offered + QStringList{QStringLiteral("11")} << 11;
     }
 
-    // A priority outside 1 to 10 is offered as an item of its own, current, so saving keeps it.
+    // Every stored priority is shown, one outside 0 to 10 as an item of its own, current, so that
+    // saving keeps it.
     void priorityPreselection()
     {
         QFETCH(int, priority);
@@ -205,7 +208,7 @@ private slots:
     void priorityOutsideRangeReplacedWhenPicked()
     {
         const SortingRule rule =
-            SortingRule::create(QStringLiteral("k"), QStringLiteral("pdf"), QStringLiteral("/d"), 0);
+            SortingRule::create(QStringLiteral("k"), QStringLiteral("pdf"), QStringLiteral("/d"), -2);
         RuleDialog dialog(rule);
         dialog.priorityInput->setCurrentIndex(dialog.priorityInput->findText(QStringLiteral("4")));
         dialog.saveRule();

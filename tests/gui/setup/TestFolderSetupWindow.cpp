@@ -5,6 +5,7 @@
 #include "mainwindow/MainForm.h"
 #include "setup/FolderSetupWindow.h"
 #include "setup/SetupCategories.h"
+#include "setup/SetupWindow.h"
 #include "store/Database.h"
 #include "store/DefaultPath.h"
 #include "store/FileTypes.h"
@@ -53,6 +54,18 @@ int rules_for(const QString &extension)
     return count;
 }
 
+// The window a guide serves, as the guide sees it: it records the refreshes asked of it.
+class ServedWindow : public SetupWindow
+{
+public:
+    QWidget *widget() override { return &shown; }
+    void populate_rules() override { refreshed << QStringLiteral("rules"); }
+    void populate_logs() override { refreshed << QStringLiteral("logs"); }
+
+    QWidget shown;
+    QStringList refreshed;
+};
+
 }  // namespace
 
 class TestFolderSetupWindow : public QObject
@@ -61,12 +74,13 @@ class TestFolderSetupWindow : public QObject
 
     TestEnvironment environment;
     std::unique_ptr<MainForm> main_form;
-    QString watch;  // the saved watch folder of the current test
+    std::unique_ptr<ServedWindow> served;  // the window of the guides a test makes itself
+    QString watch;                         // the saved watch folder of the current test
     int test_number = 0;
 
     std::unique_ptr<FolderSetupWindow> guide()
     {
-        return std::make_unique<FolderSetupWindow>(load_default_path(), main_form.get());
+        return std::make_unique<FolderSetupWindow>(load_default_path(), served.get());
     }
 
     // The guide that the main window opened last, if one is open.
@@ -104,6 +118,7 @@ private slots:
         TestEnvironment::clear_database();
         MessageBox::clearShown();
         InputDialog::clearRequests();
+        served = std::make_unique<ServedWindow>();
         watch = environment.make_folder(QStringLiteral("watch%1").arg(++test_number));
         save_default_path(watch);
     }
@@ -118,7 +133,7 @@ private slots:
         QCOMPARE(window->minimumSize(), QSize(480, 320));
         QVERIFY(!window->windowIcon().availableSizes().isEmpty());
         QVERIFY(window->minimumSize() != window->maximumSize());
-        QCOMPARE(window->main_form, main_form.get());
+        QCOMPARE(window->main_form, served.get());
         QCOMPARE(window->tabs->count(), 2);
         const QStringList levels = {QStringLiteral("Basic"), QStringLiteral("Advanced")};
         for (int i = 0; i < 2; ++i) {
@@ -145,7 +160,9 @@ private slots:
         QCOMPARE(InputDialog::requests().size(), 1);
         QCOMPARE(InputDialog::requests().first().title, QStringLiteral("Sort Folder Name"));
         QCOMPARE(InputDialog::requests().first().label, QStringLiteral("Enter the folder name for sorting:"));
+        QCOMPARE(InputDialog::requests().first().text, QStringLiteral("SORT"));
         QCOMPARE(InputDialog::requests().first().parent, window.get());
+        QCOMPARE(served->refreshed, QStringList({QStringLiteral("rules"), QStringLiteral("logs")}));
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::last().kind, MessageBox::Kind::Information);
         QCOMPARE(MessageBox::last().title, QStringLiteral("Setup Complete"));
@@ -270,6 +287,36 @@ private slots:
         QVERIFY(QFileInfo(sort()).isDir());
         QCOMPARE(QDir(watch).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList({QStringLiteral("SORT")}));
         QCOMPARE(SortingRule::all().size(), 96);
+    }
+
+    // A complete setup closes the guide, after the tabs were refreshed; one that did not complete
+    // leaves it open for another try.
+    void closesOnceComplete_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("existing");  // the sort folder is there, and the question is answered No
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("complete") << QStringLiteral("SORT") << false << true;
+        QTest::newRow("complete, existing folder answered Yes") << QStringLiteral("SORT") << true << true;
+        QTest::newRow("existing folder answered No") << QStringLiteral("SORT") << true << false;
+        QTest::newRow("name refused") << QStringLiteral("a/b") << false << false;
+    }
+
+    void closesOnceComplete()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, existing);
+        QFETCH(bool, closed);
+        if (existing) {
+            QDir().mkpath(sort());
+            MessageBox::setNextAnswer(closed ? QMessageBox::Yes : QMessageBox::No);
+        }
+        const auto window = guide();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        run(*window, QStringLiteral("Basic"), name);
+        QCOMPARE(window->isVisible(), !closed);
+        QCOMPARE(box_titles().contains(QStringLiteral("Setup Complete")), closed);
     }
 
     void existingFolderAnsweredNoChangesNothing_data()
@@ -464,7 +511,7 @@ private slots:
     void guideWorksInTheFolderItIsGiven()
     {
         const QString given = environment.make_folder(QStringLiteral("given%1").arg(test_number));
-        FolderSetupWindow window(given, main_form.get());
+        FolderSetupWindow window(given, served.get());
         QCOMPARE(window.desktop_path, given);
         run(window, QStringLiteral("Basic"));
         QVERIFY(QFileInfo(Locations::join(given, QStringLiteral("SORT"))).isDir());
@@ -490,7 +537,7 @@ private slots:
     void commandUsesTheSavedWatchFolder()
     {
         QVERIFY(WindowParts::sorting(*main_form)->watch_folder() != watch);
-        main_form->show_folder_setup_window();
+        WindowParts::trigger(*main_form, QStringLiteral("show_folder_setup_window"));
         QPointer<FolderSetupWindow> first = newest_guide(*main_form);
         QVERIFY(first);
         QVERIFY(first->isVisible());
@@ -498,29 +545,28 @@ private slots:
         QCOMPARE(first->parentWidget(), main_form.get());
         QVERIFY(!first->isModal());
         QCOMPARE(first->desktop_path, watch);
-        QCOMPARE(first->main_form, main_form.get());
+        QCOMPARE(first->main_form->widget(), main_form.get());
 
         // A guide keeps the folder it read; one opened later reads the new one.
         const QString other = environment.make_folder(QStringLiteral("other%1").arg(test_number));
         save_default_path(other);
-        main_form->show_folder_setup_window();
+        WindowParts::trigger(*main_form, QStringLiteral("show_folder_setup_window"));
         QPointer<FolderSetupWindow> second = newest_guide(*main_form);
         QVERIFY(second != first);
         QVERIFY(first->isVisible());
         QCOMPARE(first->desktop_path, watch);
         QCOMPARE(second->desktop_path, other);
 
+        // A closed guide is freed, also one that closed itself once its setup was complete.
+        second->close();
+        QTRY_VERIFY(second.isNull());
+        QCOMPARE(main_form->findChildren<FolderSetupWindow *>(), QList<FolderSetupWindow *>({first.data()}));
         run(*first, QStringLiteral("Basic"));
         QVERIFY(QFileInfo(sort()).isDir());
         QVERIFY(!QFileInfo::exists(
             Locations::join(WindowParts::sorting(*main_form)->watch_folder(), QStringLiteral("SORT"))));
         QVERIFY(!QFileInfo::exists(Locations::join(other, QStringLiteral("SORT"))));
-
-        // A closed guide is freed.
-        second->close();
-        QTRY_VERIFY(second.isNull());
-        QCOMPARE(main_form->findChildren<FolderSetupWindow *>(), QList<FolderSetupWindow *>({first.data()}));
-        first->close();
+        QCOMPARE(WindowParts::rules_table(*main_form)->rowCount(), 96);
         QTRY_VERIFY(first.isNull());
     }
 
@@ -529,7 +575,7 @@ private slots:
     {
         main_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_form.get()));
-        main_form->show_folder_setup_window();
+        WindowParts::trigger(*main_form, QStringLiteral("show_folder_setup_window"));
         QPointer<FolderSetupWindow> shown = newest_guide(*main_form);
         QVERIFY(shown);
         const QPoint off = shown->frameGeometry().center() - main_form->frameGeometry().center();
@@ -544,9 +590,9 @@ private slots:
     void guidesGoWithTheMainWindow()
     {
         auto form = std::make_unique<MainForm>();
-        form->show_folder_setup_window();
+        WindowParts::trigger(*form, QStringLiteral("show_folder_setup_window"));
         QPointer<FolderSetupWindow> first = newest_guide(*form);
-        form->show_folder_setup_window();
+        WindowParts::trigger(*form, QStringLiteral("show_folder_setup_window"));
         QPointer<FolderSetupWindow> second = newest_guide(*form);
         QVERIFY(first && second && first != second);
         form.reset();
@@ -564,7 +610,7 @@ private slots:
         const QString program_folder = Locations::directory_path();
         const int windows = QApplication::topLevelWidgets().size();
         const int guides = main_form->findChildren<FolderSetupWindow *>().size();
-        main_form->show_folder_setup_window();
+        WindowParts::trigger(*main_form, QStringLiteral("show_folder_setup_window"));
         qputenv("OVRIN_ROOT", root);
 
         QCOMPARE(MessageBox::shown().size(), 1);

@@ -60,7 +60,7 @@ class TestPreviewAndUndo : public QObject
 
     void run_pass()
     {
-        form->run_rules_now();
+        WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         QTRY_VERIFY_WITH_TIMEOUT(!WindowParts::sorting(*form)->worker()->isRunning(), 20000);
     }
 
@@ -108,7 +108,7 @@ private slots:
         TestEnvironment::write_file(downloads + QStringLiteral("/c.txt"));
         TestEnvironment::write_file(off + QStringLiteral("/d.pdf"));
 
-        form->preview_rules();
+        WindowParts::trigger(*form, QStringLiteral("preview_rules"));
         PreviewWindow *window = form->findChildren<PreviewWindow *>().value(0);
         QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(!window->is_reading(), 20000);
@@ -139,7 +139,7 @@ private slots:
             TestEnvironment::write_file(watch + QLatin1Char('/') + name, name.toUtf8());
         QVERIFY(QDir().mkpath(watch + QStringLiteral("/folder.pdf")));
 
-        form->preview_rules();
+        WindowParts::trigger(*form, QStringLiteral("preview_rules"));
         PreviewWindow *window = form->findChildren<PreviewWindow *>().value(0);
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("OVRIN:PD - Preview Rules"));
@@ -199,7 +199,7 @@ private slots:
         for (const QString &name : {stuck, beyond})
             TestEnvironment::write_file(watch + QLatin1Char('/') + name);
 
-        form->preview_rules();
+        WindowParts::trigger(*form, QStringLiteral("preview_rules"));
         PreviewWindow *window = form->findChildren<PreviewWindow *>().value(0);
         QTRY_VERIFY_WITH_TIMEOUT(window && !window->is_reading(), 20000);
         QCOMPARE(rows_of(*window).filter(stuck),
@@ -216,7 +216,7 @@ private slots:
     void refreshReadsAgain()
     {
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs, 1);
-        form->preview_rules();
+        WindowParts::trigger(*form, QStringLiteral("preview_rules"));
         PreviewWindow *window = form->findChildren<PreviewWindow *>().value(0);
         QTRY_VERIFY_WITH_TIMEOUT(!window->is_reading(), 20000);
         QCOMPARE(window->rows->rowCount(), 0);
@@ -236,14 +236,14 @@ private slots:
 
         // No: nothing moves.
         MessageBox::clearShown();
-        form->undo_last_run();
+        WindowParts::trigger(*form, QStringLiteral("undo_last_run"));
         expect_box(form.get(), MessageBox::Kind::Question, title,
                    QStringLiteral("Move 2 files of the last run back where they came from?"));
         QVERIFY(QFileInfo::exists(docs + QStringLiteral("/a.txt")));
 
         MessageBox::clearShown();
         MessageBox::setNextAnswer(QMessageBox::Yes);
-        form->undo_last_run();
+        WindowParts::trigger(*form, QStringLiteral("undo_last_run"));
         QTRY_COMPARE_WITH_TIMEOUT(MessageBox::shown().size(), 2, 20000);
         QCOMPARE(MessageBox::last().title, title);
         QCOMPARE(MessageBox::last().text, QStringLiteral("Moved 2 files back where they came from."));
@@ -252,7 +252,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(docs));
 
         MessageBox::clearShown();
-        form->undo_last_run();
+        WindowParts::trigger(*form, QStringLiteral("undo_last_run"));
         expect_box(form.get(), MessageBox::Kind::Information, title,
                    QStringLiteral("The last run has already been undone."));
     }
@@ -266,7 +266,7 @@ private slots:
 
         MessageBox::clearShown();
         MessageBox::setNextAnswer(QMessageBox::Yes);
-        form->undo_last_run();
+        WindowParts::trigger(*form, QStringLiteral("undo_last_run"));
         QTRY_COMPARE_WITH_TIMEOUT(MessageBox::shown().size(), 2, 20000);
         QCOMPARE(MessageBox::last().kind, MessageBox::Kind::Warning);
         QCOMPARE(MessageBox::last().text,
@@ -298,7 +298,7 @@ private slots:
 
         MessageBox::clearShown();
         MessageBox::setNextAnswer(QMessageBox::Yes);
-        form->undo_last_run();
+        WindowParts::trigger(*form, QStringLiteral("undo_last_run"));
         QCOMPARE(enabled(), QStringLiteral("Run Rules Now: 0, Toggle Sorting: 0, Undo Last Run: 0"));
         QTRY_COMPARE_WITH_TIMEOUT(MessageBox::shown().size(), 2, 20000);
         QCOMPARE(MessageBox::last().text, QStringLiteral("Moved 1 file back where it came from."));
@@ -318,7 +318,7 @@ private slots:
         QCOMPARE(QDir(docs).entryList(QDir::Files).size(), count);
 
         MessageBox::setNextAnswer(QMessageBox::Yes);
-        form->undo_last_run();
+        WindowParts::trigger(*form, QStringLiteral("undo_last_run"));
         const auto moved_back = [] { return TestEnvironment::activity().filter(QStringLiteral(" back to ")).size(); };
         QTimer under_way;
         connect(&under_way, &QTimer::timeout, form.get(), [this, &moved_back, &under_way] {
@@ -354,7 +354,7 @@ private slots:
         form = std::make_unique<MainForm>();
         MessageBox::clearShown();
         MessageBox::setNextAnswer(QMessageBox::Yes);
-        form->undo_last_run();
+        WindowParts::trigger(*form, QStringLiteral("undo_last_run"));
         QCOMPARE(MessageBox::last().text,
                  QStringLiteral("Move %1 files of the last run back where they came from?").arg(count - back));
         QTRY_COMPARE_WITH_TIMEOUT(MessageBox::shown().size(), 2, 60000);
@@ -364,15 +364,15 @@ private slots:
 
     void undoWithNothingToUndo()
     {
-        form->undo_last_run();
+        WindowParts::trigger(*form, QStringLiteral("undo_last_run"));
         expect_box(form.get(), MessageBox::Kind::Information, title,
                    QStringLiteral("No sorting run has moved a file yet."));
     }
 
     void undoWaitsForSortingToStop()
     {
-        form->toggle_sorting();
-        form->undo_last_run();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
+        WindowParts::trigger(*form, QStringLiteral("undo_last_run"));
         expect_box(form.get(), MessageBox::Kind::Warning, QStringLiteral("Sorting in Progress"),
                    QStringLiteral("Sorting is currently active. Please stop it before undoing the last run."));
     }

@@ -3,6 +3,7 @@
 #include "WindowParts.h"
 
 #include "core/DiagnosticLog.h"
+#include "core/Locations.h"
 #include "mainwindow/MainForm.h"
 #include "sorting/SortingThread.h"
 #include "store/Database.h"
@@ -17,7 +18,9 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 #include <atomic>
 
@@ -47,15 +50,23 @@ class TestSortingCommands : public QObject
         return nullptr;
     }
 
-    // The toolbar's and the tray menu's entry (one action) and the tray icon's tooltip.
+    // The toolbar's and the tray menu's entry (one action), its text in the toolbar (the menus keep
+    // "Toggle Sorting"), and the tray icon's mark and tooltip.
     void expect_sorting_shown(bool on, const QString &folder = QString())
     {
         QAction *toggle = toggle_action();
         QVERIFY(toggle && toggle->isCheckable());
-        QVERIFY(WindowParts::tray_icon(*form)->contextMenu()->actions().contains(toggle));
+        QSystemTrayIcon *tray = WindowParts::tray_icon(*form);
+        QVERIFY(tray->contextMenu()->actions().contains(toggle));
         QCOMPARE(toggle->isChecked(), on);
-        QCOMPARE(WindowParts::tray_icon(*form)->toolTip(),
+        const auto *button = qobject_cast<QToolButton *>(WindowParts::toolbar(*form)->widgetForAction(toggle));
+        QCOMPARE(button->text(), on ? QStringLiteral("Sorting: On") : QStringLiteral("Sorting: Off"));
+        QCOMPARE(toggle->text(), QStringLiteral("Toggle Sorting"));
+        QCOMPARE(tray->toolTip(),
                  on ? QStringLiteral("OVRIN:Pindle: sorting ") + folder : QStringLiteral("OVRIN:Pindle: not sorting"));
+        const QImage plain = QIcon(Locations::app_icon_file()).pixmap(32).toImage();
+        QVERIFY(!plain.isNull());
+        QCOMPARE(tray->icon().pixmap(32).toImage().convertToFormat(plain.format()) != plain, on);
     }
 
     QStringList lines()
@@ -104,7 +115,7 @@ private slots:
 
     void toggleStartsAndStopsContinuousSorting()
     {
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QVERIFY(is_running());
         QVERIFY(!worker()->run_once);
         QCOMPARE(status_text(), QStringLiteral("Sorting started"));
@@ -113,10 +124,47 @@ private slots:
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("note.txt")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("note.txt"))), 10000);
 
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
         QCOMPARE(lines(), QStringList({QStringLiteral("Sorting Started"), QStringLiteral("Sorting Stopped")}));
+    }
+
+    // Switched on, sorting tells how many regular files already lay directly in the watch folders,
+    // which it leaves to Run Rules Now; with none, "Sorting started" stays.
+    void toggleTellsOfFilesAlreadyThere_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("none") << 0 << QStringLiteral("Sorting started");
+        QTest::newRow("one") << 1 << QStringLiteral("Sorting started; 1 file was already here; Run Rules Now sorts it");
+        QTest::newRow("thirteen") << 13
+                                  << QStringLiteral(
+                                         "Sorting started; 13 files were already here; Run Rules Now sorts them");
+    }
+
+    void toggleTellsOfFilesAlreadyThere()
+    {
+        QFETCH(int, files);
+        QFETCH(QString, status);
+        for (int i = 0; i < files; ++i)
+            TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("old %1.txt").arg(i)));
+        TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("folder/inside.txt")));
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
+        // The count is over once the pool is idle; its answer is then delivered here.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(status_text(), status);
+        QCOMPARE(QDir(watch).entryList(QDir::Files).size(), files);  // none of them sorted
+
+        // Stopped before its count is told, the run keeps "Sorting stopped".
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
     }
 
     // The status says what the pass did once it is over: a.txt moved, b.pdf matched no rule.
@@ -124,7 +172,7 @@ private slots:
     {
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("a.txt")));
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("b.pdf")));
-        form->run_rules_now();
+        WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         QVERIFY(worker()->run_once);
         QCOMPARE(status_text(), QStringLiteral("Running rules once"));
         expect_sorting_shown(false);
@@ -168,7 +216,7 @@ private slots:
                 locked.acquire();
             }
         };
-        form->run_rules_now();
+        WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         QTRY_COMPARE_WITH_TIMEOUT(status_text(), QStringLiteral("Running rules once: waiting for the program database"),
                                   20000);
         if (quit) {
@@ -201,9 +249,9 @@ private slots:
         sorting()->set_watch_folder(QDir(watch).filePath(QStringLiteral("missing")));
         status.replace(QStringLiteral("{folder}"), sorting()->watch_folder());
         if (run_once)
-            form->run_rules_now();
+            WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         else
-            form->toggle_sorting();
+            WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QSignalSpy finished(worker(), &SortingThread::finished);
         QTRY_VERIFY_WITH_TIMEOUT(status_text().startsWith(status), 10000);
         QCOMPARE(finished.size(), 1);
@@ -235,7 +283,7 @@ private slots:
         QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
 
         sorting()->set_watch_folder(watch);
-        form->run_rules_now();
+        WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         expect_sorting_shown(false);
         toggle->trigger();  // a one-shot run asked to stop
         QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
@@ -250,9 +298,9 @@ private slots:
 
     void runRulesNowWarnsWhileAWorkerRuns()
     {
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         const SortingThread *continuous = worker();
-        form->run_rules_now();
+        WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         QCOMPARE(worker(), continuous);
         QVERIFY(!continuous->run_once);
         QCOMPARE(status_text(), QStringLiteral("Sorting started"));
@@ -264,9 +312,9 @@ private slots:
                  QStringLiteral("Sorting is currently active. Please wait for it to complete or stop it "
                                 "before running rules manually."));
         // Also while the worker is only stopping.
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QVERIFY(is_running());
-        form->run_rules_now();
+        WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         QCOMPARE(MessageBox::shown().size(), 2);
         QCOMPARE(worker(), continuous);
     }
@@ -275,9 +323,9 @@ private slots:
     void toggleDuringOneShotLetsThePassComplete()
     {
         TestEnvironment::write_file(QDir(watch).filePath(QStringLiteral("late.txt")));
-        form->run_rules_now();
+        WindowParts::trigger(*form, QStringLiteral("run_rules_now"));
         const SortingThread *one_shot = worker();
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
         QCOMPARE(worker(), one_shot);
         // Its pass is not cut short, and says so once it is over.
@@ -285,7 +333,7 @@ private slots:
         QVERIFY(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("late.txt"))));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
 
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QVERIFY(is_running());
         QVERIFY(!worker()->run_once);
         QCOMPARE(status_text(), QStringLiteral("Sorting started"));
@@ -293,17 +341,17 @@ private slots:
 
     void toggleWhileStoppingStartsNothing()
     {
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         const SortingThread *first = worker();
-        form->toggle_sorting();
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QCOMPARE(worker(), first);
         QCOMPARE(status_text(), QStringLiteral("Sorting stopped"));
         QCOMPARE(lines(),
                  QStringList({QStringLiteral("Sorting Started"), QStringLiteral("Sorting Stopped"),
                               QStringLiteral("Sorting Stopped")}));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QVERIFY(is_running());
         QCOMPARE(status_text(), QStringLiteral("Sorting started"));
     }
@@ -311,13 +359,13 @@ private slots:
     // The worker takes the watch folder it was started with; a new folder counts from the next run.
     void watchFolderIsCopiedIntoTheWorker()
     {
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         const QString first = worker()->watch_folders().first();
         sorting()->set_watch_folder(QDir(watch).filePath(QStringLiteral("other")));
         QCOMPARE(worker()->watch_folders().first(), first);
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QCOMPARE(worker()->watch_folders().first(), sorting()->watch_folder());
     }
 };

@@ -246,16 +246,16 @@ private slots:
         sorting->set_watch_folder(current);
         const QString named = more.isEmpty() ? QString() : QStringLiteral(": ") + current + more;
 
-        form.run_rules_now();
+        WindowParts::trigger(form, QStringLiteral("run_rules_now"));
         QCOMPARE(sorting->worker()->watch_folders(), QStringList{current} + further);
         QCOMPARE(WindowParts::status_label(form)->text(), QStringLiteral("Running rules once") + named);
         QTRY_VERIFY_WITH_TIMEOUT(!sorting->worker()->isRunning(), 10000);
 
-        form.toggle_sorting();
+        WindowParts::trigger(form, QStringLiteral("toggle_sorting"));
         QCOMPARE(WindowParts::status_label(form)->text(), QStringLiteral("Sorting started") + named);
         QCOMPARE(WindowParts::tray_icon(form)->toolTip(), QStringLiteral("OVRIN:Pindle: sorting ") + current + more);
         QCOMPARE(WatchedFolders::named(sorting->worker()->watch_folders()), current + more);
-        form.toggle_sorting();
+        WindowParts::trigger(form, QStringLiteral("toggle_sorting"));
         QCOMPARE(WindowParts::status_label(form)->text(), QStringLiteral("Sorting stopped"));
     }
 
@@ -289,7 +289,7 @@ private slots:
         QVERIFY(entry);
         QCOMPARE(entry->text(), QStringLiteral("&Watch Folders…"));
 
-        form.toggle_sorting();
+        WindowParts::trigger(form, QStringLiteral("toggle_sorting"));
         const QPointer<const SortingThread> first = sorting->worker();
         QCOMPARE(first->watch_folders(), QStringList{current});
         QStringList watched_in_dialog;
@@ -328,7 +328,7 @@ private slots:
         TestEnvironment::write_file(QDir(current).filePath(QStringLiteral("from-desktop.txt")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("from-downloads.txt"))), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(sorted).filePath(QStringLiteral("from-desktop.txt"))), 15000);
-        form.toggle_sorting();
+        WindowParts::trigger(form, QStringLiteral("toggle_sorting"));
     }
 };
 

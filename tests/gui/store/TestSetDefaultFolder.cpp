@@ -86,7 +86,7 @@ private slots:
         QFETCH(bool, answer_no);
         if (answer_no)
             MessageBox::setNextAnswer(QMessageBox::No);
-        window->set_default_folder();
+        WindowParts::trigger(*window, QStringLiteral("set_default_folder"));
 
         QCOMPARE(MessageBox::shown().size(), 2);
         const MessageBox::Shown question = MessageBox::shown().first();
@@ -134,7 +134,7 @@ private slots:
             else
                 question->close();
         });
-        window->set_default_folder();
+        WindowParts::trigger(*window, QStringLiteral("set_default_folder"));
 
         QCOMPARE(question_text, question_for(QStringLiteral("/saved/folder")));
         QVERIFY(no_is_default);
@@ -148,7 +148,7 @@ private slots:
     {
         MessageBox::setNextAnswer(QMessageBox::Yes);
         FileDialog::setNextResult(QString());
-        window->set_default_folder();
+        WindowParts::trigger(*window, QStringLiteral("set_default_folder"));
 
         QCOMPARE(MessageBox::shown().size(), 1);  // the question only
         QCOMPARE(FileDialog::requests().size(), 1);
@@ -165,7 +165,7 @@ private slots:
         const QString chosen = QStringLiteral("/home/someone/Sorted Files");
         MessageBox::setNextAnswer(QMessageBox::Yes);
         FileDialog::setNextResult(chosen);
-        window->set_default_folder();
+        WindowParts::trigger(*window, QStringLiteral("set_default_folder"));
 
         QCOMPARE(WindowParts::sorting(*window)->watch_folder(), chosen);
         QCOMPARE(WindowParts::status_label(*window)->text(), QStringLiteral("Default Path: ") + chosen);
@@ -180,7 +180,7 @@ private slots:
 
         // The next use shows the folder chosen.
         MessageBox::clearShown();
-        window->set_default_folder();
+        WindowParts::trigger(*window, QStringLiteral("set_default_folder"));
         QCOMPARE(MessageBox::shown().first().text, question_for(chosen));
     }
 
@@ -194,12 +194,12 @@ private slots:
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), sorted, 1);
         SortingCommands *sorting = WindowParts::sorting(*window);
         sorting->set_watch_folder(first);
-        window->toggle_sorting();
+        WindowParts::trigger(*window, QStringLiteral("toggle_sorting"));
         QTRY_VERIFY_WITH_TIMEOUT(sorting->worker()->watching(), 10000);
 
         MessageBox::setNextAnswer(QMessageBox::Yes);
         FileDialog::setNextResult(chosen);
-        window->set_default_folder();
+        WindowParts::trigger(*window, QStringLiteral("set_default_folder"));
         const SortingThread *worker = sorting->worker();
         QVERIFY(worker->isRunning());
         QVERIFY(!worker->run_once);
@@ -231,7 +231,7 @@ private slots:
         if (file_exists)
             TestEnvironment::write_file(Locations::default_path_file(), content);
         MessageBox::setNextAnswer(QMessageBox::Yes);
-        window->set_default_folder();
+        WindowParts::trigger(*window, QStringLiteral("set_default_folder"));
 
         const QString expected = desktop_shown ? desktop : QString();
         QCOMPARE(MessageBox::shown().first().text, question_for(expected));
@@ -246,7 +246,7 @@ private slots:
         const QString blocker =
             TestEnvironment::write_file(QDir(QString::fromLocal8Bit(root)).filePath(QStringLiteral("blocker")));
         qputenv("OVRIN_ROOT", blocker.toLocal8Bit());
-        window->set_default_folder();
+        WindowParts::trigger(*window, QStringLiteral("set_default_folder"));
         qputenv("OVRIN_ROOT", root);
 
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -267,7 +267,7 @@ private slots:
         QVERIFY(QDir().mkpath(Locations::default_path_file()));
         MessageBox::setNextAnswer(QMessageBox::Yes);
         FileDialog::setNextResult(QStringLiteral("/chosen"));
-        window->set_default_folder();
+        WindowParts::trigger(*window, QStringLiteral("set_default_folder"));
         QDir(Locations::default_path_file()).removeRecursively();
 
         QCOMPARE(WindowParts::sorting(*window)->watch_folder(), QStringLiteral("/chosen"));

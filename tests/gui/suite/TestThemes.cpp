@@ -174,7 +174,7 @@ private slots:
         MainForm window;
         QCOMPARE(WindowParts::theme_box(window)->count(), 1);
         QCOMPARE(lines.filter(QStringLiteral("ERROR Suite database: reading the theme names failed: ")).size(), 1);
-        window.apply_theme(QStringLiteral("Dark"));
+        WindowParts::theme_box(window)->apply_theme(QStringLiteral("Dark"));
         QCOMPARE(window.styleSheet(), QString());
     }
 };

@@ -99,7 +99,7 @@ private slots:
             WindowParts::tabs(window)->setCurrentIndex(1);
             view = WindowParts::log_tab(window);
         } else if (table == QStringLiteral("report")) {
-            window.showReportWindow();
+            WindowParts::trigger(window, QStringLiteral("showReportWindow"));
             auto *report = WindowParts::find<ReportWindow>(window);
             QVERIFY(QTest::qWaitForWindowExposed(report));
             view = report->reportTable;
