@@ -41,12 +41,13 @@ add_folder() {
   e2e_wait_window_gone '^Add Watch Folder$'
 }
 add_folder "$downloads"
-e2e_wait_for 5 test "$(stored)" == "$downloads|1" || e2e_fail "stored after adding Downloads: $(stored)"
+stored_is() { [[ $(stored) == "$1" ]]; }
+e2e_wait_for 5 stored_is "$downloads|1" || e2e_fail "stored after adding Downloads: $(stored)"
 add_folder "$music"
-e2e_wait_for 5 test "$(stored)" == "$downloads|1 $music|1" || e2e_fail "stored after adding Music: $(stored)"
+e2e_wait_for 5 stored_is "$downloads|1 $music|1" || e2e_fail "stored after adding Music: $(stored)"
 # The folder added last is the list's current row, and the list has the focus: Space unchecks it.
 e2e_keys "$dialog" space
-e2e_wait_for 5 test "$(stored)" == "$downloads|1 $music|0" || e2e_fail "Space did not switch Music off: $(stored)"
+e2e_wait_for 5 stored_is "$downloads|1 $music|0" || e2e_fail "Space did not switch Music off: $(stored)"
 tree dump 'OVRIN:PD - Watch Folders' >"$E2E_ARTIFACTS/$E2E_NAME-dialog-tree.txt"
 sleep 0.5
 e2e_screenshot dialog
@@ -57,14 +58,16 @@ e2e_wait_window_gone '^OVRIN:PD - Watch Folders$'
 e2e_tray_menu "Toggle Sorting"
 watching() { grep -q "Further watch folders: $1\$" "$E2E_TMP/pindle.err"; }
 e2e_wait_for 10 watching "$downloads" || e2e_fail "sorting did not start on Downloads"
-sleep 1  # the watcher is registered right after the handler
+e2e_wait_watching "$desk"
+e2e_wait_watching "$downloads"
+# The file in Music comes first: once the two after it are sorted, it would have been too.
+echo music >"$music/from-music.pdf"
 echo desk >"$desk/from-desktop.pdf"
 echo down >"$downloads/from-downloads.pdf"
-echo music >"$music/from-music.pdf"
 e2e_wait_for 15 test -f "$sorted/from-desktop.pdf" || e2e_fail "the file on the Desktop was not sorted"
 e2e_wait_for 15 test -f "$sorted/from-downloads.pdf" || e2e_fail "the file in Downloads was not sorted"
-sleep 2.5
 [[ -f $music/from-music.pdf ]] || e2e_fail "the file in the switched-off Music folder was sorted"
+! grep -qF "Watching folder: $music" "$E2E_TMP/pindle.err" || e2e_fail "the switched-off Music folder is watched"
 e2e_tray_menu "Toggle Sorting"
 stopped() { grep -q "Sorting Stopped" "$E2E_TMP/pindle.err"; }
 e2e_wait_for 10 stopped || e2e_fail "sorting did not stop"
