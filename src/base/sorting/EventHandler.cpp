@@ -6,11 +6,13 @@
 #include "core/FilePath.h"
 #include "core/Folders.h"
 #include "plugins/SorterPlugins.h"
+#include "sorting/Action.h"
 #include "sorting/FileAccessError.h"
+#include "sorting/OutcomeText.h"
+#include "store/ActionIntent.h"
+#include "store/ActionJournal.h"
 #include "store/Database.h"
 #include "store/Log.h"
-#include "store/MoveIntent.h"
-#include "store/MoveJournal.h"
 #include "store/Transaction.h"
 
 #include <QDateTime>
@@ -400,7 +402,7 @@ EventHandler::Outcome EventHandler::sort_file(const Path &src_path)
 
 EventHandler::Outcome EventHandler::sort(const Path &src_path, QString *reported, bool again)
 {
-    QVector<Planned> files{plan(src_path)};
+    QVector<Planned> files{plan(src_path, SortPlanner::state_of(src_path))};
     record_examined(files, again);
     Planned &file = files.first();
     try {
@@ -416,8 +418,8 @@ EventHandler::Outcome EventHandler::sort(const Path &src_path, QString *reported
     }
 }
 
-// The file's decision by the rules as they stand now.
-EventHandler::Planned EventHandler::plan(const Path &src_path)
+// The file's decision by the rules as they stand now; its times as `state` read them.
+EventHandler::Planned EventHandler::plan(const Path &src_path, const SortPlanner::FileState &state)
 {
     DiagnosticLog::info(QStringLiteral("Attempting to sort file: %1").arg(src_path.shown()));
     if (sorter_plugins)
@@ -427,7 +429,8 @@ EventHandler::Planned EventHandler::plan(const Path &src_path)
     if (failure)
         throw FileAccessError(
             QStringLiteral("Cannot read the size of %1: %2").arg(src_path.shown(), describe(failure)));
-    return Planned{src_path, qint64(size), planner.decide(src_path), 0};
+    const FileFacts facts = FileFacts::of(src_path, qint64(size), state.modified, state.changed);
+    return Planned{src_path, qint64(size), planner.decide(facts), 0, facts};
 }
 
 // The outermost folder a move by this decision has the run make, as its intent names it.
@@ -436,6 +439,12 @@ Path EventHandler::created_folder_for(const SortDecision &decision) const
     const QString &destination = decision.rule.destination;
     return decision.creates_destination ? Folders::outermost_missing(Path::from_text(destination))
                                         : created_folders.value(destination);
+}
+
+ActionIntent EventHandler::begin_intent(const Planned &file) const
+{
+    return ActionIntent::begin_sort(run_id, file.decision.action, file.decision.rule.id, file.src_path,
+                                    file.decision.target, created_folder_for(file.decision));
 }
 
 // The "File Sorted" entries (not repeated when a file is tried `again`) and, for each move, its
@@ -452,10 +461,7 @@ void EventHandler::record_examined(QVector<Planned> &files, bool again)
         if (!again)
             Log::create(QStringLiteral("File Sorted"), QStringLiteral("File %1 sorted.").arg(file.src_path.shown()),
                         file.size);
-        intent_ids << (moves(file) ? MoveIntent::begin_sort(run_id, file.src_path, file.decision.target,
-                                                            created_folder_for(file.decision))
-                                         .id
-                                   : 0);
+        intent_ids << (moves(file) ? begin_intent(file).id : 0);
     }
     transaction.commit();
     for (int i = 0; i < files.size(); ++i)
@@ -472,8 +478,8 @@ EventHandler::Outcome EventHandler::carry_out(Planned &file, QString *reported)
         return Outcome::Done;
     const QString &destination = decision.rule.destination;
     if (decision.verdict == SortDecision::Verdict::RelativeDestination) {
-        report_error(QStringLiteral("Failed to move %1 to %2. Error: The destination folder is not an absolute path")
-                         .arg(src_path.shown(), destination));
+        report_outcome(outcome_of(file, OutcomeRecord::Result::Failed, OutcomeRecord::Reason::RelativeDestination),
+                       nullptr);
         return Outcome::Done;
     }
     // A file planned before it in the same pass may have made the folder already.
@@ -483,24 +489,25 @@ EventHandler::Outcome EventHandler::carry_out(Planned &file, QString *reported)
         const Result<> made = Folders::make_path(destination);
         if (!made.ok()) {
             end_intent(file);
-            report_failure(QStringLiteral("Failed to create destination directory: %1. Error: %2")
-                               .arg(destination, made.error().text()),
-                           reported);
+            OutcomeRecord left =
+                outcome_of(file, OutcomeRecord::Result::Left, OutcomeRecord::Reason::DestinationNotMade);
+            left.error = made.error().text();
+            report_outcome(left, reported);
             return Outcome::Retry;
         }
         created_folders.insert(destination, outermost);
         report_info(QStringLiteral("Created destination directory: %1").arg(destination));
     }
     if (decision.verdict == SortDecision::Verdict::OwnFolder) {
-        report_info(QStringLiteral("File %1 already lies in its destination folder %2; it stays where it is.")
-                        .arg(src_path.shown(), destination));
+        report_outcome(outcome_of(file, OutcomeRecord::Result::Left, OutcomeRecord::Reason::OwnFolder), nullptr);
         return Outcome::Done;
     }
     const Path &destination_path = decision.target;
     if (!decision.target_problem.isEmpty()) {
         end_intent(file);
-        report_error(QStringLiteral("Failed to move %1 to %2. Error: %3")
-                         .arg(src_path.shown(), destination_path.shown(), decision.target_problem));
+        OutcomeRecord failed = outcome_of(file, OutcomeRecord::Result::Failed, OutcomeRecord::Reason::ActionFailed);
+        failed.error = decision.target_problem;
+        report_outcome(failed, nullptr);
         return Outcome::Done;
     }
     if (fs::exists(fs::symlink_status(destination_path.fs(), failure)) && plan_again(file))
@@ -508,7 +515,7 @@ EventHandler::Outcome EventHandler::carry_out(Planned &file, QString *reported)
     remove_leftovers_once(destination);
 
     const SafeMove::Result moved =
-        SafeMove::move_file(src_path.fs(), destination_path.fs(), planner.file_system(src_path.parent()));
+        action_of(file)->carry_out(src_path, destination_path, planner.file_system(src_path.parent()));
     switch (moved.outcome) {
     case SafeMove::Outcome::Moved:
         if (moved.writers_unknown)
@@ -525,9 +532,9 @@ EventHandler::Outcome EventHandler::carry_out(Planned &file, QString *reported)
         return Outcome::Busy;
     case SafeMove::Outcome::Failed:
         end_intent(file);
-        report_failure(QStringLiteral("Failed to move %1 to %2. Error: %3")
-                           .arg(src_path.shown(), destination_path.shown(), QString::fromStdString(moved.error)),
-                       reported);
+        OutcomeRecord failed = outcome_of(file, OutcomeRecord::Result::Failed, OutcomeRecord::Reason::ActionFailed);
+        failed.error = QString::fromStdString(moved.error);
+        report_outcome(failed, reported);
         return moved.may_pass ? Outcome::Retry : Outcome::Done;
     }
     return Outcome::Done;
@@ -539,7 +546,7 @@ EventHandler::Outcome EventHandler::carry_out(Planned &file, QString *reported)
 // new plan is the old one: the move then meets what lies there and fails without replacing it.
 bool EventHandler::plan_again(Planned &file)
 {
-    SortDecision decision = planner.decide(file.src_path);
+    SortDecision decision = planner.decide(file.facts);
     const bool moves = decision.verdict == SortDecision::Verdict::Move;
     if (moves && decision.target == file.decision.target)
         return false;
@@ -548,25 +555,49 @@ bool EventHandler::plan_again(Planned &file)
     if (moves)
         planner.claim(file.decision.target);
     Transaction transaction(Database::connection());
-    MoveIntent::finish(file.intent_id);
-    const qint64 intent_id = moves
-        ? MoveIntent::begin_sort(run_id, file.src_path, file.decision.target, created_folder_for(file.decision)).id
-        : 0;
+    ActionIntent::finish(file.intent_id);
+    const qint64 intent_id = moves ? begin_intent(file).id : 0;
     transaction.commit();
     file.intent_id = intent_id;
     return true;
 }
 
-// A failure line, unless the same was written for this file before.
-void EventHandler::report_failure(const QString &message, QString *reported)
+// The record of what the action made of the file, rendered it is the line of both logs; it is
+// written unless the same was written for this file before.
+void EventHandler::report_outcome(const OutcomeRecord &outcome, QString *reported)
 {
+    const QString message = OutcomeText::line(outcome);
     if (reported && *reported == message) {
         DiagnosticLog::debug(message);
         return;
     }
-    report_error(message);
+    if (outcome.result == OutcomeRecord::Result::Left && outcome.reason == OutcomeRecord::Reason::OwnFolder)
+        DiagnosticLog::info(message);
+    else
+        DiagnosticLog::error(message);
+    queue_entry(message, outcome);
+    write_outcomes();
     if (reported)
         *reported = message;
+}
+
+OutcomeRecord EventHandler::outcome_of(const Planned &file, OutcomeRecord::Result result,
+                                       OutcomeRecord::Reason reason) const
+{
+    OutcomeRecord outcome;
+    outcome.action = file.decision.action;
+    outcome.result = result;
+    outcome.reason = reason;
+    outcome.source = file.src_path;
+    outcome.target = file.decision.target;
+    outcome.destination = file.decision.rule.destination;
+    outcome.rule_id = file.decision.rule.id;
+    return outcome;
+}
+
+const Action *EventHandler::action_of(const Planned &file)
+{
+    return Action::of(file.decision.action);
 }
 
 // The first time a run moves into a destination, the leftovers of an interrupted earlier move
@@ -585,13 +616,24 @@ void EventHandler::remove_leftovers_once(const QString &destination)
 // together with those of the moves after it, the entry with the time of the move.
 void EventHandler::record_move(Planned &file, const Path &destination_path)
 {
-    const QString message =
-        QStringLiteral("Successfully moved %1 to %2").arg(file.src_path.shown(), destination_path.shown());
+    OutcomeRecord done = outcome_of(file, OutcomeRecord::Result::Done, OutcomeRecord::Reason::None);
+    done.target = destination_path;
+    const QString message = OutcomeText::line(done);
     DiagnosticLog::info(message);
     const SortPlanner::FileState moved = SortPlanner::state_of(destination_path);
-    outcomes.append(Unwritten{file.intent_id, true, file.src_path, destination_path,
-                              created_folders.value(file.decision.rule.destination), message, moved.size,
-                              moved.modified, DateTime::now(), now_ms()});
+    Unwritten entry;
+    entry.intent_id = file.intent_id;
+    entry.moved = true;
+    entry.src_path = file.src_path;
+    entry.destination_path = destination_path;
+    entry.created_folder = created_folders.value(file.decision.rule.destination);
+    entry.message = message;
+    entry.record = done;
+    entry.size = moved.size;
+    entry.modified = moved.modified;
+    entry.at = DateTime::now();
+    entry.queued_ms = now_ms();
+    outcomes.append(entry);
     file.intent_id = 0;
 }
 
@@ -625,12 +667,27 @@ bool EventHandler::write_outcomes(bool retry)
     try {
         Transaction transaction(Database::connection());
         for (const Unwritten &outcome : qAsConst(outcomes)) {
-            if (!outcome.message.isEmpty())
-                Log::create(QStringLiteral("File Sorting Activity"), outcome.message, 0, outcome.at);
-            if (outcome.moved)
-                MoveJournal::record(run_id, outcome.src_path, outcome.destination_path, outcome.size, outcome.modified,
-                                    outcome.created_folder);
-            MoveIntent::finish(outcome.intent_id);
+            if (!outcome.message.isEmpty()) {
+                const Log entry = Log::create(QStringLiteral("File Sorting Activity"), outcome.message, 0, outcome.at);
+                if (outcome.record) {
+                    OutcomeRecord record = *outcome.record;
+                    record.log_id = entry.id;
+                    OutcomeRecord::create(record);
+                }
+            }
+            if (outcome.moved) {
+                ActionJournal done;
+                done.run_id = run_id;
+                done.source = outcome.src_path;
+                done.target = outcome.destination_path;
+                done.size = outcome.size;
+                done.modified = outcome.modified;
+                done.created_folder = outcome.created_folder;
+                done.action = outcome.record->action;
+                done.rule_id = outcome.record->rule_id;
+                ActionJournal::record(done);
+            }
+            ActionIntent::finish(outcome.intent_id);
         }
         transaction.commit();
     } catch (const DatabaseError &error) {
@@ -686,12 +743,19 @@ void EventHandler::give_up_writing()
 
 void EventHandler::create_log_entry(const QString &message)
 {
+    queue_entry(message, std::nullopt);
+    write_outcomes();
+}
+
+// After the moves made before this step.
+void EventHandler::queue_entry(const QString &message, const std::optional<OutcomeRecord> &record)
+{
     Unwritten entry;
     entry.message = message;
+    entry.record = record;
     entry.at = DateTime::now();
     entry.queued_ms = now_ms();
-    outcomes.append(entry);  // after the moves made before this step
-    write_outcomes();
+    outcomes.append(entry);
 }
 
 // The files are planned, journaled and moved a batch at a time: the "File Sorted" entries and
@@ -747,13 +811,13 @@ bool EventHandler::continue_pass()
             const Path &src_path = files.at(next);
             try {
                 // A file being written is left by its move, which holds the file against writers.
-                const SortPlanner::HoldBack reason =
-                    planner.hold_back(src_path, SortPlanner::state_of(src_path), SortPlanner::RemoteQuiet);
+                const SortPlanner::FileState state = SortPlanner::state_of(src_path);
+                const SortPlanner::HoldBack reason = planner.hold_back(src_path, state, SortPlanner::RemoteQuiet);
                 if (reason != SortPlanner::HoldBack::None) {
                     DiagnosticLog::info(planner.hold_back_text(reason, src_path));
                     continue;
                 }
-                batch.append(plan(src_path));
+                batch.append(plan(src_path, state));
                 // Its target counts as taken for the files planned after it, as it will be once the
                 // file is moved there.
                 if (batch.last().decision.verdict == SortDecision::Verdict::Move)

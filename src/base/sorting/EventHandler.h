@@ -6,7 +6,9 @@
 #include "sorting/EventBuffer.h"
 #include "sorting/SortPlanner.h"
 #include "sorting/UnfinishedFiles.h"
+#include "store/ActionIntent.h"
 #include "store/DateTime.h"
+#include "store/OutcomeRecord.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -19,7 +21,9 @@
 #include <QVector>
 #include <array>
 #include <functional>
+#include <optional>
 
+class Action;
 class SorterPlugins;
 
 // Sorts the files lying directly in the watch folders by the enabled rules, writing every step to
@@ -170,6 +174,7 @@ private:
         qint64 size = 0;
         SortDecision decision;
         qint64 intent_id = 0;
+        FileFacts facts;
     };
 
     // What waits to be written in one transaction, in the order it happened: a move made (its
@@ -183,7 +188,8 @@ private:
         Path destination_path;
         Path created_folder;
         QString message;  // the entry's text ("Successfully moved ..."); empty for an intent's end alone
-        qint64 size = 0;  // the target's, right after the move
+        std::optional<OutcomeRecord> record;  // what the entry's text was rendered from, for a file's outcome
+        qint64 size = 0;                      // the target's, right after the move
         qint64 modified = 0;
         DateTime at;
         qint64 queued_ms = 0;
@@ -208,14 +214,18 @@ private:
     // is not written again, nor, when it is tried `again` after such a failure, its "File
     // Sorted" entry.
     Outcome sort(const Path &src_path, QString *reported, bool again);
-    Planned plan(const Path &src_path);
+    Planned plan(const Path &src_path, const SortPlanner::FileState &state);
     Path created_folder_for(const SortDecision &decision) const;
     void record_examined(QVector<Planned> &files, bool again);
     Outcome carry_out(Planned &file, QString *reported);
     bool plan_again(Planned &file);
     bool stop_pass(const Path &src_path, const std::exception &failure);
     bool pass_stops();
-    void report_failure(const QString &message, QString *reported);
+    void report_outcome(const OutcomeRecord &outcome, QString *reported);
+    OutcomeRecord outcome_of(const Planned &file, OutcomeRecord::Result result, OutcomeRecord::Reason reason) const;
+    static const Action *action_of(const Planned &file);
+    ActionIntent begin_intent(const Planned &file) const;
+    void queue_entry(const QString &message, const std::optional<OutcomeRecord> &record);
     void remove_leftovers_once(const QString &destination);
     void record_move(Planned &file, const Path &destination_path);
     void end_intent(Planned &file);

@@ -7,9 +7,9 @@
 #include "core/FilePath.h"
 #include "core/Locations.h"
 #include "sorting/SortingThread.h"
+#include "store/ActionJournal.h"
 #include "store/Database.h"
 #include "store/Log.h"
-#include "store/MoveJournal.h"
 #include "store/SortingRule.h"
 
 #include <QDir>
@@ -132,7 +132,7 @@ class TestSortingThread : public QObject
     static QStringList journal_sources()
     {
         QStringList sources;
-        for (const MoveJournal &move : MoveJournal::latest_run())
+        for (const ActionJournal &move : ActionJournal::latest_run())
             sources << move.source.text();
         sources.sort();
         return sources;
@@ -754,7 +754,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(::access(sorted.constData(), F_OK) == 0, 10000);
         QVERIFY(worker_caught_up());
         // From the watcher's notification to the journal, the name keeps its own bytes.
-        const QVector<MoveJournal> journal = MoveJournal::latest_run();
+        const QVector<ActionJournal> journal = ActionJournal::latest_run();
         QVERIFY(!journal.isEmpty());
         QCOMPARE(journal.first().source.native(), latin);
         QCOMPARE(journal.first().target.native(), sorted);
