@@ -59,7 +59,7 @@ Row row_for(SortPlanner &planner, const Path &folder, const Folders::Entry &entr
 QString read(const QStringList &watch_folders, const std::atomic<bool> &cancelled,
              const std::function<void(const QVector<Row> &rows)> &deliver)
 {
-    SortPlanner planner;
+    SortPlanner planner(SortSettings::from_config());
     QVector<Row> rows;
     bool delivered = false;
     QStringList failures;

@@ -1,7 +1,6 @@
 #include "sorting/SortPlanner.h"
 
 #include "SafeMove.h"
-#include "core/Config.h"
 #include "core/FilePath.h"
 #include "core/Folders.h"
 #include "sorting/EditorMarkers.h"
@@ -19,9 +18,9 @@
 
 namespace fs = std::filesystem;
 
-SortPlanner::SortPlanner()
-    : remote_quiet_ms(qint64(Config::instance().remote_quiet_s()) * 1000)
-    , unfinished(Config::instance().ignore_patterns())
+SortPlanner::SortPlanner(const SortSettings &settings)
+    : remote_quiet_ms(settings.remote_quiet_ms)
+    , unfinished(settings.ignore_patterns)
 { }
 
 SortPlanner::FileState SortPlanner::state_of(const Path &path)
@@ -78,7 +77,8 @@ SafeMove::FileSystem SortPlanner::file_system(const Path &folder)
     return found;
 }
 
-SortPlanner::HoldBack SortPlanner::hold_back(const Path &path, const FileState &file, int checks)
+SortPlanner::HoldBack SortPlanner::hold_back(const Path &path, const FileState &file, int checks,
+                                             const FolderListing *neighbours)
 {
     if (!file.exists)
         return HoldBack::Gone;
@@ -86,9 +86,10 @@ SortPlanner::HoldBack SortPlanner::hold_back(const Path &path, const FileState &
         return HoldBack::NotRegular;
     if (unfinished.is_unfinished_name(path.file_name()))
         return HoldBack::Unfinished;
-    if (unfinished.is_placeholder(path, file.size))
+    if (neighbours ? unfinished.is_placeholder(path, file.size, *neighbours)
+                   : unfinished.is_placeholder(path, file.size))
         return HoldBack::Placeholder;
-    if (EditorMarkers::is_open_in_editor(path))
+    if (neighbours ? EditorMarkers::is_open_in_editor(path, *neighbours) : EditorMarkers::is_open_in_editor(path))
         return HoldBack::OpenInEditor;
     if ((checks & Writers) && SafeMove::being_written(path.fs()))
         return HoldBack::Busy;

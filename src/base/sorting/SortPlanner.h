@@ -3,8 +3,10 @@
 #include "SafeMove.h"
 #include "core/Path.h"
 #include "sorting/FileFacts.h"
+#include "sorting/FolderListing.h"
 #include "sorting/RuleMatcher.h"
 #include "sorting/SortDecision.h"
+#include "sorting/SortSettings.h"
 #include "sorting/UnfinishedFiles.h"
 
 #include <QHash>
@@ -41,15 +43,16 @@ public:
         qint64 changed = 0;   // the time of its last change of data or name (Linux: ctime), as `modified`
     };
 
-    // Reads the names of unfinished files and the quiet time of network folders from the settings.
-    SortPlanner();
+    // The names of unfinished files and the quiet time of network folders are the settings'.
+    explicit SortPlanner(const SortSettings &settings);
 
     static FileState state_of(const Path &path);
     // How long ago a time of FileState was, by the system's clock, in milliseconds; negative for
     // a time still to come.
     static qint64 ms_since(qint64 file_time);
-    // `checks`: Check values or-ed together.
-    HoldBack hold_back(const Path &path, const FileState &file, int checks);
+    // `checks`: Check values or-ed together. `neighbours`, when given: the listing of the file's
+    // folder, in which its editor markers and partial downloads are looked up instead of on disk.
+    HoldBack hold_back(const Path &path, const FileState &file, int checks, const FolderListing *neighbours = nullptr);
     QString hold_back_text(HoldBack reason, const Path &path) const;
 
     // The file system of a folder, looked at once (an answer of Unknown is asked again next time).

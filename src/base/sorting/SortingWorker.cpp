@@ -77,10 +77,11 @@ void SortingWorker::begin()
     if (ended)
         return;  // stopped before it began
     try {
+        SortRunOptions options;
+        options.run_continues = [this] { return !stop_requested; };
+        options.pass_continues = [this] { return !interrupted; };
         handler = std::make_unique<EventHandler>(
-            watch_folders, [this] { logs_changed(); }, sorter_plugins);
-        handler->run_continues = [this] { return !stop_requested; };
-        handler->pass_continues = [this] { return !interrupted; };
+            watch_folders, [this] { logs_changed(); }, sorter_plugins, Clock::steady(), options);
         try {
             Database::connection().give_up_waiting_when([this] { return ending(); });
         } catch (const DatabaseError &error) {
@@ -250,7 +251,7 @@ void SortingWorker::on_event(const FileSystemEvent &event)
         return;  // posted before the run ended
     run_guarded([this, &event] {
         handler->on_any_event(event);
-        if (!handler->lost_folders.isEmpty())
+        if (!handler->lost_folders().isEmpty())
             follow_lost_folders();
         schedule();
         flush_notice();
@@ -301,7 +302,7 @@ void SortingWorker::schedule()
 // exists at its path again. The other folders are watched on meanwhile.
 void SortingWorker::follow_lost_folders()
 {
-    for (const QString &folder : std::exchange(handler->lost_folders, {})) {
+    for (const QString &folder : handler->take_lost_folders()) {
         missing << folder;
         handler->report_error(
             QStringLiteral("Watch folder %1 is gone; sorting goes on as soon as it exists again.").arg(folder));

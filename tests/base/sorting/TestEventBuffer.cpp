@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(found,
                  QStringList({QStringLiteral("created ") + watch + QStringLiteral("/a.txt"),
                               QStringLiteral("modified ") + further + QStringLiteral("/b.txt")}));
-        QCOMPARE(handler.lost_folders, QStringList{further});
+        QCOMPARE(handler.lost_folders(), QStringList{further});
         QCOMPARE(notifications, 2);
     }
 
@@ -575,8 +575,9 @@ private slots:
         const QString a = TestEnvironment::write_file(in_watch("a.txt"), "mine");
         const QString b = TestEnvironment::write_file(in_watch("b.txt"), "mine too");
 
-        EventHandler handler(watch, notifier(), nullptr, clock);
-        handler.retry_delays_ms = {400, 400, 400};
+        SortRunOptions options;
+        options.retry_delays_ms = {400, 400, 400};
+        EventHandler handler(watch, notifier(), nullptr, clock, options);
         handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("a.txt")));
         handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("b.txt")));
         handler.check_buffer();
@@ -631,8 +632,9 @@ private slots:
         const QByteArray content(256 * 1024, 'x');
         TestEnvironment::write_file(in_watch("big.bin"), content);
 
-        EventHandler handler(watch, notifier(), nullptr, clock);
-        handler.retry_delays_ms = {300, 300, 300};
+        SortRunOptions options;
+        options.retry_delays_ms = {300, 300, 300};
+        EventHandler handler(watch, notifier(), nullptr, clock, options);
         handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("big.bin")));
         handler.check_buffer();
         QCOMPARE(lines
@@ -659,14 +661,15 @@ private slots:
     void stopEndsTheDrainBetweenTwoFiles()
     {
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), base_dir.filePath(QStringLiteral("sorted")));
-        EventHandler handler(watch, notifier());
+        bool stopped = false;
+        SortRunOptions options;
+        options.run_continues = [&stopped] { return !stopped; };
+        EventHandler handler(watch, notifier(), nullptr, Clock::steady(), options);
         for (int i = 0; i < 50; ++i) {
             const QString name = QStringLiteral("f%1.txt").arg(i);
             TestEnvironment::write_file(in_watch(name));
             handler.on_any_event(event(QStringLiteral("created"), name));
         }
-        bool stopped = false;
-        handler.run_continues = [&stopped] { return !stopped; };
         DiagnosticLog::set_observer([&](DiagnosticLog::Level, const QString &message) {
             if (message.startsWith(QLatin1String("Successfully moved")))
                 stopped = true;

@@ -445,8 +445,8 @@ private slots:
 
         // The preview's decision, made first, touches nothing and names the path the sort then gives.
         const Path planned = Path::from_text(src_path);
-        const SortDecision decision =
-            SortPlanner().decide(SortPlanner::facts_of(planned, SortPlanner::state_of(planned)));
+        const SortDecision decision = SortPlanner(SortSettings::from_config())
+                                          .decide(SortPlanner::facts_of(planned, SortPlanner::state_of(planned)));
         QCOMPARE(sequence, QStringList());
         QVERIFY(Log::all().isEmpty());
         QVERIFY(QFileInfo::exists(src_path));
@@ -849,8 +849,9 @@ private slots:
                 locked.acquire();
             }
         };
-        EventHandler handler(watch, notifier());
-        handler.run_continues = [run_stops] { return !run_stops; };
+        SortRunOptions options;
+        options.run_continues = [run_stops] { return !run_stops; };
+        EventHandler handler(watch, notifier(), nullptr, Clock::steady(), options);
         QVERIFY(handler.sort_file(Path::from_text(src_path)) == EventHandler::Outcome::Moved);
         QCOMPARE(handler.waiting_for_database(), !run_stops);
         release.release();
@@ -1118,9 +1119,10 @@ private slots:
         const int files = 100;  // a batch of 64, then the rest
         for (int i = 0; i < files; ++i)
             TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
-        EventHandler handler(watch, notifier());
         bool quitting = false;
-        handler.pass_continues = [&quitting] { return !quitting; };
+        SortRunOptions options;
+        options.pass_continues = [&quitting] { return !quitting; };
+        EventHandler handler(watch, notifier(), nullptr, Clock::steady(), options);
         DatabaseHolder holder;
         bool held = false;
         on_line = [&](const QString &message) {
@@ -1208,10 +1210,11 @@ private slots:
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
         for (int i = 0; i < 20; ++i)
             TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
-        EventHandler handler(watch, notifier());
         bool quitting = false;
         int begun = 0;
-        handler.pass_continues = [&quitting] { return !quitting; };
+        SortRunOptions options;
+        options.pass_continues = [&quitting] { return !quitting; };
+        EventHandler handler(watch, notifier(), nullptr, Clock::steady(), options);
         on_line = [&](const QString &message) {
             if (message.startsWith(QLatin1String("Successfully moved"))) {
                 quitting = true;

@@ -95,8 +95,9 @@ private slots:
         SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
         const QString src_path = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
         QDir().mkpath(docs);
-        EventHandler handler(watch, {});
-        handler.run_continues = [] { return false; };
+        SortRunOptions options;
+        options.run_continues = [] { return false; };
+        EventHandler handler(watch, {}, nullptr, Clock::steady(), options);
         handler.sort_file(Path::from_text(src_path));
         Database::connection().run(QStringLiteral("DROP TRIGGER refuse"));
 
