@@ -709,6 +709,71 @@ private slots:
         QCOMPARE(QDir(watch).entryList(QDir::Files), QStringList());
     }
 
+    // A file's neighbours hold it back alike in a pass, which looks them up in the listing it has
+    // made, and when watched, which looks them up on disk. A neighbour "@name" is a link that
+    // leads nowhere.
+    void neighboursHoldBack_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("neighbours");
+        QTest::addColumn<bool>("held");
+        const QByteArray text("text");
+        QTest::newRow("alone") << QStringLiteral("report.docx") << text << QStringList() << false;
+        QTest::newRow("Word's marker") << QStringLiteral("report.docx") << text
+                                       << QStringList{QStringLiteral("~$report.docx")} << true;
+        QTest::newRow("Word's short marker")
+            << QStringLiteral("report.docx") << text << QStringList{QStringLiteral("~$port.docx")} << true;
+        QTest::newRow("LibreOffice's lock")
+            << QStringLiteral("notes.odt") << text << QStringList{QStringLiteral(".~lock.notes.odt#")} << true;
+        QTest::newRow("vim's swap file") << QStringLiteral("notes.txt") << text
+                                         << QStringList{QStringLiteral(".notes.txt.swo")} << true;
+        QTest::newRow("emacs's link") << QStringLiteral("notes.txt") << text
+                                      << QStringList{QStringLiteral("@.#notes.txt")} << true;
+        QTest::newRow("another file's marker")
+            << QStringLiteral("notes.txt") << text << QStringList{QStringLiteral(".other.txt.swp")} << false;
+        QTest::newRow("placeholder") << QStringLiteral("x.pdf") << QByteArray()
+                                     << QStringList{QStringLiteral("x.pdf.part")} << true;
+        QTest::newRow("placeholder as a link")
+            << QStringLiteral("x.pdf") << QByteArray() << QStringList{QStringLiteral("@x.pdf.crdownload")} << true;
+        QTest::newRow("download done") << QStringLiteral("x.pdf") << text << QStringList{QStringLiteral("x.pdf.part")}
+                                       << false;
+        QTest::newRow("empty file alone") << QStringLiteral("x.pdf") << QByteArray() << QStringList() << false;
+    }
+
+    void neighboursHoldBack()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, neighbours);
+        QFETCH(bool, held);
+        const QString sorted = base_dir.filePath(QStringLiteral("sorted"));
+        for (const QString &type :
+             {QStringLiteral("docx"), QStringLiteral("odt"), QStringLiteral("txt"), QStringLiteral("pdf")})
+            SortingRule::create(QStringLiteral("*"), type, sorted);
+        for (const bool watched : {false, true}) {
+            QDir(watch).removeRecursively();
+            QDir(sorted).removeRecursively();
+            QVERIFY(QDir().mkpath(watch));
+            TestEnvironment::write_file(in_watch(file), content);
+            for (const QString &neighbour : neighbours) {
+                if (neighbour.startsWith(QLatin1Char('@')))
+                    QVERIFY(QFile::link(QStringLiteral("nowhere"), in_watch(neighbour.mid(1))));
+                else
+                    TestEnvironment::write_file(in_watch(neighbour), "theirs");
+            }
+            EventHandler handler(watch, notifier(), nullptr, clock);
+            if (watched) {
+                handler.on_any_event(event(QStringLiteral("created"), file));
+                handler.check_buffer();
+            } else {
+                QCOMPARE(handler.process_existing_files().moved, held ? 0 : 1);
+            }
+            QVERIFY2(QFileInfo::exists(in_watch(file)) == held, watched ? "watched" : "in a pass");
+            QCOMPARE(QFileInfo::exists(QDir(sorted).filePath(file)), !held);
+        }
+    }
+
     void overflowBuffersEveryFile()
     {
         for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral(".hidden"), QStringLiteral("sub/x.txt")})
