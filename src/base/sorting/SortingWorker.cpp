@@ -75,6 +75,7 @@ void SortingWorker::take_folders(const QStringList &folders)
                 return;
             handler->set_watch_folders(folders);
             start_remote_looks();
+            watching = true;
             schedule();
             flush_notice();
         });
@@ -120,6 +121,7 @@ void SortingWorker::begin()
             }
         }
         start_remote_looks();
+        watching = true;  // once the folders on network and FUSE file systems have been looked at
         schedule();
         flush_notice();
         show_database_wait();
@@ -164,7 +166,6 @@ bool SortingWorker::watch()
         watch_folder_timer.stop();
     else
         watch_folder_timer.start();
-    watching = true;
     return true;
 }
 
