@@ -19,7 +19,7 @@ void CountingPlugin::on_file_detected(const QString &file_path)
     write_line({QStringLiteral("on_file_detected"), QString::number(files_detected), file_path});
 }
 
-void CountingPlugin::on_sort_rule_applied(const QString &file_path, const SortingRule &rule)
+void CountingPlugin::on_sort_rule_applied(const QString &file_path, const SortRule &rule)
 {
     ++rules_applied;
     write_line({QStringLiteral("on_sort_rule_applied"), QString::number(rules_applied), file_path, rule.destination});

@@ -20,7 +20,7 @@ public:
     // Called on the sorting worker's thread, one at a time. A failed write throws, and the
     // program reports it in its diagnostic log.
     void on_file_detected(const QString &file_path) override;
-    void on_sort_rule_applied(const QString &file_path, const SortingRule &rule) override;
+    void on_sort_rule_applied(const QString &file_path, const SortRule &rule) override;
 
 private:
     void write_line(const QStringList &fields);

@@ -71,6 +71,7 @@ void TestEnvironment::clear_database()
     Database::connection().run(QStringLiteral("DELETE FROM \"movejournal\""));
     Database::connection().run(QStringLiteral("DELETE FROM \"moveintent\""));
     Database::connection().run(QStringLiteral("DELETE FROM \"watchfolder\""));
+    Database::connection().run(QStringLiteral("DELETE FROM \"outcome\""));
 }
 
 namespace {

@@ -32,7 +32,7 @@ public:
     static bool make_writable(const QString &folder);
     // Removes a folder and everything in it, names that are not UTF-8 included.
     static void remove_tree(const QString &folder);
-    // Removes every rule, log entry, file type, journal row, move intent and further watch folder.
+    // Removes every rule, log entry, file type, journal row, intent, further watch folder and outcome record.
     static void clear_database();
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/SortingRule.h"
+#include "sorting/SortRule.h"
 
 #include <QString>
 
@@ -26,5 +26,5 @@ public:
     virtual void on_file_detected(const QString & /*file_path*/) { }
 
     // The file was moved by `rule` and now lies at `file_path`, in the rule's destination.
-    virtual void on_sort_rule_applied(const QString & /*file_path*/, const SortingRule & /*rule*/) { }
+    virtual void on_sort_rule_applied(const QString & /*file_path*/, const SortRule & /*rule*/) { }
 };

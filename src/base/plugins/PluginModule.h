@@ -16,7 +16,7 @@
 // under two names gives two instances; a module that lists nothing gives none, and PindlePlugin
 // itself, listed, is passed over.
 //
-// A module is built against this header, PindlePlugin.h and store/SortingRule.h with Qt Core
+// A module is built against this header, PindlePlugin.h and sorting/SortRule.h with Qt Core
 // alone: it cannot call into the program, and a module that needs a symbol the program does not
 // give is reported and not loaded. The version in the interface id changes whenever one of these
 // three headers changes shape, so that a module built against an older one is refused.

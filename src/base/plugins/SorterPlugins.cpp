@@ -39,7 +39,7 @@ void SorterPlugins::file_detected(const QString &file_path) const
         raise(plugin, "on_file_detected", file_path, [&](PindlePlugin &hooks) { hooks.on_file_detected(file_path); });
 }
 
-void SorterPlugins::sort_rule_applied(const QString &file_path, const SortingRule &rule) const
+void SorterPlugins::sort_rule_applied(const QString &file_path, const SortRule &rule) const
 {
     for (const Plugin &plugin : list)
         raise(plugin, "on_sort_rule_applied", file_path,

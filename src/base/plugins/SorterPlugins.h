@@ -24,7 +24,7 @@ public:
     const std::vector<Plugin> &plugins() const { return list; }
 
     void file_detected(const QString &file_path) const;
-    void sort_rule_applied(const QString &file_path, const SortingRule &rule) const;
+    void sort_rule_applied(const QString &file_path, const SortRule &rule) const;
 
 private:
     std::vector<Plugin> list;

@@ -15,20 +15,35 @@ QStringList marker_names(const QString &file_name)
     return names;
 }
 
-bool is_open_in_editor(const Path &path)
+namespace {
+
+// Whether one of the file's markers is there, by `lies_there`.
+template <class LiesThere>
+bool has_marker(const Path &path, const LiesThere &lies_there)
 {
-    const Path folder = path.parent();
     const QString file_name = path.file_name().text();
     for (const QString &marker : marker_names(file_name)) {
-        if (marker == file_name)  // "~$x" over its own first two characters
-            continue;
-        std::error_code failure;
-        // The link itself counts: emacs's marker points at no file.
-        if (std::filesystem::exists(
-                std::filesystem::symlink_status(folder.join(Path::from_text(marker)).fs(), failure)))
+        if (marker != file_name && lies_there(Path::from_text(marker)))  // "~$x" over its own first two characters
             return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool is_open_in_editor(const Path &path)
+{
+    const Path folder = path.parent();
+    return has_marker(path, [&folder](const Path &marker) {
+        std::error_code failure;
+        // The link itself counts: emacs's marker points at no file.
+        return std::filesystem::exists(std::filesystem::symlink_status(folder.join(marker).fs(), failure));
+    });
+}
+
+bool is_open_in_editor(const Path &path, const FolderListing &neighbours)
+{
+    return has_marker(path, [&neighbours](const Path &marker) { return neighbours.contains(marker); });
 }
 
 }  // namespace EditorMarkers

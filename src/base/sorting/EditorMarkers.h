@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Path.h"
+#include "sorting/FolderListing.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,9 @@ namespace EditorMarkers {
 // ".{name}.swp", ".swo" and ".swx", and emacs's ".#{name}" (a link that may lead nowhere).
 QStringList marker_names(const QString &file_name);
 
-// Whether a marker lies beside the file at `path`.
+// Whether a marker lies beside the file at `path`: looked up on disk, or in the listing of its
+// folder.
 bool is_open_in_editor(const Path &path);
+bool is_open_in_editor(const Path &path, const FolderListing &neighbours);
 
 }  // namespace EditorMarkers

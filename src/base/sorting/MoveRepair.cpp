@@ -1,134 +1,82 @@
 #include "sorting/MoveRepair.h"
 
-#include "SafeMove.h"
 #include "core/DiagnosticLog.h"
+#include "sorting/Action.h"
+#include "sorting/OutcomeText.h"
 #include "sorting/SortPlanner.h"
 #include "sorting/UndoRun.h"
+#include "store/ActionIntent.h"
+#include "store/ActionJournal.h"
 #include "store/Database.h"
 #include "store/Log.h"
-#include "store/MoveIntent.h"
-#include "store/MoveJournal.h"
 #include "store/Transaction.h"
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace MoveRepair {
 
 namespace {
 
-bool lies_there(const fs::path &path)
-{
-    std::error_code failure;
-    return fs::exists(fs::symlink_status(path, failure));
-}
-
-bool same_bytes(const fs::path &first_path, const fs::path &second_path)
-{
-    std::ifstream first(first_path, std::ios::binary);
-    std::ifstream second(second_path, std::ios::binary);
-    std::vector<char> first_block(1 << 16);
-    std::vector<char> second_block(1 << 16);
-    while (first && second) {
-        first.read(first_block.data(), std::streamsize(first_block.size()));
-        second.read(second_block.data(), std::streamsize(second_block.size()));
-        if (first.gcount() != second.gcount() || first.bad() || second.bad()
-            || !std::equal(first_block.begin(), first_block.begin() + first.gcount(), second_block.begin()))
-            return false;
-        if (first.eof())
-            return second.peek() == std::ifstream::traits_type::eof();
-    }
-    return false;
-}
-
-// The target is the moved file: the same file under a second name (a move by link and unlink,
-// cut off between the two), a link to the same file as the source link, or a complete copy with
-// the source's size, modification time and bytes. Removing the source then loses nothing.
-bool is_whole(const Path &source, const Path &target)
-{
-    const fs::path from = source.fs();
-    const fs::path to = target.fs();
-    std::error_code failure;
-    const bool link = fs::is_symlink(fs::symlink_status(from, failure));
-    if (link != fs::is_symlink(fs::symlink_status(to, failure)))
-        return false;
-    if (fs::equivalent(from, to, failure))
-        return true;
-    if (link)
-        return false;
-    const SortPlanner::FileState original = SortPlanner::state_of(source);
-    const SortPlanner::FileState copy = SortPlanner::state_of(target);
-    return original.regular && copy.regular && original.size == copy.size && original.modified == copy.modified
-        && same_bytes(from, to);
-}
-
 // Logs and journals the move as the run or the undo would have, and ends its intent, together.
-void record_made(const MoveIntent &intent)
+void record_made(const ActionIntent &intent)
 {
-    if (intent.kind == MoveIntent::Kind::Undo) {
-        MoveJournal move;
+    if (intent.kind == ActionIntent::Kind::Undo) {
+        ActionJournal move;
         move.id = intent.journal_id;
         move.source = intent.target;
         move.target = intent.source;
         move.created_folder = intent.created_folder;
+        move.action = intent.action;
+        move.rule_id = intent.rule_id;
         UndoRun::record_move_back(move, intent.id, {});
         UndoRun::remove_created_folders(move);
         return;
     }
-    const QString message =
-        QStringLiteral("Successfully moved %1 to %2").arg(intent.source.shown(), intent.target.shown());
+    OutcomeRecord outcome;
+    outcome.action = intent.action;
+    outcome.source = intent.source;
+    outcome.target = intent.target;
+    outcome.rule_id = intent.rule_id;
+    const QString message = OutcomeText::line(outcome);
     DiagnosticLog::info(message);
     const SortPlanner::FileState moved = SortPlanner::state_of(intent.target);
+    ActionJournal done;
+    done.run_id = intent.run_id;
+    done.source = intent.source;
+    done.target = intent.target;
+    done.size = moved.size;
+    done.modified = moved.modified;
+    done.created_folder = intent.created_folder;
+    done.action = intent.action;
+    done.rule_id = intent.rule_id;
     Transaction transaction(Database::connection());
-    Log::create(QStringLiteral("File Sorting Activity"), message);
-    MoveJournal::record(intent.run_id, intent.source, intent.target, moved.size, moved.modified, intent.created_folder);
-    MoveIntent::finish(intent.id);
+    outcome.log_id = Log::create(QStringLiteral("File Sorting Activity"), message).id;
+    OutcomeRecord::create(outcome);
+    ActionJournal::record(done);
+    ActionIntent::finish(intent.id);
     transaction.commit();
 }
 
-void repair(const MoveIntent &intent)
+void repair(const ActionIntent &intent)
 {
-    // Temporary copies are made only beside the target, and their source is deleted only after
-    // the copy has the target's name: a copy is never the only one.
-    QStringList leftovers;  // as people read them
-    for (const SafeMove::Path &leftover : SafeMove::remove_leftovers(intent.target.parent().fs()))
-        leftovers << Path::from_fs(leftover).shown();
-    const bool source_there = lies_there(intent.source.fs());
-    const bool target_there = lies_there(intent.target.fs());
-    if (target_there && (!source_there || is_whole(intent.source, intent.target))) {
-        std::error_code failure;
-        if (source_there && !fs::remove(intent.source.fs(), failure)) {
-            DiagnosticLog::error(QStringLiteral("Cannot finish the interrupted move of %1 to %2: %3")
-                                     .arg(intent.source.shown(), intent.target.shown(),
-                                          QString::fromLocal8Bit(failure.message().c_str())));
-            return;  // the intent stays for the next start
-        }
-        for (const QString &leftover : leftovers)
-            DiagnosticLog::info(
-                QStringLiteral("Removed a temporary copy left by an interrupted move: %1").arg(leftover));
-        record_made(intent);
+    const Action *action = Action::of(intent.action);
+    if (!action) {
+        DiagnosticLog::error(QStringLiteral("The interrupted action of %1 to %2 is of a kind this version does not "
+                                            "know; it is left for a version that does.")
+                                 .arg(intent.source.shown(), intent.target.shown()));
         return;
     }
-    QString line = source_there
-        ? QStringLiteral("The interrupted move of %1 to %2 is undone: the file stays at %1")
-        : QStringLiteral("The interrupted move of %1 to %2 found neither file; nothing to repair");
-    line = line.arg(intent.source.shown(), intent.target.shown());
-    if (!leftovers.isEmpty())
-        line += QStringLiteral("; removed its temporary copy %1").arg(leftovers.join(QStringLiteral(", ")));
-    DiagnosticLog::info(line + QLatin1Char('.'));
-    MoveIntent::finish(intent.id);
+    switch (action->repair(intent)) {
+    case Action::Repaired::Made: record_made(intent); break;
+    case Action::Repaired::NotMade: ActionIntent::finish(intent.id); break;
+    case Action::Repaired::Kept: break;  // the intent stays for the next start
+    }
 }
 
 }  // namespace
 
 int repair_interrupted_moves()
 {
-    const QVector<MoveIntent> intents = MoveIntent::unfinished();
-    for (const MoveIntent &intent : intents) {
+    const QVector<ActionIntent> intents = ActionIntent::unfinished();
+    for (const ActionIntent &intent : intents) {
         try {
             repair(intent);
         } catch (const DatabaseError &error) {

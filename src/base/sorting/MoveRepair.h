@@ -1,7 +1,7 @@
 #pragma once
 
 // Moves cut off by a crash, a power loss or a kill are journaled as intents without an outcome
-// (MoveIntent). At start, before sorting can begin and while this is the only instance, each is
+// (ActionIntent). At start, before sorting can begin and while this is the only instance, each is
 // finished or undone, so that every file lies in exactly one place again:
 // - a temporary copy left in the target's folder is removed;
 // - a target that is whole (the same file, or a copy with the source's size, modification time

@@ -13,18 +13,19 @@ const int batch = 500;
 Row row_for(SortPlanner &planner, const Path &folder, const Folders::Entry &entry)
 {
     const Path &path = entry.path;
-    Row row{folder.shown(), entry.name.shown(), QString(), QString(), QString()};
+    Row row{folder.shown(), entry.name.shown(), QString(), QString(), QString(), MatchTrace()};
     if (entry.is_folder) {
         row.reason = QStringLiteral("A folder: sorting takes only the files lying in the watch folder.");
         return row;
     }
-    const SortPlanner::HoldBack held =
-        planner.hold_back(path, SortPlanner::state_of(path), SortPlanner::Writers | SortPlanner::RemoteQuiet);
+    const SortPlanner::FileState state = SortPlanner::state_of(path);
+    const SortPlanner::HoldBack held = planner.hold_back(path, state, SortPlanner::Writers | SortPlanner::RemoteQuiet);
     if (held != SortPlanner::HoldBack::None) {
         row.reason = planner.hold_back_text(held, path);
         return row;
     }
-    const SortDecision decision = planner.decide(path);
+    const SortDecision decision = planner.decide(SortPlanner::facts_of(path, state));
+    row.trace = decision.trace;
     if (decision.verdict != SortDecision::Verdict::NoRule)
         row.rule = QStringLiteral("%1 (%2)").arg(decision.rule.keyword, decision.rule.file_type);
     switch (decision.verdict) {
@@ -58,7 +59,7 @@ Row row_for(SortPlanner &planner, const Path &folder, const Folders::Entry &entr
 QString read(const QStringList &watch_folders, const std::atomic<bool> &cancelled,
              const std::function<void(const QVector<Row> &rows)> &deliver)
 {
-    SortPlanner planner;
+    SortPlanner planner(SortSettings::from_config());
     QVector<Row> rows;
     bool delivered = false;
     QStringList failures;

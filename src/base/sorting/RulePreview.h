@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sorting/MatchTrace.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -15,9 +17,10 @@ struct Row
 {
     QString folder;  // the watch folder it lies in
     QString name;
-    QString rule;    // "keyword (file type)" of the matching rule; empty when none matches
-    QString target;  // the path the file would get; empty when it stays
-    QString reason;  // why it stays, or why its move would fail; empty when it moves
+    QString rule;      // "keyword (file type)" of the matching rule; empty when none matches
+    QString target;    // the path the file would get; empty when it stays
+    QString reason;    // why it stays, or why its move would fail; empty when it moves
+    MatchTrace trace;  // how the rules were tried on it; empty when none were
 };
 
 // Hands the rows on in batches as they are decided, the first after a few rows so that they

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/Path.h"
-#include "store/SortingRule.h"
+#include "sorting/MatchTrace.h"
+#include "sorting/SortRule.h"
+#include "store/ActionKind.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,8 +22,10 @@ struct SortDecision
     Verdict verdict = Verdict::NoRule;
     // "Regex error with keyword ..." for each rule with an invalid keyword that was tried, in order.
     QStringList keyword_errors;
-    SortingRule rule;                  // the matching rule, unless NoRule
-    bool creates_destination = false;  // nothing lies at the destination yet: it is made first
+    SortRule rule;                         // the matching rule, unless NoRule
+    ActionKind action = ActionKind::Move;  // what the rule does with the file
+    MatchTrace trace;                      // how the rules were tried
+    bool creates_destination = false;      // nothing lies at the destination yet: it is made first
     // Why the destination can't be made, as far as can be told without trying; empty otherwise.
     QString destination_problem;
     Path target;  // Move: the path the file gets, a free name when its own is taken

@@ -1,11 +1,11 @@
 #include "sorting/SortPlanner.h"
 
 #include "SafeMove.h"
-#include "core/Config.h"
 #include "core/FilePath.h"
 #include "core/Folders.h"
 #include "sorting/EditorMarkers.h"
 #include "store/Database.h"
+#include "store/SortingRule.h"
 
 #include <chrono>
 #include <filesystem>
@@ -18,9 +18,9 @@
 
 namespace fs = std::filesystem;
 
-SortPlanner::SortPlanner()
-    : remote_quiet_ms(qint64(Config::instance().remote_quiet_s()) * 1000)
-    , unfinished(Config::instance().ignore_patterns())
+SortPlanner::SortPlanner(const SortSettings &settings)
+    : remote_quiet_ms(settings.remote_quiet_ms)
+    , unfinished(settings.ignore_patterns)
 { }
 
 SortPlanner::FileState SortPlanner::state_of(const Path &path)
@@ -77,7 +77,8 @@ SafeMove::FileSystem SortPlanner::file_system(const Path &folder)
     return found;
 }
 
-SortPlanner::HoldBack SortPlanner::hold_back(const Path &path, const FileState &file, int checks)
+SortPlanner::HoldBack SortPlanner::hold_back(const Path &path, const FileState &file, int checks,
+                                             const FolderListing *neighbours)
 {
     if (!file.exists)
         return HoldBack::Gone;
@@ -85,9 +86,10 @@ SortPlanner::HoldBack SortPlanner::hold_back(const Path &path, const FileState &
         return HoldBack::NotRegular;
     if (unfinished.is_unfinished_name(path.file_name()))
         return HoldBack::Unfinished;
-    if (unfinished.is_placeholder(path, file.size))
+    if (neighbours ? unfinished.is_placeholder(path, file.size, *neighbours)
+                   : unfinished.is_placeholder(path, file.size))
         return HoldBack::Placeholder;
-    if (EditorMarkers::is_open_in_editor(path))
+    if (neighbours ? EditorMarkers::is_open_in_editor(path, *neighbours) : EditorMarkers::is_open_in_editor(path))
         return HoldBack::OpenInEditor;
     if ((checks & Writers) && SafeMove::being_written(path.fs()))
         return HoldBack::Busy;
@@ -123,38 +125,24 @@ QString SortPlanner::hold_back_text(HoldBack reason, const Path &path) const
     return QString();
 }
 
-SortDecision SortPlanner::decide(const Path &src_path)
+FileFacts SortPlanner::facts_of(const Path &path, const FileState &state)
+{
+    return FileFacts::of(path, state.size, state.modified, state.changed);
+}
+
+SortDecision SortPlanner::decide(const FileFacts &file)
 {
     SortDecision decision;
-    const Path file_name = src_path.file_name();
-    const QString file_extension = file_name.extension();
-    const QByteArray subject = Keyword::subject(file_name);
-
-    const SortingRule *match = nullptr;
-    for (const SortingRule &rule : enabled_rules()) {
-        const Keyword *keyword = nullptr;
-        if (rule.keyword != QLatin1String("*")) {
-            keyword = &compiled(rule.keyword);
-            if (!keyword->is_valid()) {
+    const Path &src_path = file.path;
+    decision.trace = matcher.match(enabled_rules(), file);
+    for (const MatchTrace::Tried &tried : qAsConst(decision.trace.tried)) {
+        for (const MatchTrace::Test &test : tried.tests) {
+            if (!test.error.isEmpty())
                 decision.keyword_errors << QStringLiteral("Regex error with keyword %1 for file %2: %3")
-                                               .arg(rule.keyword, src_path.shown(), keyword->error());
-                continue;
-            }
+                                               .arg(tried.rule.keyword, src_path.shown(), test.error);
         }
-        if (rule.file_type != file_extension && rule.file_type != QLatin1String("all"))
-            continue;
-        // The name is searched only once the cheaper type test has passed.
-        if (keyword) {
-            const Result<bool> found = keyword->search(subject);
-            if (!found.ok())
-                decision.keyword_errors << QStringLiteral("Regex error with keyword %1 for file %2: %3")
-                                               .arg(rule.keyword, src_path.shown(), found.error().text());
-            if (!found.ok() || !found.value())
-                continue;
-        }
-        match = &rule;
-        break;
     }
+    const SortRule *match = decision.trace.deciding_rule();
     if (!match)
         return decision;
 
@@ -184,7 +172,7 @@ SortDecision SortPlanner::decide(const Path &src_path)
         return decision;
     }
     decision.verdict = SortDecision::Verdict::Move;
-    decision.target = free_target(destination_path, file_name, &decision.target_problem);
+    decision.target = free_target(destination_path, src_path.file_name(), &decision.target_problem);
     return decision;
 }
 
@@ -269,20 +257,15 @@ Path SortPlanner::free_target(const Path &destination, const Path &file_name, QS
 // rule commands on the GUI thread) has committed since the last read, so every change to them
 // takes effect from the next file on; the sorting never writes rules itself. The version is kept
 // only once a read has succeeded, so that a failed read is made again for the next file.
-const QVector<SortingRule> &SortPlanner::enabled_rules()
+const QVector<SortRule> &SortPlanner::enabled_rules()
 {
     const int version = Database::data_version();
     if (!rules_version || *rules_version != version) {
-        rules = SortingRule::enabled_by_priority();
+        QVector<SortRule> read;
+        for (const SortingRule &rule : SortingRule::enabled_by_priority())
+            read.append(SortRule{rule.id, rule.keyword, rule.file_type, rule.destination, rule.enabled, rule.priority});
+        rules = read;
         rules_version = version;
     }
     return rules;
-}
-
-const Keyword &SortPlanner::compiled(const QString &keyword)
-{
-    std::unique_ptr<Keyword> &found = keywords[keyword];
-    if (!found)
-        found = std::make_unique<Keyword>(keyword);
-    return *found;
 }

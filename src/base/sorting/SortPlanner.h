@@ -2,18 +2,18 @@
 
 #include "SafeMove.h"
 #include "core/Path.h"
-#include "sorting/Keyword.h"
+#include "sorting/FileFacts.h"
+#include "sorting/FolderListing.h"
+#include "sorting/RuleMatcher.h"
 #include "sorting/SortDecision.h"
+#include "sorting/SortSettings.h"
 #include "sorting/UnfinishedFiles.h"
-#include "store/SortingRule.h"
 
 #include <QHash>
 #include <QPair>
 #include <QSet>
 #include <QString>
 #include <QVector>
-#include <map>
-#include <memory>
 #include <optional>
 
 // Decides, for the files lying directly in the watch folders, whether a file may be sorted now,
@@ -43,15 +43,16 @@ public:
         qint64 changed = 0;   // the time of its last change of data or name (Linux: ctime), as `modified`
     };
 
-    // Reads the names of unfinished files and the quiet time of network folders from the settings.
-    SortPlanner();
+    // The names of unfinished files and the quiet time of network folders are the settings'.
+    explicit SortPlanner(const SortSettings &settings);
 
     static FileState state_of(const Path &path);
     // How long ago a time of FileState was, by the system's clock, in milliseconds; negative for
     // a time still to come.
     static qint64 ms_since(qint64 file_time);
-    // `checks`: Check values or-ed together.
-    HoldBack hold_back(const Path &path, const FileState &file, int checks);
+    // `checks`: Check values or-ed together. `neighbours`, when given: the listing of the file's
+    // folder, in which its editor markers and partial downloads are looked up instead of on disk.
+    HoldBack hold_back(const Path &path, const FileState &file, int checks, const FolderListing *neighbours = nullptr);
     QString hold_back_text(HoldBack reason, const Path &path) const;
 
     // The file system of a folder, looked at once (an answer of Unknown is asked again next time).
@@ -59,9 +60,11 @@ public:
     // How long a file on a network or FUSE file system must have been unchanged.
     const qint64 remote_quiet_ms;
 
+    // What is read of a file for its decision, from the state read of it.
+    static FileFacts facts_of(const Path &path, const FileState &state);
     // The decision for one file by the enabled rules as they stand now. Throws DatabaseError
     // when the rules can't be read.
-    SortDecision decide(const Path &src_path);
+    SortDecision decide(const FileFacts &file);
     // A target given out in a preview of a pass counts as taken for the files after it, as the
     // file moved there would in the pass itself.
     void claim(const Path &target);
@@ -72,16 +75,15 @@ public:
     bool is_same_folder(const QString &destination, const Path &folder);
 
 private:
-    const QVector<SortingRule> &enabled_rules();
-    const Keyword &compiled(const QString &keyword);
+    const QVector<SortRule> &enabled_rules();
     SafeMove::Place place_of(const Path &path, QString *error) const;
     static Path claim_key(const Path &path);
     Path free_target(const Path &destination, const Path &file_name, QString *problem) const;
 
     const UnfinishedFiles unfinished;
-    QVector<SortingRule> rules;
+    QVector<SortRule> rules;
     std::optional<int> rules_version;  // the data version the rules were read at
-    std::map<QString, std::unique_ptr<Keyword>> keywords;
+    RuleMatcher matcher;
     QHash<QPair<QString, Path>, bool> destinations;  // (destination, folder) -> the same folder
     QSet<Path> claimed;
     QHash<Path, SafeMove::FileSystem> file_systems;

@@ -2,11 +2,22 @@
 
 #include "sorting/SortingWorker.h"
 
+namespace {
+// The current watch folder may be one of the further folders too (chosen later with Set Default
+// Folder): it is watched and passed over once.
+QStringList distinct(QStringList folders)
+{
+    folders.removeDuplicates();
+    return folders;
+}
+}  // namespace
+
 SortingThread::SortingThread(const QStringList &watch_folders, bool run_once, const SorterPlugins *sorter_plugins,
                              QObject *parent, const QDateTime &arrived_since)
     : QObject(parent)
     , run_once(run_once)
-    , worker(new SortingWorker(watch_folders, run_once, sorter_plugins, arrived_since))
+    , folders(distinct(watch_folders))
+    , worker(new SortingWorker(folders, run_once, sorter_plugins, arrived_since))
 {
     qRegisterMetaType<EventHandler::Pass>();
     worker->moveToThread(&thread);
@@ -56,12 +67,18 @@ bool SortingThread::stop_was_requested() const
 
 bool SortingThread::watching() const
 {
-    return worker->watching;
+    return worker->watching && worker->folder_changes == 0;
 }
 
 const QStringList &SortingThread::watch_folders() const
 {
-    return worker->watch_folders;
+    return folders;
+}
+
+void SortingThread::change_watch_folders(const QStringList &watch_folders)
+{
+    folders = distinct(watch_folders);
+    worker->request_folders(folders);
 }
 
 QDateTime SortingThread::unsorted_since() const

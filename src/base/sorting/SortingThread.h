@@ -39,13 +39,17 @@ public:
     // As stop(), and a one-shot pass ends between two files too: the program is quitting.
     void interrupt();
     bool stop_was_requested() const;
-    // The watcher of a continuous run is watching the folders (those that exist): files arriving
-    // now are sorted.
+    // The watcher of a continuous run is watching the folders asked for last (those that exist):
+    // files arriving now are sorted.
     bool watching() const;
     // Waits for the worker's thread to end; false when the time ran out first.
     bool wait(unsigned long ms = ULONG_MAX);
 
+    // The folders asked for last: those of the start, or of the last change.
     const QStringList &watch_folders() const;
+    // Returns at once: a continuous run goes on over these folders, the same run, once the file it
+    // may be moving is moved.
+    void change_watch_folders(const QStringList &watch_folders);
     // Once the run has ended: a moment before the earliest change of a file it left buffered,
     // unsorted; invalid when it left none.
     QDateTime unsorted_since() const;
@@ -62,6 +66,7 @@ signals:
     void waiting_for_database(bool waiting);
 
 private:
+    QStringList folders;
     QThread thread;
     SortingWorker *const worker;
     bool running = false;

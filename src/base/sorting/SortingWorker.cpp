@@ -18,22 +18,14 @@ const int notice_interval_ms = 100;
 const int watch_folder_look_ms = 1000;
 // A pass whose records wait for the program database tries again this often.
 const int pass_retry_ms = 500;
-
-// The current watch folder may be one of the further folders too (chosen later with Set Default
-// Folder): it is watched and passed over once.
-QStringList distinct(QStringList folders)
-{
-    folders.removeDuplicates();
-    return folders;
-}
 }  // namespace
 
 SortingWorker::SortingWorker(const QStringList &watch_folders, bool run_once, const SorterPlugins *sorter_plugins,
                              const QDateTime &arrived_since)
-    : watch_folders(distinct(watch_folders))
-    , run_once(run_once)
+    : run_once(run_once)
     , sorter_plugins(sorter_plugins)
     , arrived_since(arrived_since)
+    , watch_folders(watch_folders)
 {
     drain_timer.setSingleShot(true);
     drain_timer.setTimerType(Qt::PreciseTimer);  // a file is due to the millisecond, not later
@@ -67,6 +59,30 @@ void SortingWorker::request_stop(bool interrupt)
         this, [this] { end_run({}, {}); }, Qt::QueuedConnection);
 }
 
+void SortingWorker::request_folders(const QStringList &folders)
+{
+    ++folder_changes;
+    QMetaObject::invokeMethod(
+        this, [this, folders] { take_folders(folders); }, Qt::QueuedConnection);
+}
+
+void SortingWorker::take_folders(const QStringList &folders)
+{
+    if (!ended && handler && !run_once) {
+        run_guarded([this, &folders] {
+            watch_folders = folders;
+            if (!watch())
+                return;
+            handler->set_watch_folders(folders);
+            start_remote_looks();
+            watching = true;
+            schedule();
+            flush_notice();
+        });
+    }
+    --folder_changes;
+}
+
 bool SortingWorker::ending() const
 {
     return interrupted || (!run_once && stop_requested);
@@ -77,10 +93,11 @@ void SortingWorker::begin()
     if (ended)
         return;  // stopped before it began
     try {
+        SortRunOptions options;
+        options.run_continues = [this] { return !stop_requested; };
+        options.pass_continues = [this] { return !interrupted; };
         handler = std::make_unique<EventHandler>(
-            watch_folders, [this] { logs_changed(); }, sorter_plugins);
-        handler->run_continues = [this] { return !stop_requested; };
-        handler->pass_continues = [this] { return !interrupted; };
+            watch_folders, [this] { logs_changed(); }, sorter_plugins, Clock::steady(), options);
         try {
             Database::connection().give_up_waiting_when([this] { return ending(); });
         } catch (const DatabaseError &error) {
@@ -94,34 +111,8 @@ void SortingWorker::begin()
             go_on_with_pass();
             return;
         }
-        observer = FileSystemWatcher::create();
-        const Result<> started = start_watcher();
-        if (!started.ok()) {
-            handler->report_error(started.error().text());
-            end_run({}, started.error().text());
+        if (!watch())
             return;
-        }
-        // A folder that can't be watched now is looked for until it can be; the run ends only when
-        // none can be watched.
-        QStringList failures;
-        for (const QString &folder : watch_folders) {
-            const Result<> added = add_folder(folder);
-            if (!added.ok()) {
-                failures << added.error().text();  // "Cannot watch folder {folder}: {reason}"
-                missing << folder;
-            }
-        }
-        if (missing.size() == watch_folders.size()) {
-            for (const QString &failure : qAsConst(failures))
-                handler->report_error(failure);
-            end_run({}, failures.value(0));
-            return;
-        }
-        for (const QString &failure : qAsConst(failures))
-            handler->report_error(failure + QStringLiteral("; it is watched as soon as it can be."));
-        if (!missing.isEmpty())
-            watch_folder_timer.start();
-        watching = true;
         // Started again as the program starts: what arrived while it was not running is new.
         if (arrived_since.isValid()) {
             for (const QString &folder : watch_folders) {
@@ -130,12 +121,52 @@ void SortingWorker::begin()
             }
         }
         start_remote_looks();
+        watching = true;  // once the folders on network and FUSE file systems have been looked at
         schedule();
         flush_notice();
         show_database_wait();
     } catch (const std::exception &e) {
         fail(e);
     }
+}
+
+bool SortingWorker::watch()
+{
+    // Started before the watcher of the folders before stops, so that a folder that both watch
+    // loses no notification; the one of both that arrives later finds the file buffered.
+    const std::unique_ptr<FileSystemWatcher> before = std::exchange(observer, FileSystemWatcher::create());
+    const Result<> started = start_watcher();
+    if (before)
+        before->stop();
+    if (!started.ok()) {
+        handler->report_error(started.error().text());
+        end_run({}, started.error().text());
+        return false;
+    }
+    // A folder that can't be watched now is looked for until it can be; the run ends only when
+    // none can be watched.
+    missing.clear();
+    QStringList failures;
+    for (const QString &folder : qAsConst(watch_folders)) {
+        const Result<> added = add_folder(folder);
+        if (!added.ok()) {
+            failures << added.error().text();  // "Cannot watch folder {folder}: {reason}"
+            missing << folder;
+        }
+    }
+    if (missing.size() == watch_folders.size()) {
+        for (const QString &failure : qAsConst(failures))
+            handler->report_error(failure);
+        end_run({}, failures.value(0));
+        return false;
+    }
+    for (const QString &failure : qAsConst(failures))
+        handler->report_error(failure + QStringLiteral("; it is watched as soon as it can be."));
+    if (missing.isEmpty())
+        watch_folder_timer.stop();
+    else
+        watch_folder_timer.start();
+    return true;
 }
 
 // The pass, as far as it goes; while the records of its moves wait for the program database, the
@@ -170,8 +201,10 @@ void SortingWorker::start_remote_looks()
                                 .arg(folder)
                                 .arg(Config::instance().remote_scan_s()));
     }
-    if (remote.isEmpty())
+    if (remote.isEmpty()) {
+        remote_timer.stop();
         return;
+    }
     handler->look_at_remote_folders();
     if (!remote_timer.isActive())
         remote_timer.start(Config::instance().remote_scan_s() * 1000);
@@ -250,7 +283,7 @@ void SortingWorker::on_event(const FileSystemEvent &event)
         return;  // posted before the run ended
     run_guarded([this, &event] {
         handler->on_any_event(event);
-        if (!handler->lost_folders.isEmpty())
+        if (!handler->lost_folders().isEmpty())
             follow_lost_folders();
         schedule();
         flush_notice();
@@ -301,7 +334,7 @@ void SortingWorker::schedule()
 // exists at its path again. The other folders are watched on meanwhile.
 void SortingWorker::follow_lost_folders()
 {
-    for (const QString &folder : std::exchange(handler->lost_folders, {})) {
+    for (const QString &folder : handler->take_lost_folders()) {
         missing << folder;
         handler->report_error(
             QStringLiteral("Watch folder %1 is gone; sorting goes on as soon as it exists again.").arg(folder));

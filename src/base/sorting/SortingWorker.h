@@ -27,8 +27,9 @@ class SortingWorker : public QObject
     Q_OBJECT
 
 public:
-    // `arrived_since`, when valid: a continuous run also sorts the files that arrived in the watch
-    // folders after that time (the program's last end), as if they had been seen arriving.
+    // `watch_folders`: each once. `arrived_since`, when valid: a continuous run also sorts the files
+    // that arrived in the watch folders after that time (the program's last end), as if they had
+    // been seen arriving.
     SortingWorker(const QStringList &watch_folders, bool run_once, const SorterPlugins *sorter_plugins,
                   const QDateTime &arrived_since = QDateTime());
     ~SortingWorker() override;
@@ -39,13 +40,19 @@ public:
     // once the worker's thread takes the request; with `interrupt` a pass ends between two files
     // too (the program is quitting), without it the pass is made in full.
     void request_stop(bool interrupt);
+    // Any thread, returns at once: a continuous run goes on over these folders (each once), the
+    // same run, so that Undo Last Run covers all of it. The worker takes them up between two
+    // files, once the move it may be making (a long copy to another volume) is over.
+    void request_folders(const QStringList &watch_folders);
 
-    const QStringList watch_folders;
     const bool run_once;
     const SorterPlugins *const sorter_plugins;  // handed to the event handler; none when null
     const QDateTime arrived_since;
     std::atomic<bool> stop_requested{false};
     std::atomic<bool> watching{false};  // the watcher runs on the watch folders that exist
+    // Changes of the watch folders asked for and not yet taken up: until they are, the worker
+    // watches folders other than those asked for.
+    std::atomic<int> folder_changes{0};
     // Once the run has ended (its thread is over): EventHandler::unsorted_since at its end.
     QDateTime unsorted_since;
 
@@ -59,6 +66,10 @@ signals:
     void waiting_for_database(bool waiting);
 
 private:
+    // Watches the watch folders with a watcher of its own; false when none can be watched, which
+    // ends the run.
+    bool watch();
+    void take_folders(const QStringList &folders);
     Result<> start_watcher();
     Result<> add_folder(const QString &folder);
     void on_event(const FileSystemEvent &event);
@@ -82,6 +93,7 @@ private:
     void flush_notice();
 
     std::atomic<bool> interrupted{false};
+    QStringList watch_folders;  // worker thread only
     std::unique_ptr<EventHandler> handler;
     std::unique_ptr<FileSystemWatcher> observer;
     bool ended = false;

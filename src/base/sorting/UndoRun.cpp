@@ -3,10 +3,12 @@
 #include "SafeMove.h"
 #include "core/DiagnosticLog.h"
 #include "core/Error.h"
+#include "sorting/Action.h"
+#include "sorting/OutcomeText.h"
 #include "sorting/SortPlanner.h"
+#include "store/ActionIntent.h"
 #include "store/Database.h"
 #include "store/Log.h"
-#include "store/MoveIntent.h"
 #include "store/Transaction.h"
 
 #include <algorithm>
@@ -16,12 +18,12 @@ namespace fs = std::filesystem;
 
 UndoRun::UndoRun(std::function<void()> logs_updated_signal)
     : logs_updated_signal(std::move(logs_updated_signal))
-    , moves(MoveJournal::latest_run())
+    , moves(ActionJournal::latest_run())
 { }
 
 int UndoRun::pending() const
 {
-    return int(std::count_if(moves.cbegin(), moves.cend(), [](const MoveJournal &move) { return !move.undone; }));
+    return int(std::count_if(moves.cbegin(), moves.cend(), [](const ActionJournal &move) { return !move.undone; }));
 }
 
 UndoRun::Summary UndoRun::carry_out()
@@ -71,11 +73,17 @@ void UndoRun::move_back(Summary &summary)
                      .arg(move->target.shown(), move->source.shown()));
             continue;
         }
+        const Action *action = Action::of(move->action);
+        if (!action) {
+            stay(QStringLiteral("%1 was sorted by an action this version does not know; it stays.")
+                     .arg(move->target.shown()));
+            continue;
+        }
         // Journaled before the move begins, as sorting's moves are.
-        const MoveIntent intent = MoveIntent::begin_undo(*move);
-        const SafeMove::Result moved = SafeMove::move_file(move->target.fs(), move->source.fs());
+        const ActionIntent intent = ActionIntent::begin_undo(*move);
+        const SafeMove::Result moved = action->undo(*move);
         if (moved.outcome != SafeMove::Outcome::Moved)
-            MoveIntent::finish(intent.id);
+            ActionIntent::finish(intent.id);
         switch (moved.outcome) {
         case SafeMove::Outcome::Moved:
             record_move_back(*move, intent.id, logs_updated_signal);
@@ -99,17 +107,23 @@ void UndoRun::move_back(Summary &summary)
 
 // The entry and the mark are written together: a move back is never marked without its entry,
 // nor logged and still offered for undoing.
-void UndoRun::record_move_back(const MoveJournal &move, qint64 intent_id,
+void UndoRun::record_move_back(const ActionJournal &move, qint64 intent_id,
                                const std::function<void()> &logs_updated_signal)
 {
-    const QString message =
-        QStringLiteral("Successfully moved %1 back to %2").arg(move.target.shown(), move.source.shown());
+    OutcomeRecord outcome;
+    outcome.action = move.action;
+    outcome.result = OutcomeRecord::Result::Undone;
+    outcome.source = move.target;
+    outcome.target = move.source;
+    outcome.rule_id = move.rule_id;
+    const QString message = OutcomeText::line(outcome);
     DiagnosticLog::info(message);
     Transaction transaction(Database::connection());
-    Log::create(QStringLiteral("File Sorting Activity"), message);
-    MoveJournal::mark_undone(move.id);
+    outcome.log_id = Log::create(QStringLiteral("File Sorting Activity"), message).id;
+    OutcomeRecord::create(outcome);
+    ActionJournal::mark_undone(move.id);
     if (intent_id != 0)
-        MoveIntent::finish(intent_id);
+        ActionIntent::finish(intent_id);
     transaction.commit();
     if (logs_updated_signal)
         logs_updated_signal();
@@ -117,7 +131,7 @@ void UndoRun::record_move_back(const MoveJournal &move, qint64 intent_id,
 
 // The folders between the file's old place and the outermost folder that the run made for it
 // go when they are empty; one that holds anything stays, with all above it.
-void UndoRun::remove_created_folders(const MoveJournal &move)
+void UndoRun::remove_created_folders(const ActionJournal &move)
 {
     if (move.created_folder.is_empty())
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/MoveJournal.h"
+#include "store/ActionJournal.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,15 +36,15 @@ public:
 
     // The move back is journaled: the entry, the mark and the end of its intent `intent_id`
     // (none when 0) are written together.
-    static void record_move_back(const MoveJournal &move, qint64 intent_id,
+    static void record_move_back(const ActionJournal &move, qint64 intent_id,
                                  const std::function<void()> &logs_updated_signal);
-    static void remove_created_folders(const MoveJournal &move);
+    static void remove_created_folders(const ActionJournal &move);
 
 private:
     // Moves the files back, counting in `summary`. Throws DatabaseError.
     void move_back(Summary &summary);
 
     const std::function<void()> logs_updated_signal;
-    QVector<MoveJournal> moves;
+    QVector<ActionJournal> moves;
     std::atomic<bool> stop_requested{false};
 };

@@ -41,3 +41,12 @@ bool UnfinishedFiles::is_placeholder(const Path &path, qint64 size) const
     }
     return false;
 }
+
+bool UnfinishedFiles::is_placeholder(const Path &path, qint64 size, const FolderListing &neighbours) const
+{
+    if (size != 0)
+        return false;
+    const QString file_name = path.file_name().text();
+    return std::any_of(partial_suffixes.cbegin(), partial_suffixes.cend(),
+                       [&](const QString &suffix) { return neighbours.contains(Path::from_text(file_name + suffix)); });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Path.h"
+#include "sorting/FolderListing.h"
 #include "sorting/WildcardPattern.h"
 
 #include <QStringList>
@@ -19,8 +20,10 @@ public:
     const QStringList &invalid_patterns() const { return invalid; }
 
     bool is_unfinished_name(const Path &file_name) const;
-    // An empty file for which a partial download of the same name exists.
+    // An empty file for which a partial download of the same name exists: looked up on disk, or in
+    // the listing of its folder.
     bool is_placeholder(const Path &path, qint64 size) const;
+    bool is_placeholder(const Path &path, qint64 size, const FolderListing &neighbours) const;
 
 private:
     std::vector<WildcardPattern> names;

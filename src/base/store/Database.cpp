@@ -1,6 +1,7 @@
 #include "store/Database.h"
 
 #include <QMutex>
+#include <QSqlQuery>
 #include <QThreadStorage>
 
 namespace Database {
@@ -24,18 +25,39 @@ const char *const schema[] = {
     "CREATE TABLE IF NOT EXISTS \"movejournal\" (\"id\" INTEGER NOT NULL PRIMARY KEY, "
     "\"run_id\" INTEGER NOT NULL, \"source\" BLOB NOT NULL, \"target\" BLOB NOT NULL, "
     "\"size\" INTEGER NOT NULL, \"modified\" INTEGER NOT NULL, \"moved_at\" DATETIME NOT NULL, "
-    "\"undone\" INTEGER NOT NULL, \"created_folder\" BLOB NOT NULL)",
+    "\"undone\" INTEGER NOT NULL, \"created_folder\" BLOB NOT NULL, \"action\" INTEGER NOT NULL DEFAULT 0, "
+    "\"rule_id\" INTEGER NOT NULL DEFAULT 0)",
     // Moves begun and not yet finished, repaired at the next start; paths as the system's bytes.
     "CREATE TABLE IF NOT EXISTS \"moveintent\" (\"id\" INTEGER NOT NULL PRIMARY KEY, "
     "\"kind\" INTEGER NOT NULL, \"run_id\" INTEGER NOT NULL, \"journal_id\" INTEGER NOT NULL, "
     "\"source\" BLOB NOT NULL, \"target\" BLOB NOT NULL, \"created_folder\" BLOB NOT NULL, "
-    "\"begun_at\" DATETIME NOT NULL)",
+    "\"begun_at\" DATETIME NOT NULL, \"action\" INTEGER NOT NULL DEFAULT 0, \"rule_id\" INTEGER NOT NULL DEFAULT 0)",
     // Watch folders besides the current one; paths as the system's bytes.
     "CREATE TABLE IF NOT EXISTS \"watchfolder\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"path\" BLOB NOT NULL, "
     "\"enabled\" INTEGER NOT NULL DEFAULT 1)",
     // The Log tab and the movement report read the log a page at a time, newest first; without
     // this every page would sort the whole table.
     "CREATE INDEX IF NOT EXISTS \"log_timestamp\" ON \"log\" (\"timestamp\")",
+    // The typed outcome of an activity-log entry, by the entry's id; paths as the system's bytes.
+    "CREATE TABLE IF NOT EXISTS \"outcome\" (\"log_id\" INTEGER NOT NULL PRIMARY KEY, \"action\" INTEGER NOT NULL, "
+    "\"result\" INTEGER NOT NULL, \"reason\" INTEGER NOT NULL, \"source\" BLOB NOT NULL, \"target\" BLOB NOT NULL, "
+    "\"destination\" TEXT NOT NULL, \"rule_id\" INTEGER NOT NULL, \"error\" TEXT NOT NULL)",
+};
+
+// Columns that tables made by earlier versions lack, added at start in the same form as a new
+// table has them: the action of a journaled move or an intent, and the rule that decided it
+// (0: a move, by a rule not known).
+struct AddedColumn
+{
+    const char *table;
+    const char *column;
+    const char *definition;
+};
+const AddedColumn added_columns[] = {
+    {"movejournal", "action", "\"action\" INTEGER NOT NULL DEFAULT 0"},
+    {"movejournal", "rule_id", "\"rule_id\" INTEGER NOT NULL DEFAULT 0"},
+    {"moveintent", "action", "\"action\" INTEGER NOT NULL DEFAULT 0"},
+    {"moveintent", "rule_id", "\"rule_id\" INTEGER NOT NULL DEFAULT 0"},
 };
 
 // Write-ahead log with normal sync: a commit survives a crash of the program; after a power loss
@@ -70,6 +92,17 @@ void open_and_create_tables()
 {
     for (const char *statement : schema)
         connection().run(QString::fromLatin1(statement));
+    for (const AddedColumn &added : added_columns) {
+        const QString table = QString::fromLatin1(added.table);
+        bool present = false;
+        connection().read(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table), {},
+                          [&present, &added](const QSqlQuery &row) {
+                              present = present || row.value(1).toString() == QLatin1String(added.column);
+                          });
+        if (!present)
+            connection().run(
+                QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN %2").arg(table, QString::fromLatin1(added.definition)));
+    }
 }
 
 Connection &connection()

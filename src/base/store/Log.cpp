@@ -25,7 +25,7 @@ Log::DayEntry day_entry_of(const QSqlQuery &row)
 {
     bool is_number = false;
     const double size = row.value(4).toDouble(&is_number);
-    return Log::DayEntry{entry_of(row), row.value(5).toString(), is_number ? size : 0};
+    return Log::DayEntry{entry_of(row), row.value(5).toString(), is_number ? size : 0, std::nullopt};
 }
 
 QVector<Log> select(const QString &where_and_order, const Connection::Values &values = {})

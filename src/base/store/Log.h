@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DateTime.h"
+#include "store/OutcomeRecord.h"
 
 #include <QString>
 #include <QVariantList>
@@ -83,6 +84,7 @@ struct Log
 struct Log::DayEntry
 {
     Log entry;
-    QString day;           // SQLite's DATE() of the timestamp; empty when it gives none
-    double file_size = 0;  // 0 when the stored size is not a number
+    QString day;                                          // SQLite's DATE() of the timestamp; empty when it gives none
+    double file_size = 0;                                 // 0 when the stored size is not a number
+    std::optional<OutcomeRecord> outcome = std::nullopt;  // the entry's typed outcome, where a reader looks it up
 };

@@ -1,14 +1,31 @@
 #include "logs/ReportModel.h"
 
 #include "core/DiagnosticLog.h"
-#include "logs/ReportWindow.h"
+#include "logs/ReportCells.h"
 #include "store/Database.h"
 #include "store/DatabaseError.h"
+#include "store/OutcomeRecord.h"
 #include "store/Transaction.h"
 
 namespace {
 
 enum Column { DateColumn, NameColumn, SizeColumn, DestinationColumn, ActionColumn, ColumnCount };
+
+// The rows with the outcome records of their entries.
+QVector<Log::DayEntry> with_outcomes(QVector<Log::DayEntry> rows)
+{
+    QVector<qint64> ids;
+    ids.reserve(rows.size());
+    for (const Log::DayEntry &row : qAsConst(rows))
+        ids.append(row.entry.id);
+    const QHash<qint64, OutcomeRecord> records = OutcomeRecord::of_entries(ids);
+    for (Log::DayEntry &row : rows) {
+        const auto record = records.constFind(row.entry.id);
+        if (record != records.constEnd())
+            row.outcome = record.value();
+    }
+    return rows;
+}
 
 // Reads the rows of one part of the report, going on from a kept neighbour where there is one.
 LogPages::Reader part_reader(const qint64 &last, Log::Range::Days days)
@@ -16,10 +33,10 @@ LogPages::Reader part_reader(const qint64 &last, Log::Range::Days days)
     return [&last, days](int start, int count, const Log *after, const Log *before) {
         const Log::Range range{last, days};
         if (after)
-            return Log::page(range, after, Log::Side::Older, 0, count);
+            return with_outcomes(Log::page(range, after, Log::Side::Older, 0, count));
         if (before)
-            return Log::page(range, before, Log::Side::Newer, 0, count);
-        return Log::page(range, nullptr, Log::Side::Older, start, count);
+            return with_outcomes(Log::page(range, before, Log::Side::Newer, 0, count));
+        return with_outcomes(Log::page(range, nullptr, Log::Side::Older, start, count));
     };
 }
 
@@ -121,9 +138,9 @@ QVariant ReportModel::data(const QModelIndex &index, int role) const
     switch (index.column()) {
     case DateColumn: return row->day;
     case NameColumn: return row->entry.title;
-    case SizeColumn: return ReportWindow::formatFileSize(row->file_size);
-    case DestinationColumn: return ReportWindow::destinationOf(row->entry.message);
-    default: return ReportWindow::actionOf(row->entry.message);
+    case SizeColumn: return ReportCells::size_text(row->file_size);
+    case DestinationColumn: return ReportCells::destination(*row);
+    default: return ReportCells::action(*row);
     }
 }
 
@@ -160,5 +177,5 @@ QVector<Log::DayEntry> ReportModel::read_kept(int start, int count) const
         if (const std::optional<Log::DayEntry> row = Log::day_entry(id))
             rows.append(*row);
     }
-    return rows;
+    return with_outcomes(rows);
 }

@@ -1,6 +1,7 @@
 #include "logs/ReportWindow.h"
 
 #include "core/DiagnosticLog.h"
+#include "logs/ReportCells.h"
 #include "logs/ReportFilter.h"
 #include "logs/ReportModel.h"
 #include "store/DatabaseError.h"
@@ -19,7 +20,6 @@
 namespace {
 
 const QString window_title = QStringLiteral("Ultimate File Movement Report");
-const QString not_applicable = QStringLiteral("N/A");
 const int destination_column = 3;
 
 }  // namespace
@@ -98,7 +98,7 @@ void ReportWindow::openFileLocation(int row, int column)
     if (column != destination_column)
         return;
     const QString text = reportModel->index(row, column).data().toString();
-    if (text.contains(not_applicable))
+    if (text.contains(ReportCells::not_applicable))
         return;
     // The folder is the path without its last component; a text without any folder names none.
     const QString path = QDir::fromNativeSeparators(text);
@@ -110,25 +110,15 @@ void ReportWindow::openFileLocation(int row, int column)
 
 QString ReportWindow::formatFileSize(double size)
 {
-    static const char *const units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB"};
-    int unit = 0;
-    while (size >= 1024 && unit < 8) {
-        size /= 1024;
-        ++unit;
-    }
-    return QString::number(size, 'f', 2) + QLatin1Char(' ') + QLatin1String(units[unit]);
+    return ReportCells::size_text(size);
 }
 
 QString ReportWindow::destinationOf(const QString &message)
 {
-    if (!message.contains(QLatin1String("moved")))
-        return not_applicable;
-    const QString separator = QStringLiteral(" to ");
-    const int last = message.lastIndexOf(separator);
-    return last < 0 ? message : message.mid(last + separator.size());
+    return ReportCells::destination_of_text(message);
 }
 
 QString ReportWindow::actionOf(const QString &message)
 {
-    return message.contains(QLatin1String("moved")) ? QStringLiteral("Move") : QStringLiteral("Other");
+    return ReportCells::action_of_text(message);
 }

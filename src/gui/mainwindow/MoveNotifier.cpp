@@ -3,7 +3,9 @@
 #include "core/Config.h"
 #include "core/DiagnosticLog.h"
 #include "core/Error.h"
+#include "sorting/OutcomeText.h"
 #include "store/Log.h"
+#include "store/OutcomeRecord.h"
 
 #include <QDir>
 #include <QSystemTrayIcon>
@@ -58,19 +60,25 @@ void MoveNotifier::report()
         pending_moved = 0;
         return;
     }
+    QVector<qint64> ids;
+    for (const Log &entry : qAsConst(entries))
+        ids.append(entry.id);
+    QHash<qint64, OutcomeRecord> records;
+    try {
+        records = OutcomeRecord::of_entries(ids);
+    } catch (const Error &failure) {
+        DiagnosticLog::error(QStringLiteral("Cannot read the activity log: ") + failure.text());
+    }
     QStringList failures;
     for (const Log &entry : entries) {
-        QString name;
-        for (const QString &folder : watch_folders) {
-            name = moved_name(entry.message, folder);
-            if (!name.isEmpty())
-                break;
-        }
+        const auto record = records.constFind(entry.id);
+        const bool typed = record != records.constEnd() && OutcomeText::belongs_to(record.value(), entry.message);
+        const QString name = typed ? moved_name(record.value()) : moved_name(entry.message);
         if (!name.isEmpty()) {
             ++pending_moved;
             if (pending_names.size() < 2)
                 pending_names.append(name);
-        } else if (entry.message.startsWith(failed_prefix)) {
+        } else if (typed ? record->result == OutcomeRecord::Result::Failed : entry.message.startsWith(failed_prefix)) {
             failures.append(entry.message);
         }
     }
@@ -104,6 +112,27 @@ QString MoveNotifier::summary(const QStringList &names, int count)
         .arg(count)
         .arg(names.value(0), names.value(1))
         .arg(count - 2);
+}
+
+QString MoveNotifier::moved_name(const OutcomeRecord &record) const
+{
+    if (record.result != OutcomeRecord::Result::Done)
+        return QString();
+    for (const QString &folder : watch_folders) {
+        if (record.source.lies_directly_in(Path::from_text(QDir::cleanPath(folder))))
+            return record.source.file_name().shown();
+    }
+    return QString();
+}
+
+QString MoveNotifier::moved_name(const QString &message) const
+{
+    for (const QString &folder : watch_folders) {
+        const QString name = moved_name(message, folder);
+        if (!name.isEmpty())
+            return name;
+    }
+    return QString();
 }
 
 QString MoveNotifier::moved_name(const QString &message, const QString &folder)

@@ -7,10 +7,12 @@
 #include <functional>
 
 class QSystemTrayIcon;
+struct OutcomeRecord;
 
 // Sums up in tray notifications what continuous sorting moved while the window is hidden: at
 // most one summary every 10 s ("Sorted 3 files: report.pdf, photo.jpg and 1 more."), and a file
-// that could not be moved in a notification of its own. Reads the activity log on the GUI thread.
+// that could not be moved in a notification of its own. Reads the activity log's outcome records
+// on the GUI thread; an entry without one (imported) is read by its text.
 class MoveNotifier : public QObject
 {
     Q_OBJECT
@@ -32,11 +34,14 @@ public:
     // "Sorted 3 files: a.pdf, b.jpg and 1 more."
     static QString summary(const QStringList &names, int count);
     // The name of the file that a "Successfully moved ..." message moved out of the watch folder,
-    // or an empty text when the message is no such move.
+    // or an empty text when the message is no such move: for an entry with its text alone.
     static QString moved_name(const QString &message, const QString &watch_folder);
 
 private:
     void report();
+    // The name of the file that an outcome moved out of a watch folder, or an empty text.
+    QString moved_name(const OutcomeRecord &record) const;
+    QString moved_name(const QString &message) const;
 
     QSystemTrayIcon *const tray;
     const std::function<bool()> wanted;

@@ -176,6 +176,10 @@ void SortingCommands::watch_folders()
 
 void SortingCommands::restart_sorting(const QDateTime &arrived_since)
 {
+    if (sorting_continuously()) {
+        follow_watch_folders();
+        return;
+    }
     if (is_running(sorting_thread)) {
         sorting_thread->stop();
         sorting_thread->wait();
@@ -187,15 +191,31 @@ void SortingCommands::restart_sorting(const QDateTime &arrived_since)
     show_sorting_state();
 }
 
+// The run goes on over the watch folders as they are now: one run from Toggle Sorting on to off,
+// so that Undo Last Run brings back all of it. Returns at once, even while the worker copies a
+// large file to another volume; it takes up the folders once that move is over.
+void SortingCommands::follow_watch_folders()
+{
+    sorting_thread->change_watch_folders(folders_to_sort(QStringLiteral("Toggle Sorting")));
+    window.continuous_sorting_started(sorting_thread->watch_folders());
+    show_sorting_state();
+}
+
+// The current watch folder and the enabled further ones; should the list be unreadable, the run
+// goes over the current folder alone, as it always could, and the user is told why.
+QStringList SortingCommands::folders_to_sort(const QString &command)
+{
+    QStringList folders{desktop_path};
+    run_command(window.widget(), command, [&] { folders = WatchedFolders::with_further(desktop_path); });
+    return folders;
+}
+
 // Called only when the held worker has ended (or was waited for), so a running worker is never
 // dropped.
 void SortingCommands::start_worker(bool run_once, const QDateTime &arrived_since)
 {
-    // The current watch folder and the enabled further ones; should the list be unreadable, the
-    // run goes over the current folder alone, as it always could, and the user is told why.
-    QStringList folders{desktop_path};
-    run_command(window.widget(), run_once ? QStringLiteral("Run Rules Now") : QStringLiteral("Toggle Sorting"),
-                [&] { folders = WatchedFolders::with_further(desktop_path); });
+    const QStringList folders =
+        folders_to_sort(run_once ? QStringLiteral("Run Rules Now") : QStringLiteral("Toggle Sorting"));
     delete sorting_thread;
     sorting_thread = new SortingThread(folders, run_once, sorter_plugins, nullptr, arrived_since);
     if (!run_once)

@@ -32,11 +32,12 @@ public:
     void watch_folders();
 
     // The current watch folder, copied into each new worker with the enabled further folders: a
-    // run keeps the folders it started with.
+    // run keeps the folders it started with until restart_sorting moves it to new ones.
     const QString &watch_folder() const { return desktop_path; }
     void set_watch_folder(const QString &folder) { desktop_path = folder; }
-    // Continuous sorting of the watch folders by a new worker; one still running ends first.
-    // `arrived_since`, when valid: the files that arrived after it are sorted as new.
+    // Continuous sorting of the watch folders: a continuous run goes on over them, else a new
+    // worker starts (one still ending is waited for first). `arrived_since`, when valid: the files
+    // that arrived after it are sorted as new.
     void restart_sorting(const QDateTime &arrived_since = QDateTime());
     // Continuous sorting that was on when the program last ended goes on: the files that arrived
     // in the watch folders since then (or, after a crash, since the time from which that run
@@ -53,6 +54,8 @@ public:
 
 private:
     void start_worker(bool run_once, const QDateTime &arrived_since = QDateTime());
+    void follow_watch_folders();
+    QStringList folders_to_sort(const QString &command);
     void begin_continuous(const QDateTime &arrived_since);
     void show_database_wait(bool waiting);
     void sorting_ended(const EventHandler::Pass &pass, const QString &failure);

@@ -21,7 +21,7 @@ class Thrower : public PindlePlugin
 {
 public:
     void on_file_detected(const QString &) override { throw std::runtime_error("the hook failed"); }
-    void on_sort_rule_applied(const QString &, const SortingRule &) override { throw 42; }
+    void on_sort_rule_applied(const QString &, const SortRule &) override { throw 42; }
 };
 
 // Records every hook it is told of, with the thread it is told on.
@@ -32,7 +32,7 @@ public:
     {
         record({QStringLiteral("on_file_detected"), file_path});
     }
-    void on_sort_rule_applied(const QString &file_path, const SortingRule &rule) override
+    void on_sort_rule_applied(const QString &file_path, const SortRule &rule) override
     {
         record({QStringLiteral("on_sort_rule_applied"), file_path, rule.destination});
     }

@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(found,
                  QStringList({QStringLiteral("created ") + watch + QStringLiteral("/a.txt"),
                               QStringLiteral("modified ") + further + QStringLiteral("/b.txt")}));
-        QCOMPARE(handler.lost_folders, QStringList{further});
+        QCOMPARE(handler.lost_folders(), QStringList{further});
         QCOMPARE(notifications, 2);
     }
 
@@ -575,8 +575,9 @@ private slots:
         const QString a = TestEnvironment::write_file(in_watch("a.txt"), "mine");
         const QString b = TestEnvironment::write_file(in_watch("b.txt"), "mine too");
 
-        EventHandler handler(watch, notifier(), nullptr, clock);
-        handler.retry_delays_ms = {400, 400, 400};
+        SortRunOptions options;
+        options.retry_delays_ms = {400, 400, 400};
+        EventHandler handler(watch, notifier(), nullptr, clock, options);
         handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("a.txt")));
         handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("b.txt")));
         handler.check_buffer();
@@ -631,8 +632,9 @@ private slots:
         const QByteArray content(256 * 1024, 'x');
         TestEnvironment::write_file(in_watch("big.bin"), content);
 
-        EventHandler handler(watch, notifier(), nullptr, clock);
-        handler.retry_delays_ms = {300, 300, 300};
+        SortRunOptions options;
+        options.retry_delays_ms = {300, 300, 300};
+        EventHandler handler(watch, notifier(), nullptr, clock, options);
         handler.on_any_event(event(QStringLiteral("created"), QStringLiteral("big.bin")));
         handler.check_buffer();
         QCOMPARE(lines
@@ -659,14 +661,15 @@ private slots:
     void stopEndsTheDrainBetweenTwoFiles()
     {
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), base_dir.filePath(QStringLiteral("sorted")));
-        EventHandler handler(watch, notifier());
+        bool stopped = false;
+        SortRunOptions options;
+        options.run_continues = [&stopped] { return !stopped; };
+        EventHandler handler(watch, notifier(), nullptr, Clock::steady(), options);
         for (int i = 0; i < 50; ++i) {
             const QString name = QStringLiteral("f%1.txt").arg(i);
             TestEnvironment::write_file(in_watch(name));
             handler.on_any_event(event(QStringLiteral("created"), name));
         }
-        bool stopped = false;
-        handler.run_continues = [&stopped] { return !stopped; };
         DiagnosticLog::set_observer([&](DiagnosticLog::Level, const QString &message) {
             if (message.startsWith(QLatin1String("Successfully moved")))
                 stopped = true;
@@ -704,6 +707,71 @@ private slots:
         handler.check_buffer();
         QCOMPARE(contents(handler), QStringList());
         QCOMPARE(QDir(watch).entryList(QDir::Files), QStringList());
+    }
+
+    // A file's neighbours hold it back alike in a pass, which looks them up in the listing it has
+    // made, and when watched, which looks them up on disk. A neighbour "@name" is a link that
+    // leads nowhere.
+    void neighboursHoldBack_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("neighbours");
+        QTest::addColumn<bool>("held");
+        const QByteArray text("text");
+        QTest::newRow("alone") << QStringLiteral("report.docx") << text << QStringList() << false;
+        QTest::newRow("Word's marker") << QStringLiteral("report.docx") << text
+                                       << QStringList{QStringLiteral("~$report.docx")} << true;
+        QTest::newRow("Word's short marker")
+            << QStringLiteral("report.docx") << text << QStringList{QStringLiteral("~$port.docx")} << true;
+        QTest::newRow("LibreOffice's lock")
+            << QStringLiteral("notes.odt") << text << QStringList{QStringLiteral(".~lock.notes.odt#")} << true;
+        QTest::newRow("vim's swap file") << QStringLiteral("notes.txt") << text
+                                         << QStringList{QStringLiteral(".notes.txt.swo")} << true;
+        QTest::newRow("emacs's link") << QStringLiteral("notes.txt") << text
+                                      << QStringList{QStringLiteral("@.#notes.txt")} << true;
+        QTest::newRow("another file's marker")
+            << QStringLiteral("notes.txt") << text << QStringList{QStringLiteral(".other.txt.swp")} << false;
+        QTest::newRow("placeholder") << QStringLiteral("x.pdf") << QByteArray()
+                                     << QStringList{QStringLiteral("x.pdf.part")} << true;
+        QTest::newRow("placeholder as a link")
+            << QStringLiteral("x.pdf") << QByteArray() << QStringList{QStringLiteral("@x.pdf.crdownload")} << true;
+        QTest::newRow("download done") << QStringLiteral("x.pdf") << text << QStringList{QStringLiteral("x.pdf.part")}
+                                       << false;
+        QTest::newRow("empty file alone") << QStringLiteral("x.pdf") << QByteArray() << QStringList() << false;
+    }
+
+    void neighboursHoldBack()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, neighbours);
+        QFETCH(bool, held);
+        const QString sorted = base_dir.filePath(QStringLiteral("sorted"));
+        for (const QString &type :
+             {QStringLiteral("docx"), QStringLiteral("odt"), QStringLiteral("txt"), QStringLiteral("pdf")})
+            SortingRule::create(QStringLiteral("*"), type, sorted);
+        for (const bool watched : {false, true}) {
+            QDir(watch).removeRecursively();
+            QDir(sorted).removeRecursively();
+            QVERIFY(QDir().mkpath(watch));
+            TestEnvironment::write_file(in_watch(file), content);
+            for (const QString &neighbour : neighbours) {
+                if (neighbour.startsWith(QLatin1Char('@')))
+                    QVERIFY(QFile::link(QStringLiteral("nowhere"), in_watch(neighbour.mid(1))));
+                else
+                    TestEnvironment::write_file(in_watch(neighbour), "theirs");
+            }
+            EventHandler handler(watch, notifier(), nullptr, clock);
+            if (watched) {
+                handler.on_any_event(event(QStringLiteral("created"), file));
+                handler.check_buffer();
+            } else {
+                QCOMPARE(handler.process_existing_files().moved, held ? 0 : 1);
+            }
+            QVERIFY2(QFileInfo::exists(in_watch(file)) == held, watched ? "watched" : "in a pass");
+            QCOMPARE(QFileInfo::exists(QDir(sorted).filePath(file)), !held);
+        }
     }
 
     void overflowBuffersEveryFile()

@@ -8,10 +8,10 @@
 #include "sorting/MoveRepair.h"
 #include "sorting/SortPlanner.h"
 #include "sorting/UndoRun.h"
+#include "store/ActionIntent.h"
+#include "store/ActionJournal.h"
 #include "store/Database.h"
 #include "store/Log.h"
-#include "store/MoveIntent.h"
-#include "store/MoveJournal.h"
 #include "store/SortingRule.h"
 
 #include <QDir>
@@ -146,18 +146,18 @@ private slots:
         if (at_source == QLatin1String("gone"))
             QVERIFY(QFile::remove(source));
         const qint64 run_id = 42;
-        MoveIntent::begin_sort(run_id, Path::from_text(source), Path::from_text(target), Path());
+        ActionIntent::begin_sort(run_id, ActionKind::Move, 0, Path::from_text(source), Path::from_text(target), Path());
 
         QCOMPARE(MoveRepair::repair_interrupted_moves(), 1);
 
-        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QVERIFY(ActionIntent::unfinished().isEmpty());
         QCOMPARE(files_in(folder).filter(QStringLiteral(".pindle-move-")), QStringList());
         const QString moved = QStringLiteral("Successfully moved %1 to %2").arg(source, target);
         if (completed) {
             QVERIFY(!QFileInfo::exists(source));
             QCOMPARE(TestEnvironment::read_file(target), content);
             QCOMPARE(TestEnvironment::activity(), QStringList{moved});
-            const QVector<MoveJournal> journal = MoveJournal::latest_run();
+            const QVector<ActionJournal> journal = ActionJournal::latest_run();
             QCOMPARE(journal.size(), 1);
             QCOMPARE(journal.first().run_id, run_id);
             QCOMPARE(journal.first().source.text(), source);
@@ -170,7 +170,7 @@ private slots:
             QCOMPARE(TestEnvironment::read_file(target),
                      target_before);  // what this program did not make stays as it was
             QCOMPARE(TestEnvironment::activity(), QStringList());
-            QCOMPARE(MoveJournal::latest_run().size(), 0);
+            QCOMPARE(ActionJournal::latest_run().size(), 0);
         }
 
         // Repaired once: the next start finds nothing to do.
@@ -201,24 +201,83 @@ private slots:
         TestEnvironment::write_file(sorted, content);
         copy_times(source, sorted);
         const SortPlanner::FileState state = SortPlanner::state_of(Path::from_text(sorted));
-        const MoveJournal move = MoveJournal::record(7, Path::from_text(source), Path::from_text(sorted), state.size,
-                                                     state.modified, Path::from_text(made));
+        const ActionJournal move = ActionJournal::record(
+            ActionJournal{0, 7, Path::from_text(source), Path::from_text(sorted), state.size, state.modified, QString(),
+                          false, Path::from_text(made), ActionKind::Move, 0});
         if (!at_origin)
             QVERIFY(QFile::remove(source));
         if (!at_sorted)
             QVERIFY(QFile::remove(sorted));
-        MoveIntent::begin_undo(move);
+        ActionIntent::begin_undo(move);
 
         QCOMPARE(MoveRepair::repair_interrupted_moves(), 1);
 
-        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QVERIFY(ActionIntent::unfinished().isEmpty());
         QCOMPARE(TestEnvironment::read_file(moved_back ? source : sorted), content);
         QVERIFY(!QFileInfo::exists(moved_back ? sorted : source));
-        QCOMPARE(MoveJournal::latest_run().first().undone, moved_back);
+        QCOMPARE(ActionJournal::latest_run().first().undone, moved_back);
         QCOMPARE(TestEnvironment::activity(),
                  moved_back ? QStringList{QStringLiteral("Successfully moved %1 back to %2").arg(sorted, source)}
                             : QStringList());
         QCOMPARE(QFileInfo::exists(made), !moved_back);  // the folders the run made go with the move back
+    }
+
+    // A program database of the layout before actions had kinds, its journal and an intent written
+    // as that version wrote them: the start adds the columns, the interrupted move is finished and
+    // journaled, and Undo Last Run takes the whole run back.
+    void journalAndIntentOfTheEarlierLayout()
+    {
+        Connection &database = Database::connection();
+        for (const char *table : {"movejournal", "moveintent", "outcome"})
+            database.run(QStringLiteral("DROP TABLE \"%1\"").arg(QLatin1String(table)));
+        database.run(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS \"movejournal\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"run_id\" INTEGER NOT "
+            "NULL, \"source\" BLOB NOT NULL, \"target\" BLOB NOT NULL, \"size\" INTEGER NOT NULL, \"modified\" "
+            "INTEGER NOT NULL, \"moved_at\" DATETIME NOT NULL, \"undone\" INTEGER NOT NULL, \"created_folder\" BLOB "
+            "NOT NULL)"));
+        database.run(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS \"moveintent\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"kind\" INTEGER NOT "
+            "NULL, \"run_id\" INTEGER NOT NULL, \"journal_id\" INTEGER NOT NULL, \"source\" BLOB NOT NULL, "
+            "\"target\" BLOB NOT NULL, \"created_folder\" BLOB NOT NULL, \"begun_at\" DATETIME NOT NULL)"));
+        const QString made = base_dir.path() + QStringLiteral("/Sorted");
+        const QString folder = made + QStringLiteral("/Docs");
+        const QString moved = folder + QStringLiteral("/a.pdf");
+        const QString moved_from = watch + QStringLiteral("/a.pdf");
+        TestEnvironment::write_file(moved, "a");
+        const SortPlanner::FileState state = SortPlanner::state_of(Path::from_text(moved));
+        database.run(QStringLiteral("INSERT INTO \"movejournal\" (\"run_id\", \"source\", \"target\", \"size\", "
+                                    "\"modified\", \"moved_at\", \"undone\", \"created_folder\") VALUES (?, ?, ?, "
+                                    "?, ?, ?, 0, ?)"),
+                     {5, moved_from.toUtf8(), moved.toUtf8(), state.size, state.modified,
+                      QStringLiteral("2024-03-04 10:15:30.123456"), made.toUtf8()});
+        // The second move was cut off once the file had its new name, before its outcome was written.
+        const QString target = folder + QStringLiteral("/report.pdf");
+        QVERIFY(QFile::rename(source, target));
+        database.run(QStringLiteral("INSERT INTO \"moveintent\" (\"kind\", \"run_id\", \"journal_id\", \"source\", "
+                                    "\"target\", \"created_folder\", \"begun_at\") VALUES (0, 5, 0, ?, ?, ?, ?)"),
+                     {source.toUtf8(), target.toUtf8(), QByteArray(""), QStringLiteral("2024-03-04 10:15:31")});
+
+        Database::open_and_create_tables();
+        QCOMPARE(MoveRepair::repair_interrupted_moves(), 1);
+        QVERIFY(ActionIntent::unfinished().isEmpty());
+        const QVector<ActionJournal> run = ActionJournal::latest_run();
+        QCOMPARE(run.size(), 2);
+        QCOMPARE(run.at(0).run_id, 5);
+        QCOMPARE(run.at(1).run_id, 5);
+        QCOMPARE(run.at(1).action, ActionKind::Move);
+
+        UndoRun undo({});
+        QCOMPARE(undo.pending(), 2);
+        const UndoRun::Summary summary = undo.carry_out();
+        QCOMPARE(summary.moved_back, 2);
+        QVERIFY(summary.stayed.isEmpty());
+        QCOMPARE(TestEnvironment::read_file(source), content);
+        QCOMPARE(TestEnvironment::read_file(moved_from), QByteArray("a"));
+        QVERIFY(!QFileInfo::exists(made));  // the folders the run made went with its last file
+        QCOMPARE(TestEnvironment::activity(),
+                 QStringList({QStringLiteral("Successfully moved %1 to %2").arg(source, target),
+                              QStringLiteral("Successfully moved %1 back to %2").arg(target, source),
+                              QStringLiteral("Successfully moved %1 back to %2").arg(moved, moved_from)}));
     }
 
     // Sorting and undoing journal each move as an intent before it begins and end the intent with
@@ -227,28 +286,28 @@ private slots:
     {
         const QString folder = destination(true);
         SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), folder);
-        QVector<MoveIntent> during;
-        SafeMove::set_copy_finished_hook([&during] { during = MoveIntent::unfinished(); });
+        QVector<ActionIntent> during;
+        SafeMove::set_copy_finished_hook([&during] { during = ActionIntent::unfinished(); });
         EventHandler handler(watch, {});
         handler.process_existing_files();
         QCOMPARE(during.size(), 1);
-        QCOMPARE(during.first().kind, MoveIntent::Kind::Sort);
+        QCOMPARE(during.first().kind, ActionIntent::Kind::Sort);
         QCOMPARE(during.first().source.text(), source);
         QCOMPARE(during.first().target.text(), folder + QStringLiteral("/report.pdf"));
         QCOMPARE(during.first().run_id, handler.run_id);
         QCOMPARE(during.first().created_folder.text(), folder);
-        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QVERIFY(ActionIntent::unfinished().isEmpty());
 
         during.clear();
         UndoRun undo({});
         QCOMPARE(undo.carry_out().moved_back, 1);
         SafeMove::set_copy_finished_hook({});
         QCOMPARE(during.size(), 1);
-        QCOMPARE(during.first().kind, MoveIntent::Kind::Undo);
+        QCOMPARE(during.first().kind, ActionIntent::Kind::Undo);
         QCOMPARE(during.first().source.text(), folder + QStringLiteral("/report.pdf"));
         QCOMPARE(during.first().target.text(), source);
-        QCOMPARE(during.first().journal_id, MoveJournal::latest_run().first().id);
-        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QCOMPARE(during.first().journal_id, ActionJournal::latest_run().first().id);
+        QVERIFY(ActionIntent::unfinished().isEmpty());
         QCOMPARE(TestEnvironment::read_file(source), content);
     }
 
@@ -277,8 +336,8 @@ private slots:
         QCOMPARE(handler.process_existing_files().moved, 0);
         SafeMove::set_copy_finished_hook({});
         QVERIFY(QFileInfo::exists(source));
-        QVERIFY(MoveIntent::unfinished().isEmpty());
-        QCOMPARE(MoveJournal::latest_run().size(), 0);
+        QVERIFY(ActionIntent::unfinished().isEmpty());
+        QCOMPARE(ActionJournal::latest_run().size(), 0);
     }
 
     // A pass killed after some of its moves and before their outcomes were written: the next
@@ -314,11 +373,11 @@ private slots:
                                      .filter(QStringLiteral("Successfully moved"));
         QCOMPARE(made.size(), 3);
         QCOMPARE(files_in(folder).size(), 3);
-        QCOMPARE(MoveIntent::unfinished().size(), names.size());
+        QCOMPARE(ActionIntent::unfinished().size(), names.size());
 
         QCOMPARE(MoveRepair::repair_interrupted_moves(), names.size());
 
-        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QVERIFY(ActionIntent::unfinished().isEmpty());
         QStringList logged;
         for (const QString &name : names) {
             const QString from = watch + QLatin1Char('/') + name;
@@ -334,7 +393,7 @@ private slots:
         activity.sort();
         logged.sort();
         QCOMPARE(activity, logged);
-        QCOMPARE(MoveJournal::latest_run().size(), 3);
+        QCOMPARE(ActionJournal::latest_run().size(), 3);
 
         QCOMPARE(MoveRepair::repair_interrupted_moves(), 0);
         QCOMPARE(TestEnvironment::activity().filter(QStringLiteral("Successfully moved")).size(), 3);

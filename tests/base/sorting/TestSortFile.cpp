@@ -11,10 +11,10 @@
 #include "sorting/FileAccessError.h"
 #include "sorting/RulePreview.h"
 #include "sorting/SortPlanner.h"
+#include "store/ActionIntent.h"
+#include "store/ActionJournal.h"
 #include "store/Database.h"
 #include "store/Log.h"
-#include "store/MoveIntent.h"
-#include "store/MoveJournal.h"
 #include "store/SortingRule.h"
 
 #include <QDir>
@@ -444,7 +444,9 @@ private slots:
         make_rules(rules, [this](const QString &destination) { return expand(destination); });
 
         // The preview's decision, made first, touches nothing and names the path the sort then gives.
-        const SortDecision decision = SortPlanner().decide(Path::from_text(src_path));
+        const Path planned = Path::from_text(src_path);
+        const SortDecision decision = SortPlanner(SortSettings::from_config())
+                                          .decide(SortPlanner::facts_of(planned, SortPlanner::state_of(planned)));
         QCOMPARE(sequence, QStringList());
         QVERIFY(Log::all().isEmpty());
         QVERIFY(QFileInfo::exists(src_path));
@@ -847,8 +849,9 @@ private slots:
                 locked.acquire();
             }
         };
-        EventHandler handler(watch, notifier());
-        handler.run_continues = [run_stops] { return !run_stops; };
+        SortRunOptions options;
+        options.run_continues = [run_stops] { return !run_stops; };
+        EventHandler handler(watch, notifier(), nullptr, Clock::steady(), options);
         QVERIFY(handler.sort_file(Path::from_text(src_path)) == EventHandler::Outcome::Moved);
         QCOMPARE(handler.waiting_for_database(), !run_stops);
         release.release();
@@ -1094,7 +1097,7 @@ private slots:
         const int attempted = sequence.filter(QStringLiteral("Attempting to sort file")).size();
         QVERIFY2(attempted >= 1 && attempted < files, qPrintable(QString::number(attempted)));
         QCOMPARE(QDir(watch).entryList(QDir::Files).size(), files);
-        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QVERIFY(ActionIntent::unfinished().isEmpty());
         QCOMPARE(Log::all().size(), 0);
     }
 
@@ -1116,9 +1119,10 @@ private slots:
         const int files = 100;  // a batch of 64, then the rest
         for (int i = 0; i < files; ++i)
             TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
-        EventHandler handler(watch, notifier());
         bool quitting = false;
-        handler.pass_continues = [&quitting] { return !quitting; };
+        SortRunOptions options;
+        options.pass_continues = [&quitting] { return !quitting; };
+        EventHandler handler(watch, notifier(), nullptr, Clock::steady(), options);
         DatabaseHolder holder;
         bool held = false;
         on_line = [&](const QString &message) {
@@ -1154,8 +1158,8 @@ private slots:
         QCOMPARE(pass.stopped, QString());
         QCOMPARE(entries(QStringLiteral("File Sorting Activity")).filter(QStringLiteral("Successfully moved")).size(),
                  files);
-        QCOMPARE(MoveJournal::latest_run().size(), files);
-        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QCOMPARE(ActionJournal::latest_run().size(), files);
+        QVERIFY(ActionIntent::unfinished().isEmpty());
         QCOMPARE(sequence.count(
                      QStringLiteral("INFO The activity log can be written again; what waited for it is written.")),
                  1);
@@ -1206,14 +1210,15 @@ private slots:
         SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
         for (int i = 0; i < 20; ++i)
             TestEnvironment::write_file(watch + QStringLiteral("/f%1.txt").arg(i));
-        EventHandler handler(watch, notifier());
         bool quitting = false;
         int begun = 0;
-        handler.pass_continues = [&quitting] { return !quitting; };
+        SortRunOptions options;
+        options.pass_continues = [&quitting] { return !quitting; };
+        EventHandler handler(watch, notifier(), nullptr, Clock::steady(), options);
         on_line = [&](const QString &message) {
             if (message.startsWith(QLatin1String("Successfully moved"))) {
                 quitting = true;
-                begun = MoveIntent::unfinished().size();
+                begun = ActionIntent::unfinished().size();
             }
         };
 
@@ -1226,8 +1231,8 @@ private slots:
         // The files planned with the one moved had their moves journaled as begun; those that
         // were not moved have them ended, and the one moved is logged and journaled.
         QVERIFY2(begun > 1, qPrintable(QString::number(begun)));
-        QVERIFY(MoveIntent::unfinished().isEmpty());
-        QCOMPARE(MoveJournal::latest_run().size(), 1);
+        QVERIFY(ActionIntent::unfinished().isEmpty());
+        QCOMPARE(ActionJournal::latest_run().size(), 1);
         QCOMPARE(entries(QStringLiteral("File Sorting Activity")).filter(QStringLiteral("Successfully moved")).size(),
                  1);
     }
@@ -1258,8 +1263,8 @@ private slots:
         QStringList expected = names + QStringList{QStringLiteral("theirs")};
         expected.sort();
         QCOMPARE(contents, expected);
-        QCOMPARE(MoveJournal::latest_run().size(), names.size());
-        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QCOMPARE(ActionJournal::latest_run().size(), names.size());
+        QVERIFY(ActionIntent::unfinished().isEmpty());
 
         const QVector<Log> log = Log::all();
         for (const QString &name : names) {
@@ -1287,7 +1292,7 @@ private slots:
         for (const char *name : {"first.txt", "removed.txt", "replaced.txt", "taken.txt"})
             TestEnvironment::write_file(watch + QLatin1Char('/') + QLatin1String(name), "planned");
         QStringList moved;
-        QVector<MoveIntent> begun;
+        QVector<ActionIntent> begun;
         on_line = [&](const QString &message) {
             if (!message.startsWith(QStringLiteral("Successfully moved ")))
                 return;
@@ -1296,7 +1301,7 @@ private slots:
                 return;
             // The first move is made, the others are planned and journaled: each of the three
             // that lies in the watch folder still meets its change now.
-            begun = MoveIntent::unfinished();
+            begun = ActionIntent::unfinished();
             const QString first_moved = message.section(QLatin1Char(' '), 2, 2);
             for (const char *name : {"removed.txt", "replaced.txt", "taken.txt"}) {
                 const QString path = watch + QLatin1Char('/') + QLatin1String(name);
@@ -1316,7 +1321,7 @@ private slots:
         handler.process_existing_files();
 
         QCOMPARE(begun.size(), 4);  // every move was journaled as begun before the first was made
-        QVERIFY(MoveIntent::unfinished().isEmpty());
+        QVERIFY(ActionIntent::unfinished().isEmpty());
         QCOMPARE(QDir(watch).entryList(QDir::Files), QStringList());
         const auto in_docs = [&docs](const char *name) {
             return TestEnvironment::read_file(docs + QLatin1Char('/') + QLatin1String(name));
@@ -1336,7 +1341,7 @@ private slots:
 
         // The journal and the activity log name each file where it lies now.
         QStringList journaled;
-        for (const MoveJournal &move : MoveJournal::latest_run()) {
+        for (const ActionJournal &move : ActionJournal::latest_run()) {
             QVERIFY2(QFileInfo::exists(move.target.text()), qPrintable(move.target.text()));
             journaled << QStringLiteral("Successfully moved %1 to %2").arg(move.source.text(), move.target.text());
         }
@@ -1381,7 +1386,7 @@ private slots:
         QCOMPARE(TestEnvironment::read_file(second + QStringLiteral("-moved/c.txt")), QByteArray("c"));
         for (const QString &name : {QStringLiteral("b.txt"), QStringLiteral("c.txt")})
             QCOMPARE(sequence.filter(QStringLiteral("ERROR Failed to move %1/%2 to ").arg(second, name)).size(), 1);
-        QCOMPARE(MoveJournal::latest_run().size(), 1);
+        QCOMPARE(ActionJournal::latest_run().size(), 1);
     }
 
     // The preview and the pass go over the watch folders in list order, a folder that can't be
@@ -1429,7 +1434,7 @@ private slots:
         QCOMPARE(pass.moved, 3);
         QCOMPARE(pass.left, 1);
         QStringList moved;
-        for (const MoveJournal &move : MoveJournal::latest_run())
+        for (const ActionJournal &move : ActionJournal::latest_run())
             moved << move.source.parent().text() + QLatin1Char('|') + move.source.file_name().text() + QLatin1Char('|')
                     + move.target.text();
         moved.sort();

@@ -7,9 +7,10 @@
 #include "core/FilePath.h"
 #include "core/Locations.h"
 #include "sorting/SortingThread.h"
+#include "sorting/UndoRun.h"
+#include "store/ActionJournal.h"
 #include "store/Database.h"
 #include "store/Log.h"
-#include "store/MoveJournal.h"
 #include "store/SortingRule.h"
 
 #include <QDir>
@@ -132,7 +133,7 @@ class TestSortingThread : public QObject
     static QStringList journal_sources()
     {
         QStringList sources;
-        for (const MoveJournal &move : MoveJournal::latest_run())
+        for (const ActionJournal &move : ActionJournal::latest_run())
             sources << move.source.text();
         sources.sort();
         return sources;
@@ -701,6 +702,40 @@ private slots:
 
     // Two watch folders whose rules send files into each other: a file moves once, to the other
     // folder, and stays there; nothing moves again.
+    // A folder added while continuous sorting runs continues the run: Undo Last Run brings back
+    // the files moved before the change and those moved after it.
+    void folderChangeContinuesTheRun()
+    {
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("txt"), docs);
+        const QString further = base + QStringLiteral("/further");
+        QVERIFY(QDir().mkpath(further));
+        const auto worker = start_continuous_run();
+        QVERIFY(worker);
+        QStringList sources;
+        for (int i = 0; i < 3; ++i)
+            sources << TestEnvironment::write_file(watch + QStringLiteral("/before%1.txt").arg(i));
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs).size(), 3, 10000);
+
+        worker->change_watch_folders({watch, further, watch});
+        QCOMPARE(worker->watch_folders(), QStringList({watch, further}));
+        QTRY_VERIFY_WITH_TIMEOUT(worker->watching(), 10000);
+        QVERIFY(has_line(QStringLiteral("INFO Further watch folders: ") + further));
+        for (int i = 0; i < 2; ++i)
+            sources << TestEnvironment::write_file(further + QStringLiteral("/after%1.txt").arg(i));
+        QTRY_COMPARE_WITH_TIMEOUT(files_in(docs).size(), 5, 10000);
+        QVERIFY(worker->isRunning());
+        worker->stop();
+        QVERIFY(worker->wait(10000));
+        QCOMPARE(count_starting(QStringLiteral("ERROR")), 0);
+
+        UndoRun undo({});
+        QCOMPARE(undo.run_size(), 5);
+        QCOMPARE(undo.carry_out().moved_back, 5);
+        for (const QString &source : qAsConst(sources))
+            QVERIFY2(QFileInfo::exists(source), qPrintable(source));
+        QCOMPARE(files_in(docs), QStringList());
+    }
+
     void foldersWhoseRulesPointAtEachOther()
     {
         const QString other = base + QStringLiteral("/other");
@@ -754,7 +789,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(::access(sorted.constData(), F_OK) == 0, 10000);
         QVERIFY(worker_caught_up());
         // From the watcher's notification to the journal, the name keeps its own bytes.
-        const QVector<MoveJournal> journal = MoveJournal::latest_run();
+        const QVector<ActionJournal> journal = ActionJournal::latest_run();
         QVERIFY(!journal.isEmpty());
         QCOMPARE(journal.first().source.native(), latin);
         QCOMPARE(journal.first().target.native(), sorted);

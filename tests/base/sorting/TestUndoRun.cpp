@@ -3,9 +3,9 @@
 #include "core/DiagnosticLog.h"
 #include "sorting/EventHandler.h"
 #include "sorting/UndoRun.h"
+#include "store/ActionJournal.h"
 #include "store/Database.h"
 #include "store/Log.h"
-#include "store/MoveJournal.h"
 #include "store/SortingRule.h"
 
 #include <QDir>
@@ -54,10 +54,10 @@ private slots:
     void journalOfAPass()
     {
         sort({QStringLiteral("a.txt"), QStringLiteral("b.txt")}, docs);
-        const QVector<MoveJournal> moves = MoveJournal::latest_run();
+        const QVector<ActionJournal> moves = ActionJournal::latest_run();
         QCOMPARE(moves.size(), 2);
         QStringList sources;
-        for (const MoveJournal &move : moves) {
+        for (const ActionJournal &move : moves) {
             QCOMPARE(move.run_id, moves.first().run_id);
             QCOMPARE(move.target.text(), docs + QLatin1Char('/') + QFileInfo(move.source.text()).fileName());
             QCOMPARE(move.size, QFileInfo(move.target.text()).size());
@@ -72,9 +72,9 @@ private slots:
 
         // A later run is the latest, although it began in the same millisecond.
         sort({QStringLiteral("c.txt")}, docs);
-        QCOMPARE(MoveJournal::latest_run().size(), 1);
-        QVERIFY(MoveJournal::latest_run().first().run_id > moves.first().run_id);
-        QCOMPARE(MoveJournal::latest_run().first().created_folder.text(), QString());  // the folder was there
+        QCOMPARE(ActionJournal::latest_run().size(), 1);
+        QVERIFY(ActionJournal::latest_run().first().run_id > moves.first().run_id);
+        QCOMPARE(ActionJournal::latest_run().first().created_folder.text(), QString());  // the folder was there
     }
 
     // The move's entry and its journal row are stored together or not at all.
@@ -95,14 +95,15 @@ private slots:
         SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), docs);
         const QString src_path = TestEnvironment::write_file(watch + QStringLiteral("/a.txt"));
         QDir().mkpath(docs);
-        EventHandler handler(watch, {});
-        handler.run_continues = [] { return false; };
+        SortRunOptions options;
+        options.run_continues = [] { return false; };
+        EventHandler handler(watch, {}, nullptr, Clock::steady(), options);
         handler.sort_file(Path::from_text(src_path));
         Database::connection().run(QStringLiteral("DROP TRIGGER refuse"));
 
         QVERIFY(QFileInfo::exists(docs + QStringLiteral("/a.txt")));
         QCOMPARE(TestEnvironment::activity(), QStringList());
-        QCOMPARE(MoveJournal::latest_run().size(), 0);
+        QCOMPARE(ActionJournal::latest_run().size(), 0);
     }
 
     void undoAPass()

@@ -46,14 +46,20 @@ private slots:
                      "CREATE TABLE IF NOT EXISTS \"movejournal\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"run_id\" "
                      "INTEGER NOT NULL, \"source\" BLOB NOT NULL, \"target\" BLOB NOT NULL, \"size\" INTEGER NOT "
                      "NULL, \"modified\" INTEGER NOT NULL, \"moved_at\" DATETIME NOT NULL, \"undone\" INTEGER NOT "
-                     "NULL, \"created_folder\" BLOB NOT NULL);\n"
+                     "NULL, \"created_folder\" BLOB NOT NULL, \"action\" INTEGER NOT NULL DEFAULT 0, \"rule_id\" "
+                     "INTEGER NOT NULL DEFAULT 0);\n"
                      "CREATE TABLE IF NOT EXISTS \"moveintent\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"kind\" "
                      "INTEGER NOT NULL, \"run_id\" INTEGER NOT NULL, \"journal_id\" INTEGER NOT NULL, \"source\" "
                      "BLOB NOT NULL, \"target\" BLOB NOT NULL, \"created_folder\" BLOB NOT NULL, \"begun_at\" "
-                     "DATETIME NOT NULL);\n"
+                     "DATETIME NOT NULL, \"action\" INTEGER NOT NULL DEFAULT 0, \"rule_id\" INTEGER NOT NULL DEFAULT "
+                     "0);\n"
                      "CREATE TABLE IF NOT EXISTS \"watchfolder\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"path\" "
                      "BLOB NOT NULL, \"enabled\" INTEGER NOT NULL DEFAULT 1);\n"
-                     "CREATE INDEX \"log_timestamp\" ON \"log\" (\"timestamp\");\n"));
+                     "CREATE INDEX \"log_timestamp\" ON \"log\" (\"timestamp\");\n"
+                     "CREATE TABLE IF NOT EXISTS \"outcome\" (\"log_id\" INTEGER NOT NULL PRIMARY KEY, \"action\" "
+                     "INTEGER NOT NULL, \"result\" INTEGER NOT NULL, \"reason\" INTEGER NOT NULL, \"source\" BLOB "
+                     "NOT NULL, \"target\" BLOB NOT NULL, \"destination\" TEXT NOT NULL, \"rule_id\" INTEGER NOT "
+                     "NULL, \"error\" TEXT NOT NULL);\n"));
     }
 
     void ruleDefaultsAndLongKeyword()

@@ -5,7 +5,9 @@
 #include "logs/ReportModel.h"
 #include "logs/ReportWindow.h"
 #include "mainwindow/MainForm.h"
+#include "sorting/EventHandler.h"
 #include "store/Database.h"
+#include "store/SortingRule.h"
 #include "store/Transaction.h"
 #include "ui/MessageBox.h"
 
@@ -240,6 +242,36 @@ private slots:
         QTRY_COMPARE(rows(window.reportTable),
                      QStringList({QStringLiteral(
                          "2024-03-04|File Sorting Activity|0.00 bytes|/srv/Sort/Documents/Report.PDF|Move")}));
+    }
+
+    // A move that the sorting made is shown by its outcome record, so paths that hold " to " give
+    // the whole destination, and its folder is opened; the same text imported alone is still cut
+    // after its last " to ", as before.
+    void moveWithToInItsPathsIsShownWhole()
+    {
+        const QString watch = environment.make_folder(QStringLiteral("go to work"));
+        const QString folder = environment.make_folder(QStringLiteral("Sorted/up to date"));
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("all"), folder);
+        const QString file = TestEnvironment::write_file(watch + QStringLiteral("/trip to rome.pdf"));
+        EventHandler handler(watch, {});
+        QVERIFY(handler.sort_file(Path::from_text(file)) == EventHandler::Outcome::Moved);
+        const QString target = folder + QStringLiteral("/trip to rome.pdf");
+        const QString message = QStringLiteral("Successfully moved %1 to %2").arg(file, target);
+        QCOMPARE(TestEnvironment::activity(), QStringList{message});
+        add(QStringLiteral("2000-01-01 00:00:00"), QStringLiteral("File Sorting Activity"), message, 0);
+
+        ReportWindow window;
+        window.openUrl = [this](const QUrl &url) { opened.append(url); };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(row_count(window.reportTable), 3);
+        QCOMPARE(text(window.reportTable, 0, 3), target);
+        QCOMPARE(text(window.reportTable, 0, 4), QStringLiteral("Move"));
+        QCOMPARE(text(window.reportTable, 1, 3), QStringLiteral("N/A"));  // its "File Sorted" entry
+        QCOMPARE(text(window.reportTable, 2, 3), QStringLiteral("rome.pdf"));
+        QCOMPARE(text(window.reportTable, 2, 4), QStringLiteral("Move"));
+        doubleClick(window.reportTable, 0, 3);
+        QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(folder)}));
     }
 
     // A timestamp that is no date-time gives an empty day; a size that is no number counts as 0.

@@ -2,12 +2,15 @@
 #include "TestEnvironment.h"
 #include "WindowParts.h"
 
+#include "SafeMove.h"
 #include "core/DiagnosticLog.h"
 #include "core/Locations.h"
 #include "mainwindow/MainForm.h"
 #include "sorting/SortingThread.h"
+#include "store/ActionJournal.h"
 #include "store/Database.h"
 #include "store/SortingRule.h"
+#include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 
 #include <QAction>
@@ -17,8 +20,10 @@
 #include <QMenu>
 #include <QMutex>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -79,6 +84,7 @@ private slots:
     void initTestCase()
     {
         MessageBox::setTesting(true);
+        FileDialog::setTesting(true);
         DiagnosticLog::set_observer([this](DiagnosticLog::Level level, const QString &line) {
             if (level == DiagnosticLog::Level::Debug && line.startsWith(QStringLiteral("Sorting ")))
                 debug_lines << line;
@@ -354,6 +360,64 @@ private slots:
         WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QVERIFY(is_running());
         QCOMPARE(status_text(), QStringLiteral("Sorting started"));
+    }
+
+    // Set Default Folder while continuous sorting copies a large file to another volume returns at
+    // once: the window goes on handling events while the copy is held; the run then goes on over
+    // the new folder, the same run, whose journal holds both moves.
+    void setDefaultFolderDuringALongCopy()
+    {
+        QTemporaryDir memory(QStringLiteral("/dev/shm/pindle-commands-XXXXXX"));
+        QVERIFY(memory.isValid());
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("bin"), memory.path(), 1);
+        const QString chosen = QDir(watch).filePath(QStringLiteral("chosen"));
+        QVERIFY(QDir().mkpath(chosen));
+        // The first copy is held until the test lets it go.
+        std::atomic<bool> held{false};
+        QSemaphore release;
+        SafeMove::set_copy_finished_hook([&] {
+            if (!held.exchange(true))
+                release.acquire();
+        });
+        struct Unhook
+        {
+            QSemaphore &release;
+            ~Unhook()
+            {
+                SafeMove::set_copy_finished_hook({});
+                release.release();
+            }
+        } unhook{release};
+        form->toggle_sorting();
+        QTRY_VERIFY(worker()->watching());
+        const SortingThread *run = worker();
+        QFile big(QDir(watch).filePath(QStringLiteral("big.bin")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64(1) << 30));
+        big.close();
+        QTRY_VERIFY_WITH_TIMEOUT(held.load(), 30000);
+
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        FileDialog::setNextResult(chosen);
+        form->set_default_folder();
+        QCOMPARE(worker(), run);
+        QCOMPARE(worker()->watch_folders(), QStringList{chosen});
+        QVERIFY(sorting()->sorting_continuously());
+        QVERIFY(!worker()->watching());  // not before the copy is over
+        bool handled = false;
+        QTimer::singleShot(0, this, [&handled] { handled = true; });
+        QTRY_VERIFY(handled);
+        QVERIFY(!QFileInfo::exists(QDir(memory.path()).filePath(QStringLiteral("big.bin"))));
+
+        release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(memory.path()).filePath(QStringLiteral("big.bin"))), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker()->watching(), 10000);
+        TestEnvironment::write_file(QDir(chosen).filePath(QStringLiteral("note.bin")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(memory.path()).filePath(QStringLiteral("note.bin"))), 10000);
+        QCOMPARE(worker(), run);
+        QCOMPARE(ActionJournal::latest_run().size(), 2);
+        form->toggle_sorting();
+        QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
     }
 
     // The worker takes the watch folder it was started with; a new folder counts from the next run.

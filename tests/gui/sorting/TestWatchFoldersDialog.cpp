@@ -305,7 +305,7 @@ private slots:
         QCOMPARE(watched_in_dialog, QStringList({current, downloads}));
         QCOMPARE(sorting->worker()->watch_folders(), QStringList{current});
         QVERIFY(sorting->worker()->isRunning());
-        QVERIFY(first.isNull());  // replaced, not the same run
+        QCOMPARE(sorting->worker(), first.data());  // the same run goes on over them
 
         // Closed without a change, the run goes on.
         const QPointer<const SortingThread> second = sorting->worker();

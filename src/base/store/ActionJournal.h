@@ -1,13 +1,14 @@
 #pragma once
 
 #include "core/Path.h"
+#include "store/ActionKind.h"
 
 #include <QString>
 #include <QVector>
 
-// One successful move of a sorting run, table "movejournal": what undoing the run needs to
+// One action of a sorting run carried out, table "movejournal": what undoing the run needs to
 // put the file back, and whether that has been done.
-struct MoveJournal
+struct ActionJournal
 {
     qint64 id = 0;
     qint64 run_id = 0;
@@ -18,12 +19,14 @@ struct MoveJournal
     QString moved_at;     // local date-time text, as the activity log stores it
     bool undone = false;
     Path created_folder;  // the outermost folder the run made for this move; empty if none
+    ActionKind action = ActionKind::Move;
+    qint64 rule_id = 0;  // the rule that decided; 0 when not known
 
-    static MoveJournal record(qint64 run_id, const Path &source, const Path &target, qint64 size, qint64 modified,
-                              const Path &created_folder);
+    // Stores the row; `moved_at` and `undone` are those of now and false.
+    static ActionJournal record(const ActionJournal &done);
     // Every move of the latest run (the run of the newest row), oldest first; empty when no run
     // has moved anything.
-    static QVector<MoveJournal> latest_run();
+    static QVector<ActionJournal> latest_run();
     static void mark_undone(qint64 id);
 
     // A path as the journal stores it: the system's bytes, so that a name that is not UTF-8
