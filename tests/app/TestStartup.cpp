@@ -38,7 +38,8 @@ void start(QProcess &process, const Sandbox &sandbox)
 QString schema_of(const QString &database)
 {
     QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {database, QStringLiteral(".tables")});
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")});
     sqlite.waitForFinished();
     return QString::fromUtf8(sqlite.readAllStandardOutput()).simplified();
 }
@@ -83,7 +84,7 @@ private slots:
         QProcess pindle;
         start(pindle, sandbox);
         QTRY_COMPARE_WITH_TIMEOUT(schema_of(sandbox.file(QStringLiteral("pindle.db"))),
-                                  QStringLiteral("filetypes log moveintent movejournal sortingrule watchfolder"),
+                                  QStringLiteral("filetypes log moveintent movejournal outcome sortingrule watchfolder"),
                                   20000);
         QVERIFY(QFileInfo(sandbox.file(QStringLiteral("Plugins"))).isDir());
         QCOMPARE(read(sandbox.file(QStringLiteral("default_path.txt"))),
@@ -113,7 +114,7 @@ private slots:
         QProcess pindle;
         start(pindle, sandbox);
         QTRY_COMPARE_WITH_TIMEOUT(schema_of(sandbox.file(QStringLiteral("pindle.db"))),
-                                  QStringLiteral("filetypes log moveintent movejournal sortingrule watchfolder"),
+                                  QStringLiteral("filetypes log moveintent movejournal outcome sortingrule watchfolder"),
                                   20000);
         stop(pindle);
         QCOMPARE(read(sandbox.file(QStringLiteral("default_path.txt"))), QByteArray("/somewhere/else\n"));

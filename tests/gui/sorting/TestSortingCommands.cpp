@@ -388,7 +388,7 @@ private slots:
                 release.release();
             }
         } unhook{release};
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QTRY_VERIFY(worker()->watching());
         const SortingThread *run = worker();
         QFile big(QDir(watch).filePath(QStringLiteral("big.bin")));
@@ -399,7 +399,7 @@ private slots:
 
         MessageBox::setNextAnswer(QMessageBox::Yes);
         FileDialog::setNextResult(chosen);
-        form->set_default_folder();
+        WindowParts::trigger(*form, QStringLiteral("set_default_folder"));
         QCOMPARE(worker(), run);
         QCOMPARE(worker()->watch_folders(), QStringList{chosen});
         QVERIFY(sorting()->sorting_continuously());
@@ -416,7 +416,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(memory.path()).filePath(QStringLiteral("note.bin"))), 10000);
         QCOMPARE(worker(), run);
         QCOMPARE(ActionJournal::latest_run().size(), 2);
-        form->toggle_sorting();
+        WindowParts::trigger(*form, QStringLiteral("toggle_sorting"));
         QTRY_VERIFY_WITH_TIMEOUT(!is_running(), 10000);
     }
 
