@@ -4,6 +4,7 @@
 #include "core/Locations.h"
 #include "core/StartAtLogin.h"
 #include "dialogs/InformationCommands.h"
+#include "learning/LearningCommands.h"
 #include "logs/ExchangeCommands.h"
 #include "logs/LogTab.h"
 #include "logs/ReportCommands.h"
@@ -13,6 +14,7 @@
 #include "setup/FolderSetupCommand.h"
 #include "setup/FolderSetupWindow.h"
 #include "sorting/SortingCommands.h"
+#include "sorting/WatchedFolders.h"
 #include "store/DefaultPath.h"
 #include "store/SetDefaultFolderCommand.h"
 #include "suite/ThemeBox.h"
@@ -75,6 +77,9 @@ MainForm::MainForm(const SorterPlugins *sorter_plugins, QWidget *parent)
     bg_theme->setObjectName(QStringLiteral("bg_theme"));
     sorting = new SortingCommands(*this, saved_watch_folder(), sorter_plugins, this);
     initUI();
+    learning = new LearningCommands(
+        this, trayIcon, tab_widget, [this] { return WatchedFolders::with_further(sorting->watch_folder()); },
+        [this] { populate_rules(); });
     show_sorting_state(false, QString());
     populate_rules();
     centerWindow();

@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 class FolderSetupWindow;
+class LearningCommands;
 class LogTab;
 class MoveNotifier;
 class QAction;
@@ -129,6 +130,7 @@ private:
     // The run controls, with the current watch folder and the worker of the current run.
     SortingCommands *sorting = nullptr;
     MoveNotifier *move_notifier = nullptr;  // what continuous sorting moved while hidden
+    LearningCommands *learning = nullptr;   // rules offered from the user's own moves
     QIcon app_icon;
     bool tray_balloon_shown = false;  // the close-to-tray balloon, once per start
     // The windows opened last; each is freed when closed, and the field then holds null.
