@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 RuleOfferWindow::RuleOfferWindow(const LearnedOffer &offer, QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : QDialog(parent)
     , offer(offer)
 {
     setObjectName(QStringLiteral("rule_offer"));

@@ -2,14 +2,14 @@
 
 #include "learning/LearnedOffer.h"
 
-#include <QWidget>
+#include <QDialog>
 
 class QPushButton;
 
-// The rule offered from the user's own moves, with its two answers. A window of its own and not
-// modal: the tray notification that announces the offer cannot carry buttons, and the user may
-// answer later or not at all.
-class RuleOfferWindow : public QWidget
+// The rule offered from the user's own moves, with its two answers. A dialog shown without
+// modality: the tray notification that announces the offer cannot carry buttons, and the user may
+// answer later or not at all (closing it answers nothing).
+class RuleOfferWindow : public QDialog
 {
     Q_OBJECT
 
