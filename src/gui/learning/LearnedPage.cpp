@@ -1,5 +1,6 @@
 #include "learning/LearnedPage.h"
 
+#include "core/DiagnosticLog.h"
 #include "core/FilePath.h"
 #include "learning/LearnedPattern.h"
 #include "store/DatabaseError.h"
@@ -74,7 +75,9 @@ void LearnedPage::populate()
     try {
         patterns = LearnedPattern::all();
     } catch (const DatabaseError &error) {
-        MessageBox::warning(window(), QStringLiteral("Learned"), error.text());
+        // Refilled as moves are counted, in the background: no box for it.
+        DiagnosticLog::error(
+            QStringLiteral("The Learned tab could not read the program database: %1").arg(error.text()));
         return;
     }
     for (const LearnedPattern &pattern : qAsConst(patterns)) {

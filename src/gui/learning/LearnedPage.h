@@ -17,7 +17,7 @@ public:
     explicit LearnedPage(QWidget *parent = nullptr);
     void add_to(QTabWidget *tabs);
 
-    // Refills the table from the program database; a failure shows in the table's place.
+    // Refills the table from the program database; a failure is logged and leaves it empty.
     void populate();
 
     QCheckBox *enabled_check = nullptr;

@@ -25,6 +25,11 @@ LearningCommands::LearningCommands(QWidget *window, QSystemTrayIcon *tray, QTabW
     , page_(new LearnedPage)
 {
     page_->add_to(tabs);
+    try {
+        LearnedPattern::create_table();  // read by the Learned tab, learning on or off
+    } catch (const DatabaseError &error) {
+        DiagnosticLog::error(QStringLiteral("Learning could not use the program database: %1").arg(error.text()));
+    }
     const bool on = Config::instance().learning_enabled();
     page_->enabled_check->setChecked(on);
     connect(page_, &LearnedPage::enabled_changed, this, &LearningCommands::set_enabled);

@@ -7,6 +7,7 @@
 #include "learning/LearningCommands.h"
 #include "learning/MoveLearner.h"
 #include "rules/RuleDialog.h"
+#include "store/Database.h"
 #include "store/SortingRule.h"
 #include "ui/MessageBox.h"
 
@@ -167,6 +168,20 @@ private slots:
         QCOMPARE(page->table->rowCount(), 1);
         QCOMPARE(LearnedPattern::all().size(), 1);
         QCOMPARE(LearnedPattern::all().first().pattern, QStringLiteral("pdf"));
+    }
+
+    void a_database_without_the_table_gets_it_with_learning_off()
+    {
+        Database::connection().run(QStringLiteral("DROP TABLE \"learnedpattern\""));
+        Config::instance().set_learning_enabled(false);
+        QWidget window;
+        QTabWidget tabs(&window);
+        LearningCommands commands(
+            &window, nullptr, &tabs, [] { return QStringList(); }, [] {});
+        QVERIFY(!commands.page()->enabled_check->isChecked());
+        QVERIFY(!commands.learner()->running());
+        QVERIFY(LearnedPattern::all().isEmpty());  // the table is there
+        QVERIFY(MessageBox::shown().isEmpty());
     }
 
     void the_check_turns_learning_off_and_forgets_what_was_counted()
