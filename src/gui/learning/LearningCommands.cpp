@@ -61,6 +61,12 @@ void LearningCommands::set_enabled(bool on)
     page_->populate();
 }
 
+void LearningCommands::watch_again()
+{
+    if (learner_->running())
+        start_learner();
+}
+
 void LearningCommands::start_learner()
 {
     try {

@@ -31,6 +31,8 @@ public:
     ~LearningCommands() override;
 
     void set_enabled(bool on);
+    // The watch folders or the rules changed: while learning is on, it watches their folders now.
+    void watch_again();
     // Brings up the offer announced last, unless it was answered.
     void show_offer();
     void make_rule(const LearnedOffer &offer);

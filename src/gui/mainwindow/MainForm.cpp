@@ -77,11 +77,11 @@ MainForm::MainForm(const SorterPlugins *sorter_plugins, QWidget *parent)
     bg_theme->setObjectName(QStringLiteral("bg_theme"));
     sorting = new SortingCommands(*this, saved_watch_folder(), sorter_plugins, this);
     initUI();
+    show_sorting_state(false, QString());
+    populate_rules();
     learning = new LearningCommands(
         this, trayIcon, tab_widget, [this] { return WatchedFolders::with_further(sorting->watch_folder()); },
         [this] { populate_rules(); });
-    show_sorting_state(false, QString());
-    populate_rules();
     centerWindow();
     restore_geometry();
     connect(this, &MainForm::logs_updated_signal, log_tab, &LogTab::request_refresh);
@@ -360,6 +360,8 @@ void MainForm::onTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 void MainForm::populate_rules()
 {
     rules_tab->populate_rules();
+    if (learning)  // built after the first fill
+        learning->watch_again();
 }
 
 void MainForm::add_rule()
@@ -445,12 +447,14 @@ void MainForm::undo_last_run()
 void MainForm::watch_folders()
 {
     sorting->watch_folders();
+    learning->watch_again();
 }
 
 void MainForm::set_default_folder()
 {
     SetDefaultFolderCommand::set_default_folder(this, [this](const QString &folder) {
         sorting->set_watch_folder(folder);
+        learning->watch_again();
         // Continuous sorting moves to the new folder at once, as Toggle Sorting twice would.
         if (sorting->sorting_continuously())
             sorting->restart_sorting();

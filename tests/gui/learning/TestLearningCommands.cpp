@@ -170,6 +170,21 @@ private slots:
         QCOMPARE(LearnedPattern::all().first().pattern, QStringLiteral("pdf"));
     }
 
+    void a_new_rules_destination_is_watched_again()
+    {
+        QWidget window;
+        QTabWidget tabs(&window);
+        const QString desktop = environment.make_folder(QStringLiteral("Desktop"));
+        LearningCommands commands(
+            &window, nullptr, &tabs, [desktop] { return QStringList{desktop}; }, [] {});
+        const QString photos = environment.make_folder(QStringLiteral("Sorted/Photos"));
+        QVERIFY(!commands.learner()->learning_folders().contains(photos));
+        SortingRule::create(QStringLiteral("*"), QStringLiteral("jpg"), photos);
+        commands.watch_again();
+        QVERIFY(commands.learner()->running());
+        QVERIFY(commands.learner()->learning_folders().contains(photos));
+    }
+
     void a_database_without_the_table_gets_it_with_learning_off()
     {
         Database::connection().run(QStringLiteral("DROP TABLE \"learnedpattern\""));
