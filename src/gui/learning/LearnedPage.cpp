@@ -42,6 +42,7 @@ LearnedPage::LearnedPage(QWidget *parent)
     enabled_check->setObjectName(QStringLiteral("learning_enabled"));
     table = new QTableWidget(0, 4);
     table->setObjectName(QStringLiteral("learned_table"));
+    table->setAccessibleName(QStringLiteral("Learned"));
     table->setHorizontalHeaderLabels(
         {QStringLiteral("Files"), QStringLiteral("Moved To"), QStringLiteral("Moves"), QStringLiteral("State")});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
