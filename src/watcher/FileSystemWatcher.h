@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-// Watches folders and everything below each, reporting changes on one thread of its own.
+// Watches folders, each with everything below it or on its own, reporting changes on one thread
+// of its own.
 // Paths are formed from each folder's text exactly as given to add_folder(): folder, separator,
 // relative name (no separator is added when the folder text already ends with one), so the
 // parent of a file lying directly in a watched folder is textually that folder.
@@ -26,11 +27,13 @@ public:
     // when the system gives no watcher or the watcher is already running.
     virtual bool start(EventCallback on_event, OverflowCallback on_overflow, std::string *error) = 0;
 
-    // Watches `folder` recursively too, from any thread, once started. A watched folder that is
-    // deleted or moved away is reported as a folder deleted or moved and no longer watched; it
-    // can be added again. Returns false, with "Cannot watch folder {folder}: {reason}" in *error,
-    // when the folder cannot be watched, or is watched already (under this or another name).
-    virtual bool add_folder(const std::string &folder, std::string *error) = 0;
+    // Watches `folder`, from any thread, once started: with `recursive`, every folder below it
+    // too; without, only what lies directly in it (a subfolder made or moved there is reported,
+    // what happens inside it is not). A watched folder that is deleted or moved away is reported
+    // as a folder deleted or moved and no longer watched; it can be added again. Returns false,
+    // with "Cannot watch folder {folder}: {reason}" in *error, when the folder cannot be watched,
+    // or is watched already (under this or another name).
+    virtual bool add_folder(const std::string &folder, std::string *error, bool recursive = true) = 0;
 
     // Stops watching every folder and joins the watcher's thread; no callback runs after it
     // returns. Safe to call twice or without a successful start().

@@ -84,7 +84,7 @@ private slots:
         QProcess pindle;
         start(pindle, sandbox);
         QTRY_COMPARE_WITH_TIMEOUT(schema_of(sandbox.file(QStringLiteral("pindle.db"))),
-                                  QStringLiteral("filetypes log moveintent movejournal outcome sortingrule watchfolder"),
+                                  QStringLiteral("filetypes learnedpattern log moveintent movejournal outcome sortingrule watchfolder"),
                                   20000);
         QVERIFY(QFileInfo(sandbox.file(QStringLiteral("Plugins"))).isDir());
         QCOMPARE(read(sandbox.file(QStringLiteral("default_path.txt"))),
@@ -114,7 +114,7 @@ private slots:
         QProcess pindle;
         start(pindle, sandbox);
         QTRY_COMPARE_WITH_TIMEOUT(schema_of(sandbox.file(QStringLiteral("pindle.db"))),
-                                  QStringLiteral("filetypes log moveintent movejournal outcome sortingrule watchfolder"),
+                                  QStringLiteral("filetypes learnedpattern log moveintent movejournal outcome sortingrule watchfolder"),
                                   20000);
         stop(pindle);
         QCOMPARE(read(sandbox.file(QStringLiteral("default_path.txt"))), QByteArray("/somewhere/else\n"));

@@ -13,7 +13,8 @@ if(PINDLE_QT6)
   return()
 endif()
 
-foreach(name add_rule continuous_sorting first_rules one_instance preview_and_undo quit_during_import remembered_state rules_table
+foreach(name add_rule continuous_sorting first_rules learning one_instance preview_and_undo quit_during_import remembered_state
+             rules_table
              sorting_editors_and_stops sorting_real_writers start_and_quit start_failure start_in_tray themes
              tray_while_dialog watch_folder_change watch_folders window_state windows_fit)
   add_e2e_test(${name} 180)

@@ -636,6 +636,68 @@ int main()
         },
         true);
 
+    check("a folder watched on its own reports what lies in it and no more", [&]() -> std::string {
+        const std::string folder = (base / "flat").u8string();
+        const std::string sub = join(folder, "sub");
+        fs::create_directories(native(join(sub, "deeper")));
+        Recorder flat;
+        auto flat_watcher = FileSystemWatcher::create();
+        std::string reason;
+        if (!flat_watcher->start(flat.events(), flat.overflows(), &reason))
+            return "start failed: " + reason;
+        if (!flat_watcher->add_folder(folder, &reason, false))
+            return "adding " + folder + " failed: " + reason;
+        const std::string made = join(folder, "made");
+        fs::create_directory(native(made));
+        write_file(join(made, "inside.txt"), "i");
+        write_file(join(sub, "old.txt"), "o");
+        write_file(join(join(sub, "deeper"), "old.txt"), "o");
+        std::string failure = expect(flat, 0, "created folder " + made, folder_event("created", made));
+        // Changes below come before the marker; any report of them would come first, too.
+        const std::string marker = join(folder, "marker.txt");
+        write_file(marker, "m");
+        if (failure.empty())
+            failure = expect(flat, 0, "created " + marker, file_event("created", marker));
+        for (const FileSystemEvent &e : flat.since(0)) {
+            if (failure.empty()
+                && (e.src_path.find("inside") != std::string::npos || e.src_path.find("old.txt") != std::string::npos))
+                failure = "reported from a subfolder: " + text(e);
+        }
+        return failure;
+    });
+
+    check("a rename from one watched folder into another is one moved event with both paths", [&]() -> std::string {
+        const std::string from_folder = (base / "pair" / "from").u8string();
+        const std::string to_folder = (base / "pair" / "to").u8string();
+        fs::create_directories(native(from_folder));
+        fs::create_directories(native(to_folder));
+        Recorder pair;
+        auto pair_watcher = FileSystemWatcher::create();
+        std::string reason;
+        if (!pair_watcher->start(pair.events(), pair.overflows(), &reason))
+            return "start failed: " + reason;
+        for (const std::string &folder : {from_folder, to_folder}) {
+            if (!pair_watcher->add_folder(folder, &reason, false))
+                return "adding " + folder + " failed: " + reason;
+        }
+        const std::string old_path = join(from_folder, "invoice.pdf");
+        const std::string new_path = join(to_folder, "invoice.pdf");
+        write_file(old_path, "pdf");
+        std::string failure = expect(pair, 0, "created " + old_path, file_event("created", old_path));
+        if (!failure.empty())
+            return failure;
+        const size_t from = pair.mark();
+        move_path(old_path, new_path);
+        if (kWindows) {  // two folder handles: a removal from one, an addition to the other
+            failure = expect(pair, from, "deleted " + old_path,
+                             either(file_event("moved", old_path), event("deleted", old_path)));
+            return failure.empty() ? expect(pair, from, "created " + new_path,
+                                            either(file_event("created", new_path), file_event("moved", "", new_path)))
+                                   : failure;
+        }
+        return expect(pair, from, "moved " + old_path + " -> " + new_path, file_event("moved", old_path, new_path));
+    });
+
     std::error_code ignored;
     fs::remove_all(base, ignored);
     std::printf("%d passed, %d failed\n", passed, failed);

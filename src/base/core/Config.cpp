@@ -91,6 +91,16 @@ bool Config::notify_moves() const
     return flag(QStringLiteral("notify/moves"), true);
 }
 
+bool Config::learning_enabled() const
+{
+    return flag(QStringLiteral("learning/enabled"), true);
+}
+
+void Config::set_learning_enabled(bool on)
+{
+    store({{QStringLiteral("learning/enabled"), on ? QStringLiteral("true") : QStringLiteral("false")}});
+}
+
 bool Config::continuous_sorting() const
 {
     return flag(QStringLiteral("sorting/continuous"), false);

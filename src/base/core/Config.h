@@ -39,6 +39,12 @@ public:
     // [notify]
     bool notify_moves() const;  // tray notifications of what continuous sorting moved
 
+    // [learning]
+    // Whether the files the user moves by hand out of the watch folders are counted, and a rule
+    // offered for what was done three times alike.
+    bool learning_enabled() const;
+    void set_learning_enabled(bool on);
+
     // What the last run left for the next start: whether continuous sorting was on ([sorting]
     // continuous), the theme picked last ([appearance] theme) and the main window's frame
     // ([window] x, y, width, height; a null rect when none is stored). Written as they change; a

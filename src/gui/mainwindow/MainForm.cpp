@@ -4,6 +4,7 @@
 #include "core/Locations.h"
 #include "core/StartAtLogin.h"
 #include "dialogs/InformationCommands.h"
+#include "learning/LearningCommands.h"
 #include "logs/ExchangeCommands.h"
 #include "logs/LogTab.h"
 #include "logs/ReportCommands.h"
@@ -13,6 +14,7 @@
 #include "setup/FolderSetupCommand.h"
 #include "setup/FolderSetupWindow.h"
 #include "sorting/SortingCommands.h"
+#include "sorting/WatchedFolders.h"
 #include "store/DefaultPath.h"
 #include "store/SetDefaultFolderCommand.h"
 #include "suite/ThemeBox.h"
@@ -98,6 +100,9 @@ MainForm::MainForm(const SorterPlugins *sorter_plugins, QWidget *parent)
     initUI();
     show_sorting_state(false, QString());
     populate_rules();
+    learning = new LearningCommands(
+        this, trayIcon, tab_widget, [this] { return WatchedFolders::with_further(sorting->watch_folder()); },
+        [this] { populate_rules(); });
     centerWindow();
     restore_geometry();
     connect(this, &MainForm::logs_updated_signal, log_tab, &LogTab::request_refresh);
@@ -167,7 +172,10 @@ void MainForm::createActions()
                                    on_sorting(&SortingCommands::undo_last_run));
     actions.undo_last_run->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
     actions.watch_folders = action(QStringLiteral("&Watch Folders…"), QStringLiteral("watch_folders"),
-                                   on_sorting(&SortingCommands::watch_folders));
+                                   [this] {
+                                       sorting->watch_folders();
+                                       learning->watch_again();  // the folders learned from follow
+                                   });
     // The Rules menu's entries. Adding works from anywhere in the window; the others act on the
     // Rules table's selection, so their keys count only while the table has the focus (the table
     // also carries these actions, see setupRulesTab).
@@ -425,6 +433,8 @@ void MainForm::onTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 void MainForm::populate_rules()
 {
     rules_tab->populate_rules();
+    if (learning)  // built after the first fill
+        learning->watch_again();
 }
 
 void MainForm::populate_logs()
@@ -441,6 +451,7 @@ void MainForm::set_default_folder()
 {
     SetDefaultFolderCommand::set_default_folder(this, [this](const QString &folder) {
         sorting->set_watch_folder(folder);
+        learning->watch_again();
         // Continuous sorting moves to the new folder at once, as Toggle Sorting twice would.
         if (sorting->sorting_continuously())
             sorting->restart_sorting();

@@ -9,6 +9,7 @@
 #include <QSystemTrayIcon>
 
 class FolderSetupWindow;
+class LearningCommands;
 class LogTab;
 class MoveNotifier;
 class QAction;
@@ -100,6 +101,7 @@ private:
     // The run controls, with the current watch folder and the worker of the current run.
     SortingCommands *sorting = nullptr;
     MoveNotifier *move_notifier = nullptr;  // what continuous sorting moved while hidden
+    LearningCommands *learning = nullptr;   // rules offered from the user's own moves
     QIcon app_icon;
     QIcon tray_icon, tray_icon_sorting;  // the program's icon, and with the mark of sorting on
     bool tray_balloon_shown = false;     // the close-to-tray balloon, once per start

@@ -72,7 +72,7 @@ bool InotifyWatcher::start(EventCallback on_event, OverflowCallback on_overflow,
     return true;
 }
 
-bool InotifyWatcher::add_folder(const std::string &folder, std::string *error)
+bool InotifyWatcher::add_folder(const std::string &folder, std::string *error, bool recursive)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!thread_.joinable())
@@ -90,7 +90,9 @@ bool InotifyWatcher::add_folder(const std::string &folder, std::string *error)
     folders_[wd] = folder;
     watches_[folder] = wd;
     roots_.insert(wd);
-    if (!scan(folder, false)) {
+    if (!recursive)
+        flat_.insert(wd);
+    else if (!scan(folder, false)) {
         drop_tree(folder);
         return refuse(folder, describe(ENOSPC), error);
     }
@@ -116,6 +118,7 @@ void InotifyWatcher::close_all()
         close(stop_fd_);
     inotify_fd_ = stop_fd_ = -1;
     roots_.clear();
+    flat_.clear();
     watches_.clear();
     folders_.clear();
     moved_from_.clear();
@@ -179,8 +182,10 @@ void InotifyWatcher::handle(const inotify_event &event)
     if (event.mask & IN_Q_OVERFLOW) {
         // Folders created meanwhile may have gone unseen; watch them before the consumer rescans.
         std::vector<std::string> roots;
-        for (const int wd : roots_)
-            roots.push_back(folders_.at(wd));
+        for (const int wd : roots_) {
+            if (flat_.count(wd) == 0)
+                roots.push_back(folders_.at(wd));
+        }
         for (const std::string &root : roots)
             add_tree(root, false);
         report_overflow();
@@ -190,6 +195,7 @@ void InotifyWatcher::handle(const inotify_event &event)
     if (folder == folders_.end())
         return;  // a watch already dropped
     const bool is_root = roots_.count(event.wd) != 0;
+    const bool is_flat = flat_.count(event.wd) != 0;
     if (event.mask & IN_IGNORED) {
         // A watched folder whose watch ends without its deletion or move: its file system was
         // unmounted.
@@ -212,8 +218,10 @@ void InotifyWatcher::handle(const inotify_event &event)
     const bool is_directory = event.mask & IN_ISDIR;
     const std::string path = child_prefix(folder->second) + event.name;
     if (event.mask & IN_CREATE) {
-        if (is_directory)
+        if (is_directory && !is_flat)
             folder_arrived(path, FileSystemEvent::Type::Created, path, {});
+        else if (is_directory)
+            report(true, FileSystemEvent::Type::Created, path);
         else
             report(false, FileSystemEvent::Type::Created, path);
     } else if (event.mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB)) {
@@ -225,17 +233,30 @@ void InotifyWatcher::handle(const inotify_event &event)
     } else if (event.mask & IN_MOVED_FROM) {
         moved_from_.push_back({event.cookie, is_directory, path});
     } else if (event.mask & IN_MOVED_TO) {
-        moved_to(event.cookie, is_directory, path);
+        moved_to(event.cookie, is_directory, path, is_flat);
     }
 }
 
-void InotifyWatcher::moved_to(uint32_t cookie, bool is_directory, const std::string &path)
+// Pairs the move with its IN_MOVED_FROM, from any folder of this instance. `into_flat`: the new
+// path lies in a folder watched without its subfolders.
+void InotifyWatcher::moved_to(uint32_t cookie, bool is_directory, const std::string &path, bool into_flat)
 {
     const auto from = std::find_if(moved_from_.begin(), moved_from_.end(),
                                    [cookie](const MovedFrom &move) { return move.cookie == cookie; });
     const std::string src = from == moved_from_.end() ? std::string() : from->path;
     if (from != moved_from_.end())
         moved_from_.erase(from);
+    if (is_directory && into_flat) {
+        // Watched there only when it is a watched folder itself, renamed; a subtree that came
+        // from a recursive folder stops being watched.
+        const auto watched = watches_.find(src);
+        if (watched != watches_.end() && roots_.count(watched->second) != 0)
+            rename_tree(src, path);
+        else if (watched != watches_.end())
+            drop_tree(src);
+        report(true, FileSystemEvent::Type::Moved, src, path);
+        return;
+    }
     if (is_directory && watches_.count(src) == 0) {
         folder_arrived(path, FileSystemEvent::Type::Moved, src,
                        path);  // from outside, or renamed before it was watched
@@ -325,6 +346,7 @@ void InotifyWatcher::drop_tree(const std::string &folder)
         inotify_rm_watch(inotify_fd_, wd);  // fails harmlessly when the kernel dropped it already
         watches_.erase(path);
         folders_.erase(wd);
+        flat_.erase(wd);
         if (roots_.erase(wd) != 0 && path != folder)
             report(true, FileSystemEvent::Type::Deleted, path);
     }
@@ -364,4 +386,5 @@ void InotifyWatcher::forget(int wd)
         watches_.erase(watch);
     folders_.erase(folder);
     roots_.erase(wd);
+    flat_.erase(wd);
 }

@@ -15,13 +15,13 @@ struct inotify_event;
 
 // inotify backend: one instance for every watched folder, one watch per folder of each tree, kept
 // in a sorted path map so that a folder moved away or deleted drops the watches of its whole
-// subtree at once.
+// subtree at once. One instance pairs a rename between any two of its folders by its cookie.
 class InotifyWatcher : public FileSystemWatcher
 {
 public:
     ~InotifyWatcher() override;
     bool start(EventCallback on_event, OverflowCallback on_overflow, std::string *error) override;
-    bool add_folder(const std::string &folder, std::string *error) override;
+    bool add_folder(const std::string &folder, std::string *error, bool recursive = true) override;
     void stop() override;
 
 private:
@@ -36,7 +36,7 @@ private:
     void read_batch();
     bool read_once();
     void handle(const inotify_event &event);
-    void moved_to(uint32_t cookie, bool is_directory, const std::string &path);
+    void moved_to(uint32_t cookie, bool is_directory, const std::string &path, bool into_flat);
     int add_watch(const std::string &folder);
     void folder_arrived(const std::string &folder, FileSystemEvent::Type type, const std::string &src,
                         const std::string &dest);
@@ -53,6 +53,7 @@ private:
     int inotify_fd_ = -1;
     int stop_fd_ = -1;
     std::set<int> roots_;                           // watch descriptors of the folders given to add_folder()
+    std::set<int> flat_;                            // those of them watched without their subfolders
     std::map<std::string, int> watches_;            // folder path -> watch descriptor
     std::unordered_map<int, std::string> folders_;  // watch descriptor -> folder path
     std::vector<MovedFrom> moved_from_;             // waiting for their IN_MOVED_TO

@@ -75,8 +75,8 @@ bool ReadDirectoryChangesWatcher::Watch::request()
     ResetEvent(io_event);
     overlapped = {};
     overlapped.hEvent = io_event;
-    pending =
-        ReadDirectoryChangesW(directory, buffer.data(), kBufferBytes, TRUE, kFilter, nullptr, &overlapped, nullptr);
+    pending = ReadDirectoryChangesW(directory, buffer.data(), kBufferBytes, recursive ? TRUE : FALSE, kFilter, nullptr,
+                                    &overlapped, nullptr);
     return pending;
 }
 
@@ -97,7 +97,7 @@ bool ReadDirectoryChangesWatcher::start(EventCallback on_event, OverflowCallback
     return true;
 }
 
-bool ReadDirectoryChangesWatcher::add_folder(const std::string &folder, std::string *error)
+bool ReadDirectoryChangesWatcher::add_folder(const std::string &folder, std::string *error, bool recursive)
 {
     if (!thread_.joinable())
         return refuse(folder, "the watcher is not running", error);
@@ -122,6 +122,7 @@ bool ReadDirectoryChangesWatcher::add_folder(const std::string &folder, std::str
     watch->volume = identity.dwVolumeSerialNumber;
     watch->index = (ULONGLONG(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow;
     watch->root = folder;
+    watch->recursive = recursive;
     const bool separated = folder.back() == '\\' || folder.back() == '/';
     watch->prefix = separated ? folder : folder + '\\';
     watch->buffer.assign(kBufferBytes / sizeof(DWORD), 0);
@@ -259,12 +260,13 @@ void ReadDirectoryChangesWatcher::handle(Watch &watch, const char *changes, size
     flush_moved_out();
 }
 
-// Adds the folder and every folder below it: one that arrives from elsewhere brings its subfolders
-// without a notification of their own.
+// Adds the folder and, in a watched tree, every folder below it: one that arrives from elsewhere
+// brings its subfolders without a notification of their own.
 void ReadDirectoryChangesWatcher::remember_folder(Watch &watch, const std::string &path)
 {
     watch.folders.insert(path);
-    remember_folders_in(watch, path + '\\');
+    if (watch.recursive)
+        remember_folders_in(watch, path + '\\');
 }
 
 // Adds every folder below the one whose paths begin with `prefix`, as found on disk now. Links to

@@ -18,13 +18,14 @@
 #include <vector>
 
 // ReadDirectoryChangesW backend: one folder handle per watched folder, each with one overlapped
-// read that watches its whole subtree; one thread waits for all of them.
+// read that watches its whole subtree or the folder alone; one thread waits for all of them. A
+// rename between two watched folders comes as a removal from one and an addition to the other.
 class ReadDirectoryChangesWatcher : public FileSystemWatcher
 {
 public:
     ~ReadDirectoryChangesWatcher() override;
     bool start(EventCallback on_event, OverflowCallback on_overflow, std::string *error) override;
-    bool add_folder(const std::string &folder, std::string *error) override;
+    bool add_folder(const std::string &folder, std::string *error, bool recursive = true) override;
     void stop() override;
 
 private:
@@ -34,6 +35,7 @@ private:
         bool request();
 
         std::string root;
+        bool recursive = true;
         std::string prefix;  // root ending in a separator: the start of every reported path
         // The folders below the root, because a removal names only the path, and a folder that is
         // gone can no longer be asked.
