@@ -83,9 +83,10 @@ private slots:
         Sandbox sandbox;
         QProcess pindle;
         start(pindle, sandbox);
-        QTRY_COMPARE_WITH_TIMEOUT(schema_of(sandbox.file(QStringLiteral("pindle.db"))),
-                                  QStringLiteral("filetypes learnedpattern log moveintent movejournal outcome sortingrule watchfolder"),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            schema_of(sandbox.file(QStringLiteral("pindle.db"))),
+            QStringLiteral("filetypes learnedpattern log moveintent movejournal outcome sortingrule watchfolder"),
+            20000);
         QVERIFY(QFileInfo(sandbox.file(QStringLiteral("Plugins"))).isDir());
         QCOMPARE(read(sandbox.file(QStringLiteral("default_path.txt"))),
                  (sandbox.home.path() + QStringLiteral("/Desktop")).toLocal8Bit());
@@ -113,9 +114,10 @@ private slots:
 
         QProcess pindle;
         start(pindle, sandbox);
-        QTRY_COMPARE_WITH_TIMEOUT(schema_of(sandbox.file(QStringLiteral("pindle.db"))),
-                                  QStringLiteral("filetypes learnedpattern log moveintent movejournal outcome sortingrule watchfolder"),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            schema_of(sandbox.file(QStringLiteral("pindle.db"))),
+            QStringLiteral("filetypes learnedpattern log moveintent movejournal outcome sortingrule watchfolder"),
+            20000);
         stop(pindle);
         QCOMPARE(read(sandbox.file(QStringLiteral("default_path.txt"))), QByteArray("/somewhere/else\n"));
         sqlite.start(QStringLiteral("sqlite3"),

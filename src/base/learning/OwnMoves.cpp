@@ -1,8 +1,8 @@
 #include "learning/OwnMoves.h"
 
+#include "store/ActionJournal.h"
 #include "store/Database.h"
 #include "store/DateTime.h"
-#include "store/ActionJournal.h"
 
 namespace OwnMoves {
 

@@ -171,11 +171,10 @@ void MainForm::createActions()
     actions.undo_last_run = action(QStringLiteral("&Undo Last Run"), QStringLiteral("undo_last_run"),
                                    on_sorting(&SortingCommands::undo_last_run));
     actions.undo_last_run->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
-    actions.watch_folders = action(QStringLiteral("&Watch Folders…"), QStringLiteral("watch_folders"),
-                                   [this] {
-                                       sorting->watch_folders();
-                                       learning->watch_again();  // the folders learned from follow
-                                   });
+    actions.watch_folders = action(QStringLiteral("&Watch Folders…"), QStringLiteral("watch_folders"), [this] {
+        sorting->watch_folders();
+        learning->watch_again();  // the folders learned from follow
+    });
     // The Rules menu's entries. Adding works from anywhere in the window; the others act on the
     // Rules table's selection, so their keys count only while the table has the focus (the table
     // also carries these actions, see setupRulesTab).
