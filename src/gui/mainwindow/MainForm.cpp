@@ -103,6 +103,8 @@ MainForm::MainForm(const SorterPlugins *sorter_plugins, QWidget *parent)
     learning = new LearningCommands(
         this, trayIcon, tab_widget, [this] { return WatchedFolders::with_further(sorting->watch_folder()); },
         [this] { populate_rules(); });
+    // A rule's destination is learned from as soon as the rule is stored, by any command.
+    connect(rules_tab, &RulesTab::rules_shown, learning, &LearningCommands::watch_again);
     centerWindow();
     restore_geometry();
     connect(this, &MainForm::logs_updated_signal, log_tab, &LogTab::request_refresh);

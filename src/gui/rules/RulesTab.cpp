@@ -140,6 +140,7 @@ void RulesTab::populate_rules()
         setItem(row, 3, new QTableWidgetItem(rule.enabled ? QStringLiteral("Yes") : QStringLiteral("No")));
         setItem(row, 4, new QTableWidgetItem(QString::number(rule.priority)));
     }
+    emit rules_shown();
 }
 
 void RulesTab::select_rule(qint64 id)

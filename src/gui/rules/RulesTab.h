@@ -20,6 +20,7 @@ public:
     // Adds the tab "Rules" to `tabs`.
     void add_to(QTabWidget *tabs);
 
+    // Emits rules_shown once the table shows the rules as stored.
     void populate_rules();
     // Selects the row of the rule with this id and scrolls it into view, when the table has it.
     void select_rule(qint64 id);
@@ -34,6 +35,10 @@ public:
     void move_rule_up();
     void move_rule_down();
     void manage_file_types();
+
+signals:
+    // The rules were read again: after a change by a command of this tab or from elsewhere.
+    void rules_shown();
 
 private:
     void move_rule(RuleOrder::Direction direction, const QString &title);

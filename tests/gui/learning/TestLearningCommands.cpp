@@ -1,11 +1,13 @@
 #include "Boxes.h"
 #include "ModalDialog.h"
 #include "TestEnvironment.h"
+#include "WindowParts.h"
 
 #include "core/Config.h"
 #include "learning/LearnedPage.h"
 #include "learning/LearningCommands.h"
 #include "learning/MoveLearner.h"
+#include "mainwindow/MainForm.h"
 #include "rules/RuleDialog.h"
 #include "store/Database.h"
 #include "store/SortingRule.h"
@@ -183,6 +185,27 @@ private slots:
         commands.watch_again();
         QVERIFY(commands.learner()->running());
         QVERIFY(commands.learner()->learning_folders().contains(photos));
+    }
+
+    // In the window, a rule stored by the Rules tab's own command is learned from at once.
+    void a_rule_added_in_the_window_is_learned_from()
+    {
+        MainForm window;
+        const QString photos = environment.make_folder(QStringLiteral("Sorted/Photos"));
+        const MoveLearner *learner = window.findChild<LearningCommands *>()->learner();
+        QVERIFY(!learner->learning_folders().contains(photos));
+        onNextModal([&photos](QWidget *modal) {
+            auto *dialog = qobject_cast<RuleDialog *>(modal);
+            dialog->keywordInput->setText(QStringLiteral("*"));
+            dialog->fileTypeInput->setEditText(QStringLiteral("jpg"));
+            dialog->destinationInput->setText(photos);
+            for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                if (button->text() == QStringLiteral("Save"))
+                    button->click();
+        });
+        WindowParts::trigger(window, QStringLiteral("add_rule"));
+        QCOMPARE(SortingRule::by_priority().size(), 1);
+        QVERIFY(learner->learning_folders().contains(photos));
     }
 
     void a_database_without_the_table_gets_it_with_learning_off()
