@@ -434,8 +434,6 @@ void MainForm::onTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 void MainForm::populate_rules()
 {
     rules_tab->populate_rules();
-    if (learning)  // built after the first fill
-        learning->watch_again();
 }
 
 void MainForm::populate_logs()
