@@ -150,28 +150,25 @@ void MainForm::createActions()
         connect(made, &QAction::triggered, this, command);
         return made;
     };
-    const auto on_rules = [this](void (RulesTab::*command)()) { return [this, command] { (rules_tab->*command)(); }; };
-    const auto on_sorting = [this](void (SortingCommands::*command)()) {
-        return [this, command] { (sorting->*command)(); };
-    };
-    actions.add_rule = action(QStringLiteral("Add Rule"), QStringLiteral("add_rule"), on_rules(&RulesTab::add_rule));
+    actions.add_rule =
+        action(QStringLiteral("Add Rule"), QStringLiteral("add_rule"), [this] { rules_tab->add_rule(); });
     actions.remove_rule =
-        action(QStringLiteral("Remove Rule"), QStringLiteral("remove_rule"), on_rules(&RulesTab::remove_rule));
+        action(QStringLiteral("Remove Rule"), QStringLiteral("remove_rule"), [this] { rules_tab->remove_rule(); });
     actions.edit_rule =
-        action(QStringLiteral("Edit Rule"), QStringLiteral("edit_rule"), on_rules(&RulesTab::edit_rule));
+        action(QStringLiteral("Edit Rule"), QStringLiteral("edit_rule"), [this] { rules_tab->edit_rule(); });
     actions.toggle_rule =
-        action(QStringLiteral("Toggle Rule"), QStringLiteral("toggle_rule"), on_rules(&RulesTab::toggle_rule));
+        action(QStringLiteral("Toggle Rule"), QStringLiteral("toggle_rule"), [this] { rules_tab->toggle_rule(); });
     actions.toggle_sorting = action(QStringLiteral("Toggle Sorting"), QStringLiteral("toggle_sorting"),
-                                    on_sorting(&SortingCommands::toggle_sorting));
+                                    [this] { sorting->toggle_sorting(); });
     // Checked while continuous sorting runs; toggle_sorting sets the mark to what is true.
     actions.toggle_sorting->setCheckable(true);
-    actions.run_rules_now = action(QStringLiteral("Run Rules Now"), QStringLiteral("run_rules_now"),
-                                   on_sorting(&SortingCommands::run_rules_now));
-    actions.preview_rules = action(QStringLiteral("&Preview Rules"), QStringLiteral("preview_rules"),
-                                   on_sorting(&SortingCommands::preview_rules));
+    actions.run_rules_now =
+        action(QStringLiteral("Run Rules Now"), QStringLiteral("run_rules_now"), [this] { sorting->run_rules_now(); });
+    actions.preview_rules =
+        action(QStringLiteral("&Preview Rules"), QStringLiteral("preview_rules"), [this] { sorting->preview_rules(); });
     actions.preview_rules->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    actions.undo_last_run = action(QStringLiteral("&Undo Last Run"), QStringLiteral("undo_last_run"),
-                                   on_sorting(&SortingCommands::undo_last_run));
+    actions.undo_last_run =
+        action(QStringLiteral("&Undo Last Run"), QStringLiteral("undo_last_run"), [this] { sorting->undo_last_run(); });
     actions.undo_last_run->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
     actions.watch_folders = action(QStringLiteral("&Watch Folders…"), QStringLiteral("watch_folders"), [this] {
         sorting->watch_folders();
@@ -181,23 +178,23 @@ void MainForm::createActions()
     // Rules table's selection, so their keys count only while the table has the focus (the table
     // also carries these actions, see setupRulesTab).
     actions.menu_add_rule =
-        action(QStringLiteral("&Add Rule"), QStringLiteral("menu_add_rule"), on_rules(&RulesTab::add_rule));
+        action(QStringLiteral("&Add Rule"), QStringLiteral("menu_add_rule"), [this] { rules_tab->add_rule(); });
     actions.menu_add_rule->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
     actions.menu_edit_rule =
-        action(QStringLiteral("&Edit Rule"), QStringLiteral("menu_edit_rule"), on_rules(&RulesTab::edit_rule));
+        action(QStringLiteral("&Edit Rule"), QStringLiteral("menu_edit_rule"), [this] { rules_tab->edit_rule(); });
     actions.menu_edit_rule->setShortcuts(
         {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2)});
-    actions.menu_remove_rule =
-        action(QStringLiteral("&Remove Rule"), QStringLiteral("menu_remove_rule"), on_rules(&RulesTab::remove_rule));
+    actions.menu_remove_rule = action(QStringLiteral("&Remove Rule"), QStringLiteral("menu_remove_rule"),
+                                      [this] { rules_tab->remove_rule(); });
     actions.menu_remove_rule->setShortcut(QKeySequence(QKeySequence::Delete));
-    actions.menu_toggle_rule =
-        action(QStringLiteral("&Toggle Rule"), QStringLiteral("menu_toggle_rule"), on_rules(&RulesTab::toggle_rule));
+    actions.menu_toggle_rule = action(QStringLiteral("&Toggle Rule"), QStringLiteral("menu_toggle_rule"),
+                                      [this] { rules_tab->toggle_rule(); });
     actions.menu_toggle_rule->setShortcut(QKeySequence(Qt::Key_Space));
     actions.move_rule_up =
-        action(QStringLiteral("Move &Up"), QStringLiteral("move_rule_up"), on_rules(&RulesTab::move_rule_up));
+        action(QStringLiteral("Move &Up"), QStringLiteral("move_rule_up"), [this] { rules_tab->move_rule_up(); });
     actions.move_rule_up->setShortcut(QKeySequence(QStringLiteral("Ctrl+Up")));
     actions.move_rule_down =
-        action(QStringLiteral("Move &Down"), QStringLiteral("move_rule_down"), on_rules(&RulesTab::move_rule_down));
+        action(QStringLiteral("Move &Down"), QStringLiteral("move_rule_down"), [this] { rules_tab->move_rule_down(); });
     actions.move_rule_down->setShortcut(QKeySequence(QStringLiteral("Ctrl+Down")));
     for (QAction *on_table : rules_table_actions())
         on_table->setShortcutContext(Qt::WidgetShortcut);
@@ -209,7 +206,7 @@ void MainForm::createActions()
                 folder_setup_window = opened;
         });
     actions.edit_file_types = action(QStringLiteral("Edit File Types"), QStringLiteral("manage_file_types"),
-                                     on_rules(&RulesTab::manage_file_types));
+                                     [this] { rules_tab->manage_file_types(); });
     actions.import_logs = action(QStringLiteral("&Import Logs"), QStringLiteral("import_logs"),
                                  [this] { ExchangeCommands::import_logs(this, [this] { populate_logs(); }); });
     actions.import_rules = action(QStringLiteral("&Import Rules"), QStringLiteral("import_rules"),
