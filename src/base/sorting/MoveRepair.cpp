@@ -15,17 +15,24 @@ namespace MoveRepair {
 
 namespace {
 
+// The journal row of an intent's action, from `source` to `target`.
+ActionJournal journal_row(const ActionIntent &intent, const Path &source, const Path &target)
+{
+    ActionJournal row;
+    row.source = source;
+    row.target = target;
+    row.created_folder = intent.created_folder;
+    row.action = intent.action;
+    row.rule_id = intent.rule_id;
+    return row;
+}
+
 // Logs and journals the move as the run or the undo would have, and ends its intent, together.
 void record_made(const ActionIntent &intent)
 {
     if (intent.kind == ActionIntent::Kind::Undo) {
-        ActionJournal move;
+        ActionJournal move = journal_row(intent, intent.target, intent.source);
         move.id = intent.journal_id;
-        move.source = intent.target;
-        move.target = intent.source;
-        move.created_folder = intent.created_folder;
-        move.action = intent.action;
-        move.rule_id = intent.rule_id;
         UndoRun::record_move_back(move, intent.id, {});
         UndoRun::remove_created_folders(move);
         return;
@@ -38,15 +45,10 @@ void record_made(const ActionIntent &intent)
     const QString message = OutcomeText::line(outcome);
     DiagnosticLog::info(message);
     const SortPlanner::FileState moved = SortPlanner::state_of(intent.target);
-    ActionJournal done;
+    ActionJournal done = journal_row(intent, intent.source, intent.target);
     done.run_id = intent.run_id;
-    done.source = intent.source;
-    done.target = intent.target;
     done.size = moved.size;
     done.modified = moved.modified;
-    done.created_folder = intent.created_folder;
-    done.action = intent.action;
-    done.rule_id = intent.rule_id;
     Transaction transaction(Database::connection());
     outcome.log_id = Log::create(QStringLiteral("File Sorting Activity"), message).id;
     OutcomeRecord::create(outcome);
